@@ -1,0 +1,12 @@
+# How code that goes into Lexsieve.dll is compiled and linked: freestanding, with no C or C++
+# run-time library, so that the only imports are KERNEL32, USER32 and ADVAPI32.
+set(LEXSIEVE_MODULE_COMPILE_OPTIONS
+    -O2 -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector -fno-threadsafe-statics
+    -Wall -Wextra -Werror)
+if(LEXSIEVE_ARCH STREQUAL "x86")
+  # The LSA and rundll32 call with 4-byte stack alignment; x86 unwind tables are not needed.
+  list(APPEND LEXSIEVE_MODULE_COMPILE_OPTIONS -mincoming-stack-boundary=2
+       -fno-asynchronous-unwind-tables)
+endif()
+set(LEXSIEVE_MODULE_LINK_OPTIONS
+    -nostdlib -static-libgcc -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -s)

@@ -1,0 +1,13 @@
+// A call under a structured exception handler that accepts every exception, whatever its code.
+// The architecture's own mechanism lives in one small file per architecture.
+#pragma once
+
+typedef void (*GuardedRoutine)(void *context);
+
+// Runs routine(context). True when it returned; false when an exception ended it, in which case
+// the frames it had open have been unwound and the handler chain is as it was before the call.
+bool RunGuarded(GuardedRoutine routine, void *context);
+
+// Overwrites the dead stack below the caller, where exception dispatch leaves a copy of the
+// faulting thread's registers (and so of any password bytes they held).
+void WipeDeadStack();

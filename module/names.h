@@ -1,0 +1,8 @@
+// The two names through which the module meets the LSA and the event log.
+#pragma once
+
+// The LSA package name: the module's file name without its extension.
+#define kPackageName "Lexsieve"
+
+// The event source under the Security log, and the caption of setup's warnings.
+#define kEventSourceName "Verbwarden"

@@ -1,0 +1,110 @@
+// A fault while the password is converted or searched: the guard catches it, what the call held is
+// released, the password is accepted, no event is written and the next call works normally.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/wine/support/event_log_recorder.h"
+#include "tests/wine/support/import_patch.h"
+#include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/resource_checks.h"
+
+namespace {
+
+const SIZE_T kPage = 4096;
+
+// A view whose second page cannot be read, over a list whose first line runs into it.
+struct FaultingView {
+  void *base = nullptr;
+  int maps = 0;
+  int unmaps = 0;
+  const void *unmapped = nullptr;
+} view;
+
+LPVOID WINAPI MapFaultingView(HANDLE, DWORD, DWORD, DWORD, SIZE_T) {
+  view.base = VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  memset(view.base, 'a', kPage);
+  DWORD old = 0;
+  VirtualProtect(static_cast<char *>(view.base) + kPage, kPage, PAGE_NOACCESS, &old);
+  ++view.maps;
+  return view.base;
+}
+
+BOOL WINAPI UnmapFaultingView(LPCVOID base) {
+  ++view.unmaps;
+  view.unmapped = base;
+  return VirtualFree(const_cast<LPVOID>(base), 0, MEM_RELEASE);
+}
+
+void *ExceptionChainHead() {
+#if defined(__i386__)
+  return reinterpret_cast<NT_TIB *>(NtCurrentTeb())->ExceptionList;
+#else
+  return nullptr;  // x64 exceptions are table-based: there is no chain to restore
+#endif
+}
+
+class Faults : public testing::Test {
+ protected:
+  void TearDown() override { DeleteWordList(); }
+};
+
+TEST_F(Faults, AFaultInTheScanReleasesEverythingAndAccepts) {
+  WriteWordList(std::string(2 * kPage, 'a'));
+  view = FaultingView();
+  EventLogRecorder recorder(LexsieveModule());
+  const HandleSnapshot before = TakeHandleSnapshot();
+  void *const chain = ExceptionChainHead();
+  {
+    ScopedImport map(LexsieveModule(), "KERNEL32.dll", "MapViewOfFile",
+                     reinterpret_cast<void *>(&MapFaultingView));
+    ScopedImport unmap(LexsieveModule(), "KERNEL32.dll", "UnmapViewOfFile",
+                       reinterpret_cast<void *>(&UnmapFaultingView));
+    ASSERT_TRUE(map.installed() && unmap.installed());
+    for (int call = 0; call < 3; ++call) {
+      EXPECT_EQ(Screen(L"aaaa"), TRUE) << "call " << call;
+      EXPECT_EQ(view.unmapped, view.base) << "the view is released by the handler";
+    }
+    EXPECT_EQ(view.maps, 3);
+    EXPECT_EQ(view.unmaps, 3);
+  }
+  EXPECT_EQ(ExceptionChainHead(), chain) << "the handler chain is as it was";
+  EXPECT_TRUE(before == TakeHandleSnapshot()) << "the mapping and the file are closed";
+  EXPECT_TRUE(recorder.events().empty()) << "a fault writes no event";
+
+  WriteWordList("aaaa\n");
+  EXPECT_EQ(Screen(L"aaaa"), FALSE) << "the next call works normally";
+  EXPECT_EQ(Screen(L"bbbb"), TRUE);
+}
+
+TEST_F(Faults, AFaultReadingThePasswordAccepts) {
+  WriteWordList("\r\nanything\r\n");
+  // GoogleTest's trace lock makes its own handle on first use: before the snapshot, not after.
+  SCOPED_TRACE("a password that cannot be read");
+  EventLogRecorder recorder(LexsieveModule());
+  const HandleSnapshot before = TakeHandleSnapshot();
+  void *const chain = ExceptionChainHead();
+  struct Row {
+    const char *name;
+    UNICODE_STRING *password;
+  };
+  UNICODE_STRING unreadable = {20, 20, reinterpret_cast<PWSTR>(16)};
+  UNICODE_STRING freed = {8, 8, nullptr};
+  freed.Buffer = static_cast<PWSTR>(VirtualAlloc(nullptr, kPage, MEM_COMMIT, PAGE_READWRITE));
+  VirtualFree(freed.Buffer, 0, MEM_RELEASE);
+  const Row rows[] = {
+      {"no password at all", nullptr},
+      {"a buffer at an unmapped address", &unreadable},
+      {"a buffer already released", &freed},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(PasswordFilterExport()(nullptr, nullptr, row.password, FALSE), TRUE);
+    EXPECT_EQ(ExceptionChainHead(), chain);
+  }
+  EXPECT_TRUE(recorder.events().empty());
+  EXPECT_TRUE(before == TakeHandleSnapshot());
+  EXPECT_EQ(Screen(L"anything"), FALSE) << "the next call works normally";
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "tests/wine/support/event_log_recorder.h"
+
+#include "tests/wine/support/import_patch.h"
+
+namespace {
+
+EventLogRecorder *current = nullptr;
+
+HANDLE WINAPI FakeRegisterEventSourceA(LPCSTR server, LPCSTR source) {
+  return current->Register(server, source);
+}
+
+BOOL WINAPI FakeReportEventA(HANDLE source, WORD type, WORD category, DWORD identifier, PSID sid,
+                             WORD string_count, DWORD data_size, LPCSTR *strings, LPVOID data) {
+  current->Report({source, type, category, identifier, sid == nullptr, string_count, data_size,
+                   strings == nullptr, data == nullptr});
+  return TRUE;
+}
+
+BOOL WINAPI FakeDeregisterEventSource(HANDLE source) {
+  current->Deregister(source);
+  return TRUE;
+}
+
+const char *const kFunctions[3] = {"RegisterEventSourceA", "ReportEventA",
+                                   "DeregisterEventSource"};
+
+}  // namespace
+
+EventLogRecorder::EventLogRecorder(HMODULE module, bool refuse_registration)
+    : module_(module), refuse_registration_(refuse_registration), next_handle_(0x7e570001) {
+  current = this;
+  // The lock makes its own handle on first use: make it now, before any handle snapshot.
+  { std::lock_guard<std::mutex> hold(lock_); }
+  void *fakes[3] = {reinterpret_cast<void *>(&FakeRegisterEventSourceA),
+                    reinterpret_cast<void *>(&FakeReportEventA),
+                    reinterpret_cast<void *>(&FakeDeregisterEventSource)};
+  for (int i = 0; i < 3; ++i) previous_[i] = ReplaceImport(module, "ADVAPI32.dll", kFunctions[i], fakes[i]);
+}
+
+EventLogRecorder::~EventLogRecorder() {
+  for (int i = 0; i < 3; ++i) {
+    if (previous_[i] != nullptr) ReplaceImport(module_, "ADVAPI32.dll", kFunctions[i], previous_[i]);
+  }
+  current = nullptr;
+}
+
+HANDLE EventLogRecorder::Register(LPCSTR server, LPCSTR source) {
+  std::lock_guard<std::mutex> hold(lock_);
+  HANDLE returned = refuse_registration_ ? nullptr : reinterpret_cast<HANDLE>(
+                                                         static_cast<ULONG_PTR>(next_handle_++));
+  registrations_.push_back({server == nullptr, source ? source : "", returned});
+  return returned;
+}
+
+void EventLogRecorder::Report(const ReportedEvent &event) {
+  std::lock_guard<std::mutex> hold(lock_);
+  events_.push_back(event);
+}
+
+void EventLogRecorder::Deregister(HANDLE source) {
+  std::lock_guard<std::mutex> hold(lock_);
+  deregistrations_.push_back(source);
+}
+
+std::vector<SourceRegistration> EventLogRecorder::registrations() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return registrations_;
+}
+
+std::vector<ReportedEvent> EventLogRecorder::events() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return events_;
+}
+
+std::vector<HANDLE> EventLogRecorder::deregistrations() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return deregistrations_;
+}
+
+std::vector<DWORD> EventLogRecorder::identifiers() const {
+  std::vector<DWORD> result;
+  for (const ReportedEvent &event : events()) result.push_back(event.identifier);
+  return result;
+}

@@ -1,0 +1,56 @@
+// Wine's event log is a stub that keeps nothing, so the tests watch the module's own calls to it:
+// while a recorder lives, the module's imports of RegisterEventSourceA, ReportEventA and
+// DeregisterEventSource land here and every argument is kept.
+#pragma once
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct SourceRegistration {
+  bool server_is_null;
+  std::string source;
+  HANDLE returned;
+};
+
+struct ReportedEvent {
+  HANDLE source;
+  WORD type;
+  WORD category;
+  DWORD identifier;
+  bool sid_is_null;
+  WORD string_count;
+  DWORD data_size;
+  bool strings_is_null;
+  bool data_is_null;
+};
+
+class EventLogRecorder {
+ public:
+  // With refuse_registration, RegisterEventSourceA fails as it does without rights.
+  explicit EventLogRecorder(HMODULE module, bool refuse_registration = false);
+  ~EventLogRecorder();
+
+  std::vector<SourceRegistration> registrations() const;
+  std::vector<ReportedEvent> events() const;
+  std::vector<HANDLE> deregistrations() const;
+  // The identifiers of the events, in order.
+  std::vector<DWORD> identifiers() const;
+
+  // Called by the replacements.
+  HANDLE Register(LPCSTR server, LPCSTR source);
+  void Report(const ReportedEvent &event);
+  void Deregister(HANDLE source);
+
+ private:
+  HMODULE module_;
+  bool refuse_registration_;
+  void *previous_[3];
+  mutable std::mutex lock_;
+  unsigned next_handle_;
+  std::vector<SourceRegistration> registrations_;
+  std::vector<ReportedEvent> events_;
+  std::vector<HANDLE> deregistrations_;
+};

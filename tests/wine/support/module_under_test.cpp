@@ -1,0 +1,57 @@
+#include "tests/wine/support/module_under_test.h"
+
+#include <memory>
+
+namespace {
+
+const char kModuleFile[] = "\\Lexsieve.dll";
+
+}  // namespace
+
+std::string SystemDirectory() {
+  char path[MAX_PATH] = {};
+  GetSystemDirectoryA(path, MAX_PATH);
+  return path;
+}
+
+std::string WordListPath() { return SystemDirectory() + "\\allwords"; }
+
+bool InstallModuleUnderTest() {
+  return CopyFileA(LEXSIEVE_BUILT_MODULE, (SystemDirectory() + kModuleFile).c_str(), FALSE) != 0;
+}
+
+HMODULE LexsieveModule() {
+  static HMODULE module = LoadLibraryA((SystemDirectory() + kModuleFile).c_str());
+  return module;
+}
+
+PasswordFilterRoutine PasswordFilterExport() {
+  return reinterpret_cast<PasswordFilterRoutine>(
+      reinterpret_cast<void *>(GetProcAddress(LexsieveModule(), "PasswordFilter")));
+}
+
+void WriteWordList(const std::string &bytes) {
+  HANDLE file = CreateFileA(WordListPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  if (!bytes.empty()) WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+void DeleteWordList() { DeleteFileA(WordListPath().c_str()); }
+
+BOOLEAN ScreenRaw(USHORT length, USHORT maximum_length, PWSTR buffer) {
+  UNICODE_STRING account = {0, 0, nullptr};
+  UNICODE_STRING full_name = {0, 0, nullptr};
+  UNICODE_STRING password = {length, maximum_length, buffer};
+  return PasswordFilterExport()(&account, &full_name, &password, FALSE);
+}
+
+BOOLEAN Screen(const std::wstring &password) {
+  const size_t units = password.size();
+  std::unique_ptr<wchar_t[]> exact(new wchar_t[units ? units : 1]);
+  for (size_t i = 0; i < units; ++i) exact[i] = password[i];
+  const USHORT bytes = static_cast<USHORT>(units * sizeof(wchar_t));
+  return ScreenRaw(bytes, bytes, units ? exact.get() : nullptr);
+}

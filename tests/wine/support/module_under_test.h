@@ -1,0 +1,32 @@
+// The module that ./dev build produced, installed into the system directory of the test prefix as
+// an administrator installs it, and the word list beside it.
+#pragma once
+
+#include <windows.h>
+#include <ntsecapi.h>
+
+#include <string>
+
+typedef BOOLEAN(NTAPI *PasswordFilterRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING,
+                                              BOOLEAN);
+
+// Copies the built module into the system directory. Called once, before any test.
+bool InstallModuleUnderTest();
+
+// The installed module, loaded from the system directory on first use.
+HMODULE LexsieveModule();
+PasswordFilterRoutine PasswordFilterExport();
+
+std::string SystemDirectory();
+std::string WordListPath();
+
+// Replaces "allwords" with exactly these bytes, or removes it.
+void WriteWordList(const std::string &bytes);
+void DeleteWordList();
+
+// PasswordFilter with a real UNICODE_STRING that holds the password without a terminating zero,
+// so that a read past Length would not find one either.
+BOOLEAN Screen(const std::wstring &password);
+
+// PasswordFilter with a password exactly as given, for the cases the LSA may hand over.
+BOOLEAN ScreenRaw(USHORT length, USHORT maximum_length, PWSTR buffer);
