@@ -1,6 +1,7 @@
 // An unusable word list accepts the password and writes one error event per call.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/wine/support/event_log_recorder.h"
@@ -20,6 +21,26 @@ LPVOID WINAPI RefuseView(HANDLE, DWORD, DWORD, DWORD, SIZE_T) {
   return nullptr;
 }
 
+// A system directory of the given length, "C:\ddd...", as GetSystemDirectoryA reports it.
+UINT long_directory_length = 0;
+
+std::string LongDirectory(UINT length) { return "C:\\" + std::string(length - 3, 'd'); }
+
+UINT WINAPI LongSystemDirectory(LPSTR buffer, UINT size) {
+  const std::string directory = LongDirectory(long_directory_length);
+  if (size <= directory.size()) return UINT(directory.size() + 1);
+  memcpy(buffer, directory.c_str(), directory.size() + 1);
+  return UINT(directory.size());
+}
+
+// The answer when the directory does not fit the buffer at all: the size it would need.
+UINT WINAPI OversizedSystemDirectory(LPSTR, UINT) { return 300; }
+
+DWORD WINAPI FailingSizeQuery(HANDLE, LPDWORD) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_FILE_SIZE;
+}
+
 enum ListState { kMissing, kEmpty, kUsable };
 
 struct FailureCase {
@@ -37,6 +58,11 @@ const FailureCase kFailures[] = {
      reinterpret_cast<void *>(&RefuseMapping), 3},
     {"the view cannot be mapped", kUsable, "MapViewOfFile", reinterpret_cast<void *>(&RefuseView),
      4},
+    {"a system directory longer than the buffer", kUsable, "GetSystemDirectoryA",
+     reinterpret_cast<void *>(&OversizedSystemDirectory), 1},
+    // A size that is not known cannot bound the scan: the list counts as empty.
+    {"the size query fails", kUsable, "GetFileSize", reinterpret_cast<void *>(&FailingSizeQuery),
+     2},
 };
 
 void PrepareList(ListState state) {
@@ -99,6 +125,69 @@ TEST_F(FailureEvents, ASourceThatCannotBeRegisteredChangesNothing) {
   EXPECT_TRUE(recorder.events().empty()) << "nothing to report through";
   EXPECT_TRUE(recorder.deregistrations().empty()) << "nothing to release";
   EXPECT_TRUE(before == TakeHandleSnapshot());
+}
+
+// The path to the list is built in 260 bytes: a directory of 250 characters leaves just room for
+// "\allwords" and its zero, one of 251 does not, and the list in it counts as not found.
+TEST_F(FailureEvents, ASystemDirectoryTooLongForThePathIsNotUsed) {
+  struct Row {
+    UINT length;
+    BOOLEAN verdict;
+    std::vector<DWORD> events;
+  };
+  const Row rows[] = {{250, FALSE, {}}, {251, TRUE, {1}}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE("a directory of " + std::to_string(row.length) + " characters");
+    const std::string directory = LongDirectory(row.length);
+    ASSERT_TRUE(CreateDirectoryA(directory.c_str(), nullptr));
+    HANDLE list = CreateFileA((directory + "\\allwords").c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(list, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(list, "listed\n", 7, &written, nullptr);
+    CloseHandle(list);
+
+    long_directory_length = row.length;
+    EventLogRecorder recorder(LexsieveModule());
+    {
+      ScopedImport directory_call(LexsieveModule(), "KERNEL32.dll", "GetSystemDirectoryA",
+                                  reinterpret_cast<void *>(&LongSystemDirectory));
+      ASSERT_TRUE(directory_call.installed());
+      EXPECT_EQ(Screen(L"listed"), row.verdict);
+    }
+    EXPECT_EQ(recorder.identifiers(), row.events);
+    DeleteFileA((directory + "\\allwords").c_str());
+    RemoveDirectoryA(directory.c_str());
+  }
+}
+
+// Lists that a 32-bit process cannot map whole, made as sparse files. Wine creates the mapping
+// object and fails the view; Windows may already refuse the mapping object (event 3).
+TEST_F(FailureEvents, AListTooLargeForAViewIsUnusable) {
+  struct Row {
+    const char *name;
+    ULONGLONG size;
+  };
+  const Row rows[] = {
+      {"3 GiB", 3ull << 30},
+      {"all bits set, a real size and not a failed query", 0xFFFFFFFFull},
+      {"past 4 GiB, of which only the low 32 bits are read", (4ull << 30) + 10},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    HANDLE file = CreateFileA(WordListPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = LONGLONG(row.size);
+    ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+    EventLogRecorder recorder(LexsieveModule());
+    const HandleSnapshot before = TakeHandleSnapshot();
+    EXPECT_EQ(Screen(L"x"), TRUE);
+    EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{4});
+    EXPECT_TRUE(before == TakeHandleSnapshot());
+  }
 }
 
 // A list that another program holds open for writing cannot be opened with read sharing.
