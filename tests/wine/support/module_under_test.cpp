@@ -14,6 +14,8 @@ std::string SystemDirectory() {
   return path;
 }
 
+std::string ModulePath() { return SystemDirectory() + kModuleFile; }
+
 std::string WordListPath() { return SystemDirectory() + "\\allwords"; }
 
 bool InstallModuleUnderTest() {

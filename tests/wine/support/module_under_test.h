@@ -18,6 +18,8 @@ HMODULE LexsieveModule();
 PasswordFilterRoutine PasswordFilterExport();
 
 std::string SystemDirectory();
+// The installed module's file, as the LSA and rundll32 find it.
+std::string ModulePath();
 std::string WordListPath();
 
 // Replaces "allwords" with exactly these bytes, or removes it.
