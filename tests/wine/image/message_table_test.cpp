@@ -32,24 +32,38 @@ std::string Describe(DWORD identifier, WORD language) {
 }
 
 TEST(MessageTable, FormatMessageGivesEachTextExactly) {
-  // The event viewer asks in the neutral language and lets the system pick; a tool may ask for
-  // English (United States) by name.
-  for (const WORD language : {WORD(0), kEnglishUs}) {
-    for (const EventText &row : kTexts) {
-      SCOPED_TRACE(Describe(row.identifier, language));
-      char text[128];
-      memset(text, 0xbd, sizeof text);
-      SetLastError(0xdeadbeef);
-      const DWORD length = FormatMessageA(
-          FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, LexsieveModule(),
-          row.identifier, language, text, sizeof text, nullptr);
-      ASSERT_EQ(length, strlen(row.text)) << "FormatMessageA failed with " << GetLastError();
-      EXPECT_EQ(std::string(text, length), row.text);
-      EXPECT_EQ(text[length], '\0');
-      EXPECT_EQ(static_cast<unsigned char>(text[length + 1]), 0xbd)
-          << "FormatMessageA wrote past the terminating zero";
+  // The event viewer opens the file that "EventMessageFile" names as a data file; the module as
+  // the LSA loads it must give the same texts.
+  const HMODULE data_file = LoadLibraryExA(ModulePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(data_file, nullptr) << "LoadLibraryExA failed with " << GetLastError();
+  const struct {
+    const char *name;
+    HMODULE module;
+  } kModules[] = {{"loaded", LexsieveModule()}, {"as a data file", data_file}};
+  for (const auto &opened : kModules) {
+    SCOPED_TRACE(opened.name);
+    // The event viewer asks in the neutral language and lets the system pick; a tool may ask
+    // for English (United States) by name.
+    for (const WORD language : {WORD(0), kEnglishUs}) {
+      for (const EventText &row : kTexts) {
+        SCOPED_TRACE(Describe(row.identifier, language));
+        char text[128];
+        memset(text, 0xbd, sizeof text);
+        SetLastError(0xdeadbeef);
+        const DWORD length = FormatMessageA(
+            FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, opened.module,
+            row.identifier, language, text, sizeof text, nullptr);
+        ASSERT_EQ(length, strlen(row.text)) << "FormatMessageA failed with " << GetLastError();
+        // wine writes a bare "\n" out as "\r\n": here LF and CR LF look alike, the layout
+        // check below reads the bytes themselves.
+        EXPECT_EQ(std::string(text, length), row.text);
+        EXPECT_EQ(text[length], '\0');
+        EXPECT_EQ(static_cast<unsigned char>(text[length + 1]), 0xbd)
+            << "FormatMessageA wrote past the terminating zero";
+      }
     }
   }
+  FreeLibrary(data_file);
 }
 
 TEST(MessageTable, IdentifiersOutsideOneToFourAreNotFound) {
