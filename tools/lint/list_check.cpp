@@ -1,0 +1,214 @@
+#include "tools/lint/list_check.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+
+namespace {
+
+class Checker : public LineVisitor {
+ public:
+  Checker(ListSource &source, ListReport *report)
+      : report_(report), duplicates_(source, false) {}
+
+  void Visit(const LineInfo &line) override {
+    if (line.ending == LineEnding::kCrLf && first_crlf_ == 0) first_crlf_ = line.number;
+    if (line.leading_blank) AddFinding(report_, Finding::kLeadingBlank, line.number);
+    if (line.trailing_blank) AddFinding(report_, Finding::kTrailingBlank, line.number);
+    if (line.length == 0) AddFinding(report_, Finding::kEmptyLine, line.number);
+    const uint64_t earlier = duplicates_.EarlierLine(line);
+    if (earlier != 0) AddFinding(report_, Finding::kDuplicate, line.number, earlier);
+    if (line.utf8) AddFinding(report_, Finding::kUtf8Line, line.number);
+    if (line.has_nul) AddFinding(report_, Finding::kNulByte, line.number);
+    if (line.length == 256) AddFinding(report_, Finding::kLineOf256, line.number, line.length);
+    if (line.length > 256) AddFinding(report_, Finding::kLineOver256, line.number, line.length);
+  }
+
+  uint64_t first_crlf() const { return first_crlf_; }
+  const DuplicateIndex &duplicates() const { return duplicates_; }
+
+ private:
+  ListReport *report_;
+  DuplicateIndex duplicates_;
+  uint64_t first_crlf_ = 0;
+};
+
+std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char *format, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  return text;
+}
+
+const char *KindText(Finding kind) {
+  switch (kind) {
+    case Finding::kLeadingBlank: return "leading blank or tab: it is part of the word";
+    case Finding::kTrailingBlank: return "trailing blank or tab: it is part of the word";
+    case Finding::kEmptyLine: return "empty line: the empty password is refused";
+    case Finding::kUtf8Line:
+      return "looks like UTF-8: passwords are compared in the ANSI code page, where these bytes "
+             "are other characters, so it never matches the password its author meant";
+    case Finding::kNulByte:
+      return "NUL byte: a password ends at its first zero byte, so this line never matches";
+    case Finding::kByteOrderMark:
+      return "UTF-8 byte-order mark: its 3 bytes are part of the first line for the filter, so "
+             "that line never matches as written";
+    default: return "";
+  }
+}
+
+const char *KindPlural(Finding kind) {
+  switch (kind) {
+    case Finding::kLeadingBlank: return "lines with a leading blank or tab";
+    case Finding::kTrailingBlank: return "lines with a trailing blank or tab";
+    case Finding::kEmptyLine: return "empty lines";
+    case Finding::kDuplicate: return "duplicate lines";
+    case Finding::kUtf8Line: return "lines that look like UTF-8";
+    case Finding::kNulByte: return "lines with a NUL byte";
+    case Finding::kLineOf256: return "lines of 256 bytes";
+    case Finding::kLineOver256: return "lines longer than 256 bytes";
+    default: return "findings";
+  }
+}
+
+std::string EndsText(const ScanTotals &totals) {
+  const uint64_t lf = totals.ends[static_cast<int>(LineEnding::kLf)];
+  const uint64_t crlf = totals.ends[static_cast<int>(LineEnding::kCrLf)];
+  const uint64_t cr = totals.ends[static_cast<int>(LineEnding::kCr)];
+  const int kinds = (lf > 0) + (crlf > 0) + (cr > 0);
+  if (kinds == 0) return "no line end";
+  if (kinds > 1) {
+    return Format("mixed line ends (%llu LF, %llu CR LF, %llu CR)", (unsigned long long)lf,
+                  (unsigned long long)crlf, (unsigned long long)cr);
+  }
+  return lf > 0 ? "LF line ends" : crlf > 0 ? "CR LF line ends" : "CR line ends";
+}
+
+std::string FindingText(const std::string &name, const ListReport &report, const FindingAt &at) {
+  const std::string where =
+      at.line == 0 ? name + ": " : name + ":" + std::to_string(at.line) + ": ";
+  const unsigned long long low = report.size & 0xFFFFFFFFull;
+  switch (at.kind) {
+    case Finding::kEmptyList:
+      return where + "warning: the list is empty: the module writes event 2 (\"Dictionary file "
+                     "is empty\") and accepts every password";
+    case Finding::kCrLfEnds:
+      return where + "warning: CR LF line ends: the module ends a line at each CR and at each LF, "
+                     "so each CR LF holds an empty line and the empty password is refused";
+    case Finding::kMixedEnds:
+      return where + "warning: " + EndsText(report.totals);
+    case Finding::kDuplicate:
+      return where + "warning: duplicate of line " + std::to_string(at.other);
+    case Finding::kLineOf256:
+      return where + "warning: line of 256 bytes: the module compares at most the first 256 "
+                     "bytes of a password, so this line refuses every password whose ANSI form "
+                     "begins with it";
+    case Finding::kLineOver256:
+      return where + Format("warning: line of %llu bytes: the module compares at most the first "
+                            "256 bytes of a password, so this line never matches",
+                            (unsigned long long)at.other);
+    case Finding::kLargeForMapping:
+      return where + Format("warning: %llu bytes: a 32-bit process may not find that much "
+                            "address space in one piece; when the list cannot be mapped the "
+                            "module writes event 4 (\"Cannot map dictionary file\") and accepts "
+                            "every password",
+                            (unsigned long long)report.size);
+    case Finding::kPast4GiB:
+      if (low == 0) {
+        return where + Format("warning: %llu bytes, past 4 GiB: the module reads only the low "
+                              "32 bits of the size, which are 0: it writes event 2 (\"Dictionary "
+                              "file is empty\") and accepts every password",
+                              (unsigned long long)report.size);
+      }
+      return where + Format("warning: %llu bytes, past 4 GiB: the module reads only the low 32 "
+                            "bits of the size (%llu bytes), and a 32-bit process cannot map the "
+                            "whole file: it writes event 4 (\"Cannot map dictionary file\") and "
+                            "accepts every password",
+                            (unsigned long long)report.size, low);
+    default:
+      return where + "warning: " + KindText(at.kind);
+  }
+}
+
+}  // namespace
+
+void AddFinding(ListReport *report, Finding kind, uint64_t line, uint64_t other) {
+  uint64_t &count = report->counts[static_cast<int>(kind)];
+  if (count++ < kShownPerKind) report->findings.push_back({kind, line, other});
+}
+
+void CheckSize(uint64_t size, ListReport *report) {
+  if (size == 0) AddFinding(report, Finding::kEmptyList, 0);
+  if (size >= kFourGiB) {
+    AddFinding(report, Finding::kPast4GiB, 0);
+  } else if (size >= kLargeForMapping) {
+    AddFinding(report, Finding::kLargeForMapping, 0);
+  }
+}
+
+ListReport CheckList(ListSource &source, size_t chunk) {
+  ListReport report = {};
+  report.size = source.Size();
+  CheckSize(report.size, &report);
+  Checker checker(source, &report);
+  report.totals = ScanLines(source, checker, chunk);
+  if (report.totals.byte_order_mark) AddFinding(&report, Finding::kByteOrderMark, 1);
+  const uint64_t *ends = report.totals.ends;
+  const int kinds = (ends[static_cast<int>(LineEnding::kLf)] > 0) +
+                    (ends[static_cast<int>(LineEnding::kCrLf)] > 0) +
+                    (ends[static_cast<int>(LineEnding::kCr)] > 0);
+  if (checker.first_crlf() != 0) AddFinding(&report, Finding::kCrLfEnds, 0);
+  if (kinds > 1) AddFinding(&report, Finding::kMixedEnds, 0);
+  report.duplicates_unchecked_from = checker.duplicates().full_from();
+  report.read_failed = report.totals.read_failed || checker.duplicates().read_failed();
+  return report;
+}
+
+std::vector<std::string> FormatReport(const std::string &name, const ListReport &report) {
+  std::vector<std::string> lines;
+  if (report.read_failed) {
+    lines.push_back(name + ": error: cannot read the list");
+    return lines;
+  }
+  lines.push_back(name + Format(": note: %llu lines, %llu bytes, ",
+                                (unsigned long long)report.totals.lines,
+                                (unsigned long long)report.totals.bytes) +
+                  EndsText(report.totals));
+  // Whole-list findings first, then the lines in the order of their kinds.
+  for (const FindingAt &at : report.findings) {
+    if (at.line == 0) lines.push_back(FindingText(name, report, at));
+  }
+  for (int kind = 0; kind < static_cast<int>(Finding::kCount); ++kind) {
+    for (const FindingAt &at : report.findings) {
+      if (at.line != 0 && static_cast<int>(at.kind) == kind) {
+        lines.push_back(FindingText(name, report, at));
+      }
+    }
+    const uint64_t count = report.counts[kind];
+    if (count > kShownPerKind) {
+      lines.push_back(name + Format(": warning: %llu more %s (%llu in all)",
+                                    (unsigned long long)(count - kShownPerKind),
+                                    KindPlural(static_cast<Finding>(kind)),
+                                    (unsigned long long)count));
+    }
+  }
+  if (report.duplicates_unchecked_from != 0) {
+    lines.push_back(name + Format(": note: duplicates were looked for among the first %llu "
+                                  "distinct lines only: lines first seen from line %llu on are "
+                                  "not remembered",
+                                  (unsigned long long)DuplicateIndex::kMaxDistinctLines,
+                                  (unsigned long long)report.duplicates_unchecked_from));
+  }
+  return lines;
+}
+
+int ExitStatus(const ListReport &report) {
+  if (report.read_failed) return 2;
+  for (uint64_t count : report.counts) {
+    if (count > 0) return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,105 @@
+#include "tools/lint/list_fix.h"
+
+#include "tools/lint/list_check.h"
+
+#include <stdio.h>
+
+namespace {
+
+class Fixer : public LineVisitor {
+ public:
+  Fixer(ListSource &source, ListSink &sink, FixReport *report)
+      : source_(source), sink_(sink), report_(report), duplicates_(source, true) {}
+
+  void Visit(const LineInfo &line) override {
+    if (report_->read_failed || report_->write_failed) return;
+    if (line.utf8 && !line.convertible) {
+      if (report_->unconvertible_count++ < kShownPerKind) {
+        report_->unconvertible.push_back({line.number, line.unconvertible});
+      }
+    }
+    if (duplicates_.EarlierLine(line) != 0) {
+      ++report_->duplicates_dropped;
+      return;
+    }
+    LineBytes bytes(source_, line.offset, line.convertible);
+    unsigned char byte = 0;
+    while (bytes.Next(&byte)) Put(byte);
+    if (bytes.failed()) report_->read_failed = true;
+    if (line.ending != LineEnding::kNone) Put('\n');
+    if (line.ending == LineEnding::kCrLf || line.ending == LineEnding::kCr) {
+      ++report_->ends_changed;
+    }
+    if (line.convertible) ++report_->lines_converted;
+    ++report_->lines_written;
+  }
+
+  void Flush() {
+    if (used_ > 0 && !sink_.Write(buffer_, used_)) report_->write_failed = true;
+    report_->bytes_written += used_;
+    used_ = 0;
+  }
+
+  const DuplicateIndex &duplicates() const { return duplicates_; }
+
+ private:
+  void Put(unsigned char byte) {
+    buffer_[used_++] = byte;
+    if (used_ == sizeof buffer_) Flush();
+  }
+
+  ListSource &source_;
+  ListSink &sink_;
+  FixReport *report_;
+  DuplicateIndex duplicates_;
+  unsigned char buffer_[64 * 1024];
+  size_t used_ = 0;
+};
+
+}  // namespace
+
+FixReport FixList(ListSource &source, ListSink &sink, size_t chunk) {
+  FixReport report = {};
+  Fixer fixer(source, sink, &report);
+  const ScanTotals totals = ScanLines(source, fixer, chunk);
+  fixer.Flush();
+  report.byte_order_mark_dropped = totals.byte_order_mark;
+  report.duplicates_unchecked_from = fixer.duplicates().full_from();
+  if (totals.read_failed || fixer.duplicates().read_failed()) report.read_failed = true;
+  return report;
+}
+
+std::vector<std::string> FormatFixReport(const std::string &name, const std::string &out,
+                                         const FixReport &report) {
+  std::vector<std::string> lines;
+  char text[512];
+  for (const Unconvertible &kept : report.unconvertible) {
+    snprintf(text, sizeof text, "%s:%llu: warning: kept as it is: U+%04X has no form in code page 1252",
+             name.c_str(), (unsigned long long)kept.line, (unsigned)kept.code_point);
+    lines.push_back(text);
+  }
+  if (report.unconvertible_count > kShownPerKind) {
+    snprintf(text, sizeof text, "%s: warning: %llu more lines kept as they are (%llu in all)",
+             name.c_str(), (unsigned long long)(report.unconvertible_count - kShownPerKind),
+             (unsigned long long)report.unconvertible_count);
+    lines.push_back(text);
+  }
+  if (report.read_failed) lines.push_back(name + ": error: cannot read the list");
+  if (report.write_failed) lines.push_back(out + ": error: cannot write the copy");
+  if (report.read_failed || report.write_failed) return lines;
+  snprintf(text, sizeof text,
+           "%s: note: wrote %llu lines, %llu bytes; duplicate lines dropped: %llu, lines "
+           "converted from UTF-8: %llu, line ends made LF: %llu%s",
+           out.c_str(), (unsigned long long)report.lines_written,
+           (unsigned long long)report.bytes_written, (unsigned long long)report.duplicates_dropped,
+           (unsigned long long)report.lines_converted, (unsigned long long)report.ends_changed,
+           report.byte_order_mark_dropped ? ", byte-order mark dropped" : "");
+  lines.push_back(text);
+  if (report.duplicates_unchecked_from != 0) {
+    snprintf(text, sizeof text,
+             "%s: note: duplicates were looked for among the first %llu distinct lines only",
+             out.c_str(), (unsigned long long)DuplicateIndex::kMaxDistinctLines);
+    lines.push_back(text);
+  }
+  return lines;
+}

@@ -1,0 +1,43 @@
+// A word list held in memory for the checker's tests, with the size the file system would
+// report and a read that can be made to fail.
+#pragma once
+
+#include <string.h>
+
+#include <string>
+
+#include "tools/lint/word_list.h"
+
+class MemoryList : public ListSource {
+ public:
+  explicit MemoryList(std::string bytes) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+  // A list that claims a size of its own, as a sparse file's check needs no real bytes.
+  MemoryList(std::string bytes, uint64_t size) : bytes_(std::move(bytes)), size_(size) {}
+  void FailReadsFrom(uint64_t offset) { fail_from_ = offset; }
+
+  uint64_t Size() override { return size_; }
+  bool ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) override {
+    *count = 0;
+    if (offset >= fail_from_) return false;
+    if (offset >= bytes_.size()) return true;
+    *count = std::min<uint64_t>(length, bytes_.size() - offset);
+    memcpy(bytes, bytes_.data() + offset, *count);
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+  uint64_t size_;
+  uint64_t fail_from_ = ~uint64_t(0);
+};
+
+class MemoryCopy : public ListSink {
+ public:
+  bool Write(const unsigned char *bytes, size_t length) override {
+    if (fail_) return false;
+    bytes_.append(reinterpret_cast<const char *>(bytes), length);
+    return true;
+  }
+  std::string bytes_;
+  bool fail_ = false;
+};
