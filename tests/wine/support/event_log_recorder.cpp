@@ -5,6 +5,7 @@
 namespace {
 
 EventLogRecorder *current = nullptr;
+thread_local unsigned reports_on_this_thread = 0;
 
 HANDLE WINAPI FakeRegisterEventSourceA(LPCSTR server, LPCSTR source) {
   return current->Register(server, source);
@@ -13,7 +14,8 @@ HANDLE WINAPI FakeRegisterEventSourceA(LPCSTR server, LPCSTR source) {
 BOOL WINAPI FakeReportEventA(HANDLE source, WORD type, WORD category, DWORD identifier, PSID sid,
                              WORD string_count, DWORD data_size, LPCSTR *strings, LPVOID data) {
   current->Report({source, type, category, identifier, sid == nullptr, string_count, data_size,
-                   strings == nullptr, data == nullptr});
+                   strings == nullptr, data == nullptr, GetCurrentThreadId()});
+  ++reports_on_this_thread;
   return TRUE;
 }
 
@@ -32,6 +34,9 @@ EventLogRecorder::EventLogRecorder(HMODULE module, bool refuse_registration)
   current = this;
   // The lock makes its own handle on first use: make it now, before any handle snapshot.
   { std::lock_guard<std::mutex> hold(lock_); }
+  // So does the first use of a thread-local count.
+  volatile unsigned touch = reports_on_this_thread;
+  (void)touch;
   void *fakes[3] = {reinterpret_cast<void *>(&FakeRegisterEventSourceA),
                     reinterpret_cast<void *>(&FakeReportEventA),
                     reinterpret_cast<void *>(&FakeDeregisterEventSource)};
@@ -77,6 +82,8 @@ std::vector<HANDLE> EventLogRecorder::deregistrations() const {
   std::lock_guard<std::mutex> hold(lock_);
   return deregistrations_;
 }
+
+unsigned EventLogRecorder::ReportsOnThisThread() { return reports_on_this_thread; }
 
 std::vector<DWORD> EventLogRecorder::identifiers() const {
   std::vector<DWORD> result;

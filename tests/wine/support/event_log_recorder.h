@@ -25,6 +25,7 @@ struct ReportedEvent {
   DWORD data_size;
   bool strings_is_null;
   bool data_is_null;
+  DWORD thread;  // the thread that reported it
 };
 
 class EventLogRecorder {
@@ -38,6 +39,9 @@ class EventLogRecorder {
   std::vector<HANDLE> deregistrations() const;
   // The identifiers of the events, in order.
   std::vector<DWORD> identifiers() const;
+  // How many events the calling thread has reported so far, under any recorder: the events of
+  // one call on a busy process are those between the counts before and after it.
+  static unsigned ReportsOnThisThread();
 
   // Called by the replacements.
   HANDLE Register(LPCSTR server, LPCSTR source);

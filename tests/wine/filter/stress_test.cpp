@@ -1,0 +1,323 @@
+// Sixteen threads screening while another thread changes the word list under them, or holds it
+// open for writing: no fault, no leaked handle, and every verdict and event right for some state
+// the list was in while the call ran.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/wine/support/event_log_recorder.h"
+#include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/resource_checks.h"
+
+namespace {
+
+const int kThreads = 16;
+const int kCallsPerThread = 1000;
+
+// Access violations and in-page errors anywhere in the process, those the module's guard catches
+// included: a caught fault would otherwise pass for an accepted password.
+std::atomic<int> faults(0);
+
+LONG CALLBACK CountFault(EXCEPTION_POINTERS *pointers) {
+  const DWORD code = pointers->ExceptionRecord->ExceptionCode;
+  if (code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR) ++faults;
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// One PasswordFilter call as a reader saw it. The changer counts its changes twice, when one
+// starts and when it is done: a call that began after change `done_before` was complete and
+// ended before change `started_after + 1` began saw only the states done_before..started_after.
+struct Call {
+  unsigned done_before;
+  unsigned started_after;
+  unsigned reports_before;
+  unsigned reports_after;
+  int password;
+  BOOLEAN verdict;
+};
+
+struct Changes {
+  std::atomic<unsigned> started{0};
+  std::atomic<unsigned> done{0};
+  std::atomic<bool> stop{false};
+};
+
+struct StressRun {
+  std::vector<std::vector<Call>> calls;        // by reader thread
+  std::vector<std::vector<DWORD>> identifiers;  // the events each reader thread reported, in order
+  int faults;
+  bool no_handle_leaked;
+};
+
+// Runs the readers, each screening passwords[(thread + 7 * call) % count], while `change` runs
+// on its own thread until they are done.
+StressRun ScreenWhileChanging(const std::vector<std::wstring> &passwords, Changes &changes,
+                        const std::function<void()> &change) {
+  StressRun run;
+  run.calls.assign(kThreads, std::vector<Call>());
+  std::vector<DWORD> thread_ids(kThreads, 0);
+  EventLogRecorder recorder(LexsieveModule());
+  Screen(passwords[0]);  // the first call may allocate what the system keeps for good
+  const HandleSnapshot before = TakeHandleSnapshot();
+  faults = 0;
+  void *handler = AddVectoredExceptionHandler(1, &CountFault);
+  {
+    std::thread changer(change);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kThreads; ++t) {
+      readers.emplace_back([t, &passwords, &changes, &run, &thread_ids] {
+        thread_ids[t] = GetCurrentThreadId();
+        std::vector<Call> &calls = run.calls[t];
+        calls.reserve(kCallsPerThread);
+        for (int i = 0; i < kCallsPerThread; ++i) {
+          // Sixteen readers keep the list open nearly all the time, and an exclusive open waits
+          // for a moment when none does: while a change waits, each reader leaves it a gap of
+          // up to 10 ms before its next call.
+          for (int wait = 0; wait < 10 && changes.started.load() > changes.done.load(); ++wait) {
+            Sleep(1);
+          }
+          Call call;
+          call.password = int((t + 7 * i) % passwords.size());
+          call.done_before = changes.done.load();
+          call.reports_before = EventLogRecorder::ReportsOnThisThread();
+          call.verdict = Screen(passwords[call.password]);
+          call.reports_after = EventLogRecorder::ReportsOnThisThread();
+          call.started_after = changes.started.load();
+          calls.push_back(call);
+        }
+      });
+    }
+    for (std::thread &reader : readers) reader.join();
+    changes.stop = true;
+    changer.join();
+  }
+  RemoveVectoredExceptionHandler(handler);
+  run.faults = faults.load();
+  run.no_handle_leaked = before == TakeHandleSnapshot();
+  std::map<DWORD, int> reader_of;
+  for (int t = 0; t < kThreads; ++t) reader_of[thread_ids[t]] = t;
+  run.identifiers.assign(kThreads, std::vector<DWORD>());
+  for (const ReportedEvent &event : recorder.events()) {
+    if (reader_of.count(event.thread)) run.identifiers[reader_of[event.thread]].push_back(event.identifier);
+  }
+  return run;
+}
+
+// Checks every call with judge(call, its event identifiers), which names what is wrong or
+// returns an empty text, and reports the first few wrong calls.
+void ExpectEveryCallRight(const StressRun &run,
+                          const std::function<std::string(const Call &, const std::vector<DWORD> &)>
+                              &judge) {
+  int wrong = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(run.calls[t].size(), size_t(kCallsPerThread));
+    for (size_t i = 0; i < run.calls[t].size(); ++i) {
+      const Call &call = run.calls[t][i];
+      ASSERT_LE(call.reports_after, run.identifiers[t].size());
+      const std::vector<DWORD> events(run.identifiers[t].begin() + call.reports_before,
+                                      run.identifiers[t].begin() + call.reports_after);
+      const std::string fault = judge(call, events);
+      if (!fault.empty() && ++wrong <= 5) {
+        ADD_FAILURE() << "thread " << t << ", call " << i << ": " << fault;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "wrong calls among " << kThreads * kCallsPerThread;
+  EXPECT_EQ(run.faults, 0) << "access violations or in-page errors during the calls";
+  EXPECT_TRUE(run.no_handle_leaked) << "got a different probe handle after the calls";
+}
+
+// The word list's states. Every content state refuses "every" and its own "only<k>", and nothing
+// else that is screened; their sizes differ, so that a change also moves the end of the view.
+enum StateKind { kContent, kEmpty, kMissing };
+
+struct ListState {
+  StateKind kind;
+  int content;
+};
+
+const int kContents = 3;
+
+std::string Content(int k) {
+  std::string list;
+  if (k == 0) return "every\nonly0";  // last line without a break
+  if (k == 1) {
+    for (int i = 0; i < 3000; ++i) list += "filler" + std::to_string(i) + "\r\n";  // 10 pages
+    return list + "every\r\nonly1\r\n";
+  }
+  list = "only2\n";
+  for (int i = 0; i < 300; ++i) list += "filler" + std::to_string(i) + "\n";
+  return list + "every\n";
+}
+
+enum Action { kRewrite, kTruncate, kDelete, kRecreate };
+
+struct Change {
+  Action action;
+  ListState after;
+};
+
+// From content 0 back to content 0, through every kind of change.
+const Change kCycle[] = {
+    {kRewrite, {kContent, 1}}, {kTruncate, {kEmpty, 0}},   {kRewrite, {kContent, 2}},
+    {kDelete, {kMissing, 0}},  {kRecreate, {kContent, 0}}, {kRewrite, {kContent, 1}},
+    {kDelete, {kMissing, 0}},  {kRecreate, {kContent, 2}}, {kTruncate, {kEmpty, 0}},
+    {kRewrite, {kContent, 0}},
+};
+
+// One attempt at a change, with the list opened exclusively: it fails while a call holds the
+// list, and no call can open the list while it is half written.
+bool TryChange(const Change &change) {
+  const std::string path = WordListPath();
+  if (change.action == kDelete) return DeleteFileA(path.c_str()) != 0;
+  const DWORD disposition = change.action == kRewrite    ? CREATE_ALWAYS
+                            : change.action == kRecreate ? CREATE_NEW
+                                                         : OPEN_EXISTING;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool done;
+  if (change.action == kTruncate) {
+    done = SetEndOfFile(file) != 0;  // the file pointer is at 0
+  } else {
+    const std::string bytes = Content(change.after.content);
+    DWORD written = 0;
+    done = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+  }
+  CloseHandle(file);
+  return done;
+}
+
+std::wstring Only(int k) { return L"only" + std::to_wstring(k); }
+
+class Stress : public testing::Test {
+ protected:
+  void TearDown() override { DeleteWordList(); }
+};
+
+TEST_F(Stress, ListRewrittenTruncatedDeletedAndRecreatedUnderSixteenThreads) {
+  std::vector<std::wstring> passwords;
+  for (int k = 0; k < kContents; ++k) passwords.push_back(Only(k));
+  const int kEvery = kContents, kNever = kContents + 1;
+  passwords.push_back(L"every");
+  passwords.push_back(L"never");
+
+  WriteWordList(Content(0));
+  std::vector<ListState> history(1, ListState{kContent, 0});
+  history.reserve(1 << 20);
+  Changes changes;
+  bool change_failed = false;
+  const StressRun run = ScreenWhileChanging(passwords, changes, [&] {
+    std::mt19937 random(6);
+    for (size_t n = 0; !changes.stop; ++n) {
+      const Change &change = kCycle[n % (sizeof kCycle / sizeof kCycle[0])];
+      history.push_back(change.after);  // before the change starts: readers never look past it
+      changes.started = unsigned(n + 1);
+      for (int attempt = 0; !TryChange(change); ++attempt) {
+        if (attempt > 1000000) {
+          change_failed = true;
+          return;
+        }
+        Sleep(0);
+      }
+      changes.done = unsigned(n + 1);
+      Sleep(random() % 4);
+    }
+  });
+  ASSERT_FALSE(change_failed) << "the changer could not change the list";
+
+  int stable[3] = {0, 0, 0};  // calls that saw one state, by kind
+  int refused = 0;
+  ExpectEveryCallRight(run, [&](const Call &call, const std::vector<DWORD> &events) {
+    const bool changing = call.started_after > call.done_before;
+    if (!changing) ++stable[history[call.done_before].kind];
+    if (call.verdict == FALSE) ++refused;
+    bool may_be[3] = {false, false, false};
+    bool verdict_fits = false;
+    for (unsigned g = call.done_before; g <= call.started_after; ++g) {
+      const ListState &state = history[g];
+      may_be[state.kind] = true;
+      if (state.kind != kContent) continue;
+      const bool listed = call.password == kEvery || call.password == state.content;
+      if (call.password != kNever && listed == (call.verdict == FALSE)) verdict_fits = true;
+      if (call.password == kNever && call.verdict == TRUE) verdict_fits = true;
+    }
+    const std::string seen = "states " + std::to_string(call.done_before) + ".." +
+                             std::to_string(call.started_after) + ", password " +
+                             std::to_string(call.password);
+    if (events.size() > 1) return "got " + std::to_string(events.size()) + " events, " + seen;
+    if (events.empty()) {
+      return verdict_fits ? std::string()
+                          : "got verdict " + std::to_string(call.verdict) +
+                                " and no event, right for none of " + seen;
+    }
+    if (call.verdict != TRUE) return "got FALSE with event " + std::to_string(events[0]);
+    // A list held by the changer, or deleted and not yet released, cannot be opened: event 1.
+    if (events[0] == 1 && (may_be[kMissing] || changing)) return std::string();
+    if (events[0] == 2 && may_be[kEmpty]) return std::string();
+    return "got event " + std::to_string(events[0]) + ", expected none for " + seen;
+  });
+  std::printf("%d threads x %d calls, %u list changes; calls that saw one state: %d content, "
+              "%d empty, %d missing; %d refused\n", kThreads, kCallsPerThread, changes.done.load(),
+              stable[kContent], stable[kEmpty], stable[kMissing], refused);
+  EXPECT_GT(changes.done.load(), 2 * (sizeof kCycle / sizeof kCycle[0]))
+      << "changes made during the calls";
+  EXPECT_GT(stable[kContent], 0) << "calls that saw one content state";
+  EXPECT_GT(stable[kEmpty], 0) << "calls that saw only the empty list";
+  EXPECT_GT(stable[kMissing], 0) << "calls that saw only the missing list";
+  EXPECT_GT(refused, 0) << "refused passwords";
+}
+
+TEST_F(Stress, ListHeldOpenForWritingAtRandomMomentsUnderSixteenThreads) {
+  const std::vector<std::wstring> passwords = {L"listed", L"other"};
+  WriteWordList("first\r\nlisted\r\nlast");
+  Changes holds;  // a hold starts with the first attempt to open and is done once closed
+  const StressRun run = ScreenWhileChanging(passwords, holds, [&] {
+    std::mt19937 random(61);
+    for (unsigned n = 1; !holds.stop; ++n) {
+      Sleep(random() % 4);
+      holds.started = n;
+      HANDLE writer = INVALID_HANDLE_VALUE;
+      while (writer == INVALID_HANDLE_VALUE) {
+        writer = CreateFileA(WordListPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (writer == INVALID_HANDLE_VALUE) Sleep(0);
+      }
+      Sleep(random() % 3);
+      CloseHandle(writer);
+      holds.done = n;
+    }
+  });
+
+  int held_out = 0, refused = 0;
+  ExpectEveryCallRight(run, [&](const Call &call, const std::vector<DWORD> &events) {
+    const BOOLEAN content_verdict = call.password == 0 ? FALSE : TRUE;
+    if (call.verdict == FALSE) ++refused;
+    if (events.empty()) {
+      if (call.verdict == content_verdict) return std::string();
+      return "got verdict " + std::to_string(call.verdict) + " and no event";
+    }
+    ++held_out;
+    if (events.size() != 1 || events[0] != 1 || call.verdict != TRUE) {
+      return "got " + std::to_string(events.size()) + " events, the first " +
+             std::to_string(events[0]) + ", verdict " + std::to_string(call.verdict) +
+             ": expected event 1 alone and TRUE";
+    }
+    if (call.started_after <= call.done_before) return std::string("got event 1 with no hold");
+    return std::string();
+  });
+  std::printf("%d threads x %d calls, %u holds; %d calls found the list held, %d refused\n",
+              kThreads, kCallsPerThread, holds.done.load(), held_out, refused);
+  EXPECT_GT(held_out, 0) << "calls that found the list held";
+  EXPECT_GT(refused, 0) << "refused passwords";
+}
+
+}  // namespace
