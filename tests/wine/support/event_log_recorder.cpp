@@ -13,10 +13,13 @@ HANDLE WINAPI FakeRegisterEventSourceA(LPCSTR server, LPCSTR source) {
 
 BOOL WINAPI FakeReportEventA(HANDLE source, WORD type, WORD category, DWORD identifier, PSID sid,
                              WORD string_count, DWORD data_size, LPCSTR *strings, LPVOID data) {
-  current->Report({source, type, category, identifier, sid == nullptr, string_count, data_size,
-                   strings == nullptr, data == nullptr, GetCurrentThreadId()});
+  const bool accepted =
+      current->Report({source, type, category, identifier, sid == nullptr, string_count, data_size,
+                       strings == nullptr, data == nullptr, GetCurrentThreadId()});
   ++reports_on_this_thread;
-  return TRUE;
+  if (accepted) return TRUE;
+  SetLastError(ERROR_LOG_FILE_FULL);
+  return FALSE;
 }
 
 BOOL WINAPI FakeDeregisterEventSource(HANDLE source) {
@@ -58,9 +61,10 @@ HANDLE EventLogRecorder::Register(LPCSTR server, LPCSTR source) {
   return returned;
 }
 
-void EventLogRecorder::Report(const ReportedEvent &event) {
+bool EventLogRecorder::Report(const ReportedEvent &event) {
   std::lock_guard<std::mutex> hold(lock_);
   events_.push_back(event);
+  return !refuse_reports_;
 }
 
 void EventLogRecorder::Deregister(HANDLE source) {

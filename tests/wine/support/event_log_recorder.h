@@ -34,6 +34,9 @@ class EventLogRecorder {
   explicit EventLogRecorder(HMODULE module, bool refuse_registration = false);
   ~EventLogRecorder();
 
+  // From now on ReportEventA records the report and then fails, as it does on a full log.
+  void RefuseReports() { refuse_reports_ = true; }
+
   std::vector<SourceRegistration> registrations() const;
   std::vector<ReportedEvent> events() const;
   std::vector<HANDLE> deregistrations() const;
@@ -45,12 +48,13 @@ class EventLogRecorder {
 
   // Called by the replacements.
   HANDLE Register(LPCSTR server, LPCSTR source);
-  void Report(const ReportedEvent &event);
+  bool Report(const ReportedEvent &event);
   void Deregister(HANDLE source);
 
  private:
   HMODULE module_;
   bool refuse_registration_;
+  bool refuse_reports_ = false;
   void *previous_[3];
   mutable std::mutex lock_;
   unsigned next_handle_;

@@ -1,0 +1,192 @@
+// Each system call of the screening path made to fail in turn, through the module's import
+// table: the password is accepted, the one event of that failure is written (or, for the event
+// log's own calls, nothing else happens), the calls after the failing one are not made, and no
+// handle is left open.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/wine/support/event_log_recorder.h"
+#include "tests/wine/support/import_patch.h"
+#include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/resource_checks.h"
+
+namespace {
+
+// The file calls in the order the module makes them. Every one is replaced for the whole test by
+// a wrapper that counts it and passes it on, unless it is the one made to fail.
+enum FileCall { kGetSystemDirectory, kCreateFile, kGetFileSize, kCreateFileMapping, kMapView, kFileCalls };
+
+struct Injection {
+  FileCall failing = kFileCalls;  // none
+  UINT directory_length = 0;      // for GetSystemDirectoryA: 0 fails, else the length it reports
+  int calls[kFileCalls] = {};
+  UINT directory_buffer_size = 0;
+  std::string opened_path;
+  void *real[kFileCalls] = {};
+} injection;
+
+template <typename Function>
+Function Real(FileCall call) {
+  return reinterpret_cast<Function>(injection.real[call]);
+}
+
+UINT WINAPI InjectGetSystemDirectoryA(LPSTR buffer, UINT size) {
+  ++injection.calls[kGetSystemDirectory];
+  injection.directory_buffer_size = size;
+  if (injection.failing != kGetSystemDirectory) {
+    return Real<UINT(WINAPI *)(LPSTR, UINT)>(kGetSystemDirectory)(buffer, size);
+  }
+  const UINT length = injection.directory_length;
+  if (length == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  // As the system does: a directory that does not fit is not written, and the size it needs,
+  // with its terminating zero, is returned instead.
+  if (length >= size) return length + 1;
+  std::string directory = "C:\\" + std::string(length - 3, 'd');
+  memcpy(buffer, directory.c_str(), length + 1);
+  return length;
+}
+
+HANDLE WINAPI InjectCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD attributes, HANDLE model) {
+  ++injection.calls[kCreateFile];
+  injection.opened_path = path;
+  if (injection.failing == kCreateFile) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return Real<decltype(&CreateFileA)>(kCreateFile)(path, access, share, security, disposition,
+                                                    attributes, model);
+}
+
+DWORD WINAPI InjectGetFileSize(HANDLE file, LPDWORD high) {
+  ++injection.calls[kGetFileSize];
+  if (injection.failing == kGetFileSize) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_FILE_SIZE;
+  }
+  return Real<decltype(&GetFileSize)>(kGetFileSize)(file, high);
+}
+
+HANDLE WINAPI InjectCreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protection,
+                                       DWORD high, DWORD low, LPCSTR name) {
+  ++injection.calls[kCreateFileMapping];
+  if (injection.failing == kCreateFileMapping) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return Real<decltype(&CreateFileMappingA)>(kCreateFileMapping)(file, security, protection, high,
+                                                                  low, name);
+}
+
+LPVOID WINAPI InjectMapViewOfFile(HANDLE mapping, DWORD access, DWORD high, DWORD low, SIZE_T bytes) {
+  ++injection.calls[kMapView];
+  if (injection.failing == kMapView) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return Real<decltype(&MapViewOfFile)>(kMapView)(mapping, access, high, low, bytes);
+}
+
+enum EventLogFailure { kEventLogWorks, kRegistrationFails, kReportFails };
+
+struct InjectionCase {
+  const char *name;
+  FileCall failing;
+  UINT directory_length;
+  EventLogFailure event_log;
+  bool list_present;
+  DWORD identifier;  // the event written, or 0 for none
+  int calls[kFileCalls];  // how often each file call is made
+};
+
+// A system directory of 250 bytes leaves exactly room for "\allwords" and its zero in the 260-byte
+// path; one of 251 does not, and is reported as a list not found without an attempt to open.
+const InjectionCase kInjections[] = {
+    {"GetSystemDirectoryA fails", kGetSystemDirectory, 0, kEventLogWorks, true, 1, {1, 0, 0, 0, 0}},
+    {"GetSystemDirectoryA needs more than 260 bytes", kGetSystemDirectory, 300, kEventLogWorks, true,
+     1, {1, 0, 0, 0, 0}},
+    {"a system directory too long to add \\allwords", kGetSystemDirectory, 251, kEventLogWorks, true,
+     1, {1, 0, 0, 0, 0}},
+    {"a system directory that just leaves room for \\allwords", kGetSystemDirectory, 250,
+     kEventLogWorks, true, 1, {1, 1, 0, 0, 0}},
+    {"CreateFileA fails", kCreateFile, 0, kEventLogWorks, true, 1, {1, 1, 0, 0, 0}},
+    {"GetFileSize fails: the size is unknown, as for an empty list", kGetFileSize, 0,
+     kEventLogWorks, true, 2, {1, 1, 1, 0, 0}},
+    {"CreateFileMappingA fails", kCreateFileMapping, 0, kEventLogWorks, true, 3, {1, 1, 1, 1, 0}},
+    {"MapViewOfFile fails", kMapView, 0, kEventLogWorks, true, 4, {1, 1, 1, 1, 1}},
+    {"RegisterEventSourceA fails", kFileCalls, 0, kRegistrationFails, false, 0, {1, 1, 0, 0, 0}},
+    {"ReportEventA fails", kFileCalls, 0, kReportFails, false, 1, {1, 1, 0, 0, 0}},
+};
+
+const char *const kFileCallNames[kFileCalls] = {"GetSystemDirectoryA", "CreateFileA", "GetFileSize",
+                                                "CreateFileMappingA", "MapViewOfFile"};
+
+class InjectedFailures : public testing::Test {
+ protected:
+  void TearDown() override { DeleteWordList(); }
+};
+
+TEST_F(InjectedFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
+  void *const wrappers[kFileCalls] = {
+      reinterpret_cast<void *>(&InjectGetSystemDirectoryA), reinterpret_cast<void *>(&InjectCreateFileA),
+      reinterpret_cast<void *>(&InjectGetFileSize), reinterpret_cast<void *>(&InjectCreateFileMappingA),
+      reinterpret_cast<void *>(&InjectMapViewOfFile)};
+  std::vector<std::unique_ptr<ScopedImport>> imports;
+  for (int call = 0; call < kFileCalls; ++call) {
+    imports.emplace_back(new ScopedImport(LexsieveModule(), "KERNEL32.dll", kFileCallNames[call],
+                                          wrappers[call]));
+    ASSERT_TRUE(imports.back()->installed()) << kFileCallNames[call];
+    injection.real[call] = imports.back()->previous();
+  }
+  int injected = 0;
+  for (const InjectionCase &row : kInjections) {
+    SCOPED_TRACE(row.name);
+    if (row.list_present) {
+      WriteWordList("\r\nlisted\r\n");
+    } else {
+      DeleteWordList();
+    }
+    EventLogRecorder recorder(LexsieveModule(), row.event_log == kRegistrationFails);
+    if (row.event_log == kReportFails) recorder.RefuseReports();
+    const HandleSnapshot before = TakeHandleSnapshot();
+    injection.failing = row.failing;
+    injection.directory_length = row.directory_length;
+    for (int &count : injection.calls) count = 0;
+
+    EXPECT_EQ(Screen(L"listed"), TRUE) << "PasswordFilter, got FALSE, expected TRUE";
+    injection.failing = kFileCalls;
+    ++injected;
+
+    EXPECT_TRUE(before == TakeHandleSnapshot()) << "got a different probe handle after the call";
+    const std::vector<DWORD> expected_events =
+        row.identifier ? std::vector<DWORD>{row.identifier} : std::vector<DWORD>{};
+    EXPECT_EQ(recorder.identifiers(), expected_events);
+    for (int call = 0; call < kFileCalls; ++call) {
+      EXPECT_EQ(injection.calls[call], row.calls[call])
+          << kFileCallNames[call] << " calls, got " << injection.calls[call] << ", expected "
+          << row.calls[call];
+    }
+    EXPECT_EQ(injection.directory_buffer_size, 260u) << "GetSystemDirectoryA buffer size";
+    // A source that was registered is released, whether or not the report went through.
+    const size_t registered = row.event_log == kRegistrationFails ? 0 : recorder.registrations().size();
+    EXPECT_EQ(recorder.deregistrations().size(), registered);
+    if (row.failing == kGetSystemDirectory && row.calls[kCreateFile] == 1) {
+      EXPECT_EQ(injection.opened_path, "C:\\" + std::string(247, 'd') + "\\allwords");
+    }
+  }
+  std::printf("%d failures injected into the screening path\n", injected);
+
+  // With nothing failing, the same wrappers pass every call on and the list refuses again.
+  WriteWordList("\r\nlisted\r\n");
+  EXPECT_EQ(Screen(L"listed"), FALSE);
+}
+
+}  // namespace
