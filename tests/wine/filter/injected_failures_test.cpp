@@ -26,7 +26,6 @@ struct Injection {
   UINT directory_length = 0;      // for GetSystemDirectoryA: 0 fails, else the length it reports
   int calls[kFileCalls] = {};
   UINT directory_buffer_size = 0;
-  std::string opened_path;
   void *real[kFileCalls] = {};
 } injection;
 
@@ -57,7 +56,6 @@ UINT WINAPI InjectGetSystemDirectoryA(LPSTR buffer, UINT size) {
 HANDLE WINAPI InjectCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                 DWORD disposition, DWORD attributes, HANDLE model) {
   ++injection.calls[kCreateFile];
-  injection.opened_path = path;
   if (injection.failing == kCreateFile) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
@@ -107,16 +105,14 @@ struct InjectionCase {
   int calls[kFileCalls];  // how often each file call is made
 };
 
-// A system directory of 250 bytes leaves exactly room for "\allwords" and its zero in the 260-byte
-// path; one of 251 does not, and is reported as a list not found without an attempt to open.
+// A directory too long to take "\allwords" within the 260-byte path is not tried at all (the
+// lengths around the limit are tested with real directories beside the failure events).
 const InjectionCase kInjections[] = {
     {"GetSystemDirectoryA fails", kGetSystemDirectory, 0, kEventLogWorks, true, 1, {1, 0, 0, 0, 0}},
     {"GetSystemDirectoryA needs more than 260 bytes", kGetSystemDirectory, 300, kEventLogWorks, true,
      1, {1, 0, 0, 0, 0}},
     {"a system directory too long to add \\allwords", kGetSystemDirectory, 251, kEventLogWorks, true,
      1, {1, 0, 0, 0, 0}},
-    {"a system directory that just leaves room for \\allwords", kGetSystemDirectory, 250,
-     kEventLogWorks, true, 1, {1, 1, 0, 0, 0}},
     {"CreateFileA fails", kCreateFile, 0, kEventLogWorks, true, 1, {1, 1, 0, 0, 0}},
     {"GetFileSize fails: the size is unknown, as for an empty list", kGetFileSize, 0,
      kEventLogWorks, true, 2, {1, 1, 1, 0, 0}},
@@ -178,9 +174,6 @@ TEST_F(InjectedFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
     // A source that was registered is released, whether or not the report went through.
     const size_t registered = row.event_log == kRegistrationFails ? 0 : recorder.registrations().size();
     EXPECT_EQ(recorder.deregistrations().size(), registered);
-    if (row.failing == kGetSystemDirectory && row.calls[kCreateFile] == 1) {
-      EXPECT_EQ(injection.opened_path, "C:\\" + std::string(247, 'd') + "\\allwords");
-    }
   }
   std::printf("%d failures injected into the screening path\n", injected);
 
