@@ -1,24 +1,47 @@
-// The administrator's commands under rundll32. Placeholders until the setup steps exist.
+// The administrator's commands under rundll32: about, install and uninstall. Each shows its
+// outcome in a message box owned by the window the host passes; the rest of the host's
+// arguments, the command line included, are ignored.
 #include <windows.h>
 
-extern "C" void CALLBACK about(HWND window, HINSTANCE instance, LPSTR command_line, int show) {
-  (void)window;
-  (void)instance;
-  (void)command_line;
-  (void)show;
+#include "module/names.h"
+#include "setup/registry_steps.h"
+
+namespace {
+
+// __DATE__ has the form "Oct  5 1997"; the build pins it to the last commit's time.
+const char kAboutText[] =
+    kEventSourceName ", version 1.0 (" __DATE__ ")\n"
+    "Copyright (C) The Lexsieve developers\n"
+    "\n"
+    "Usage:\n"
+    "   rundll32  lexsieve.dll,about - get this screen\n"
+    "   rundll32  lexsieve.dll,install - install filter\n"
+    "   rundll32  lexsieve.dll,uninstall - remove filter\n";
+
+void ShowOutcome(HWND owner, bool succeeded, const char *success, const char *failure,
+                 const char *caption) {
+  MessageBoxA(owner, succeeded ? success : failure, caption,
+              MB_OK | (succeeded ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 
-extern "C" void CALLBACK install(HWND window, HINSTANCE instance, LPSTR command_line, int show) {
-  (void)window;
-  (void)instance;
-  (void)command_line;
-  (void)show;
+}  // namespace
+
+extern "C" void CALLBACK about(HWND window, HINSTANCE, LPSTR, int) {
+  MessageBoxA(window, kAboutText, "About", MB_OK | MB_ICONINFORMATION);
 }
 
-extern "C" void CALLBACK uninstall(HWND window, HINSTANCE instance, LPSTR command_line,
-                                   int show) {
-  (void)window;
-  (void)instance;
-  (void)command_line;
-  (void)show;
+// The package list comes first; the event source is only added once the package is listed.
+// A step that succeeded is not undone when the next one fails.
+extern "C" void CALLBACK install(HWND window, HINSTANCE, LPSTR, int) {
+  const bool succeeded = AddNotificationPackage(window) && AddEventSource(window);
+  ShowOutcome(window, succeeded, "Filter installed succefully.\nPlease reboot...",
+              "Filter installation failed.", "Install");
+}
+
+extern "C" void CALLBACK uninstall(HWND window, HINSTANCE, LPSTR, int) {
+  const bool succeeded = RemoveNotificationPackage(window) && RemoveEventSource(window);
+  ShowOutcome(window, succeeded,
+              "Filter uninstalled succefully.\nPlease reboot and then delete " kPackageName
+              ".Dll from system32 directory.",
+              "Filter uninstallation failed.", "UnInstall");
 }
