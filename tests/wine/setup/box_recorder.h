@@ -1,0 +1,47 @@
+// While a recorder lives, the module's import of MessageBoxA lands here: every box is kept, with
+// its owner, text, caption and style, and answered with IDOK at once, as if the administrator had
+// pressed OK.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/wine/support/import_patch.h"
+
+struct ShownBox {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT style;
+  bool operator==(const ShownBox &other) const {
+    return owner == other.owner && text == other.text && caption == other.caption &&
+           style == other.style;
+  }
+};
+
+// "owner, text, caption, style" with \n for line feeds, for failure messages.
+std::string Shown(const std::vector<ShownBox> &boxes);
+
+class BoxRecorder {
+ public:
+  explicit BoxRecorder(HMODULE module);
+  ~BoxRecorder();
+  bool installed() const { return import_.installed(); }
+  const std::vector<ShownBox> &boxes() const { return boxes_; }
+  void Clear() { boxes_.clear(); }
+
+  void Record(const ShownBox &box) { boxes_.push_back(box); }
+
+ private:
+  std::vector<ShownBox> boxes_;
+  ScopedImport import_;
+};
+
+// The boxes that the commands show, owned by owner.
+ShownBox WarningBox(HWND owner, const std::string &text);
+ShownBox InstalledBox(HWND owner);
+ShownBox InstallFailedBox(HWND owner);
+ShownBox UninstalledBox(HWND owner);
+ShownBox UninstallFailedBox(HWND owner);

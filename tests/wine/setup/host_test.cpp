@@ -1,0 +1,113 @@
+// The real host: rundll32 started as the administrator starts it, with the module in the system
+// directory. Its boxes appear in the rundll32 process; this test reads each one from its window
+// and presses OK by posting WM_COMMAND IDOK, then checks the registry after each command.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/wine/setup/box_recorder.h"
+#include "tests/wine/setup/dialog_reader.h"
+#include "tests/wine/setup/setup_registry.h"
+#include "tests/wine/support/module_under_test.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct BoxSearch {
+  DWORD process;
+  HWND found;
+};
+
+BOOL CALLBACK FindBoxOfProcess(HWND window, LPARAM search_address) {
+  BoxSearch &search = *reinterpret_cast<BoxSearch *>(search_address);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char class_name[64] = {};
+  GetClassNameA(window, class_name, sizeof class_name);
+  if (process != search.process || !IsWindowVisible(window) ||
+      lstrcmpA(class_name, "#32770") != 0) {
+    return TRUE;
+  }
+  search.found = window;
+  return FALSE;
+}
+
+struct HostRun {
+  DWORD exit_code = STILL_ACTIVE;
+  std::vector<SeenBox> boxes;
+  bool owners_in_host = true;  // every box owned by a window of the rundll32 process
+};
+
+// Runs "rundll32 <system directory>\Lexsieve.dll,<entry>", answering each box with OK.
+HostRun RunHost(const std::string &entry) {
+  HostRun run;
+  std::string command = "rundll32.exe " + SystemDirectory() + "\\Lexsieve.dll," + entry;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    ADD_FAILURE() << "cannot start " << command << ": error " << GetLastError();
+    return run;
+  }
+  std::vector<HWND> answered;
+  // A minute at most: a box that is never answered would keep the host running.
+  for (int round = 0; round < 1200; ++round) {
+    if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
+    BoxSearch search = {process.dwProcessId, nullptr};
+    EnumWindows(&FindBoxOfProcess, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr ||
+        std::find(answered.begin(), answered.end(), search.found) != answered.end()) {
+      continue;
+    }
+    SeenBox box = ReadBox(search.found);
+    DWORD owner_process = 0;
+    GetWindowThreadProcessId(box.owner, &owner_process);
+    run.owners_in_host = run.owners_in_host && box.owner != nullptr &&
+                         owner_process == process.dwProcessId;
+    run.boxes.push_back(box);
+    answered.push_back(search.found);
+    PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+  }
+  if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << command << " did not end";
+    TerminateProcess(process.hProcess, 1);
+  }
+  GetExitCodeProcess(process.hProcess, &run.exit_code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return run;
+}
+
+void ExpectBoxes(const HostRun &run, const std::vector<ShownBox> &expected) {
+  ASSERT_EQ(run.boxes.size(), expected.size()) << "got" << Shown(run.boxes);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(run.boxes[i].caption, expected[i].caption) << Shown(run.boxes[i]);
+    EXPECT_EQ(run.boxes[i].text, expected[i].text) << Shown(run.boxes[i]);
+  }
+  EXPECT_TRUE(run.owners_in_host) << "a box without the host's window as its owner";
+}
+
+TEST(Rundll32, InstallsAndUninstallsTheModule) {
+  SavedSetupEntries saved;
+  WriteValue(kLsaKeyPath, kPackagesValueName, MultiSz("scecli\0\0"s));
+  DeleteKey(kEventSourceKeyPath);
+
+  const HostRun install = RunHost("install");
+  ExpectBoxes(install, {InstalledBox(nullptr)});
+  const RegistryValue listed = ReadValue(kLsaKeyPath, kPackagesValueName);
+  EXPECT_TRUE(listed == MultiSz("scecli\0Lexsieve\0\0"s)) << "got " << Shown(listed);
+  EXPECT_TRUE(ReadValue(kEventSourceKeyPath, "EventMessageFile") == ExpectedMessageFile());
+  EXPECT_TRUE(ReadValue(kEventSourceKeyPath, "TypesSupported") == ExpectedTypesSupported());
+
+  // With words after the entry name, which the command ignores.
+  const HostRun uninstall = RunHost("uninstall now, and quietly");
+  ExpectBoxes(uninstall, {UninstalledBox(nullptr)});
+  const RegistryValue unlisted = ReadValue(kLsaKeyPath, kPackagesValueName);
+  EXPECT_TRUE(unlisted == MultiSz("scecli\0\0"s)) << "got " << Shown(unlisted);
+  EXPECT_FALSE(KeyExists(kEventSourceKeyPath)) << "the event-source key after uninstall";
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The two registry entries that setup makes, read and written from the test process with its own
+// (unpatched) registry calls, so that a test can put any value in place and read back exactly
+// what the module left.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+extern const char kLsaKeyPath[];
+extern const char kPackagesValueName[];
+extern const char kEventSourceKeyPath[];
+
+// One registry value as the "A" functions show it: its type and its bytes.
+struct RegistryValue {
+  bool present = false;
+  DWORD type = REG_NONE;
+  std::string bytes;
+  bool operator==(const RegistryValue &other) const {
+    return present == other.present && (!present || (type == other.type && bytes == other.bytes));
+  }
+};
+
+RegistryValue Absent();
+RegistryValue MultiSz(const std::string &bytes);
+RegistryValue Value(DWORD type, const std::string &bytes);
+
+// "absent", or the type and the bytes with \0 for each zero byte, for failure messages.
+std::string Shown(const RegistryValue &value);
+
+RegistryValue ReadValue(const char *key, const char *name);
+// Writes the value, or deletes it when it is absent; the key is created when needed.
+void WriteValue(const char *key, const char *name, const RegistryValue &value);
+
+bool KeyExists(const char *key);
+// The number of values under the key, or -1 when it cannot be opened.
+int ValueCount(const char *key);
+void DeleteKey(const char *key);
+
+// The event-source key as install leaves it: its two values.
+RegistryValue ExpectedMessageFile();
+RegistryValue ExpectedTypesSupported();
+
+// The "Notification Packages" value and the event-source key with its two values, taken when a
+// test starts and put back when it ends, whatever the test left.
+class SavedSetupEntries {
+ public:
+  SavedSetupEntries();
+  ~SavedSetupEntries();
+  void Restore() const;
+
+ private:
+  RegistryValue packages_;
+  bool source_present_;
+  RegistryValue message_file_;
+  RegistryValue types_supported_;
+};
