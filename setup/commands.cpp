@@ -11,7 +11,7 @@ namespace {
 // __DATE__ has the form "Oct  5 1997"; the build pins it to the last commit's time.
 const char kAboutText[] =
     kEventSourceName ", version 1.0 (" __DATE__ ")\n"
-    "Copyright (C) The Lexsieve developers\n"
+    "Copyright (C) 2026 Lexsieve Project\n"  // as the version block's legal notice
     "\n"
     "Usage:\n"
     "   rundll32  lexsieve.dll,about - get this screen\n"
