@@ -66,8 +66,10 @@ LONG WINAPI LogRegDeleteKeyA(HKEY root, LPCSTR path) {
 }
 
 LONG WINAPI LogRegCloseKey(HKEY key) {
-  const LONG code = Real<decltype(&RegCloseKey)>(kClose)(key);
+  LONG code = Real<decltype(&RegCloseKey)>(kClose)(key);
   current->Closed(key);
+  LONG refused;
+  if (current->Refuses("RegCloseKey", &refused)) code = refused;
   current->Record("RegCloseKey", code);
   return code;
 }
@@ -102,6 +104,10 @@ bool RegistryCallLog::installed() const {
 }
 
 bool RegistryCallLog::Refuses(const char *function, LONG *code) const {
+  if (calls_.size() == refused_index_) {
+    *code = refused_index_code_;
+    return true;
+  }
   if (refused_ != function) return false;
   *code = refusal_;
   return true;

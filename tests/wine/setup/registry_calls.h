@@ -24,6 +24,13 @@ class RegistryCallLog {
   ~RegistryCallLog();
   bool installed() const;
 
+  // Refuses the registry call at this position, counted from 0 over all functions, with the
+  // code. A refused RegCloseKey still closes the key, and only its result is the code.
+  void RefuseCall(size_t index, LONG code) {
+    refused_index_ = index;
+    refused_index_code_ = code;
+  }
+
   // The names of the functions called, in order.
   std::vector<std::string> functions() const;
   std::string Shown() const;
@@ -42,6 +49,8 @@ class RegistryCallLog {
  private:
   std::string refused_;
   LONG refusal_;
+  size_t refused_index_ = size_t(-1);
+  LONG refused_index_code_ = 0;
   std::vector<RegistryCall> calls_;
   std::vector<HKEY> open_keys_;
   int stray_closes_;
