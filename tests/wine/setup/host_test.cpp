@@ -3,6 +3,7 @@
 // and presses OK by posting WM_COMMAND IDOK, then checks the registry after each command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
