@@ -1,0 +1,200 @@
+// lexsieve-try.exe run as an administrator runs it: passwords piped in, the installed module and
+// the word list in the system directory, or a module named on the command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/program_run.h"
+
+namespace {
+
+std::string Try(const std::string &arguments = "") {
+  return std::string("\"") + LEXSIEVE_TRY_PROGRAM + "\"" + (arguments.empty() ? "" : " ") +
+         arguments;
+}
+
+const char kMissing[] = "\x01missing";  // no allwords at all
+
+struct DryRunCase {
+  const char *name;
+  std::string list;
+  std::string input;
+  std::string verdicts;
+  DWORD exit_code;
+};
+
+const std::string kLf("winter\nsummer2024\nLetMeIn\n");
+const std::string kCrLf("winter\r\nsummer2024\r\n");
+const std::string kNotFound("accepted; error event 1 from Verbwarden: Dictionary file not found.\n");
+const std::string kEmpty("accepted; error event 2 from Verbwarden: Dictionary file is empty\n");
+
+const DryRunCase kDryRuns[] = {
+    {"listed and unlisted", kLf, "summer2024\nsummer\nLetMeIn\n", "refused\naccepted\nrefused\n", 1},
+    {"every password accepted", kLf, "spring\nletmein\n", "accepted\naccepted\n", 0},
+    {"no input at all", kLf, "", "", 0},
+    {"last line without a line end", kLf, "spring\nwinter", "accepted\nrefused\n", 1},
+    {"input with CR LF line ends", kLf, "winter\r\nspring\r\n", "refused\naccepted\n", 1},
+    {"empty password, list with CR LF ends", kCrLf, "\n", "refused\n", 1},
+    {"empty password, list with LF ends", kLf, "\n", "accepted\n", 0},
+    {"UTF-8 input, compared in code page 1252", "caf\xE9\n", "caf\xC3\xA9\n", "refused\n", 1},
+    {"byte-order mark of the input skipped", kLf, "\xEF\xBB\xBFwinter\n", "refused\n", 1},
+    {"character outside code page 1252 compared as its default character", "pa?ss\n",
+     "pa\xD0\x96ss\n", "refused\n", 1},
+    {"longest password the LSA passes", kLf, std::string(32767, 'q') + "\n", "accepted\n", 0},
+    {"longest password, two UTF-8 bytes a unit", kLf,
+     [] {
+       std::string s;
+       for (int i = 0; i < 32767; ++i) s += "\xD0\x96";
+       return s + "\n";
+     }(),
+     "accepted\n", 0},
+    {"line longer than the LSA passes", kLf, std::string(32768, 'q') + "\nwinter\n",
+     "not screened\nrefused\n", 2},
+    {"line that is not UTF-8", kLf, "caf\xE9\nwinter\n", "not screened\nrefused\n", 2},
+    {"no word list", kMissing, "winter\nspring\n", kNotFound + kNotFound, 2},
+    {"word list of 0 bytes", "", "winter\n", kEmpty, 2},
+};
+
+class TryProgram : public testing::Test {
+ protected:
+  void TearDown() override { DeleteWordList(); }
+};
+
+TEST_F(TryProgram, PrintsTheModulesVerdictForEachLine) {
+  for (const DryRunCase &row : kDryRuns) {
+    SCOPED_TRACE(row.name);
+    if (row.list == kMissing) {
+      DeleteWordList();
+    } else {
+      WriteWordList(row.list);
+    }
+    const ProgramRun run = RunProgram(Try(), row.input);
+    ASSERT_TRUE(run.started) << LEXSIEVE_TRY_PROGRAM;
+    EXPECT_EQ(run.out, row.verdicts) << "standard output; standard error:\n" << run.err;
+    EXPECT_EQ(run.exit_code, row.exit_code) << "exit status; standard error:\n" << run.err;
+    // Nothing of a password is echoed: a clean run says nothing on standard error either.
+    if (row.exit_code != 2) EXPECT_EQ(run.err, "") << "standard error";
+  }
+}
+
+TEST_F(TryProgram, TellsWhyALineWasNotScreened) {
+  WriteWordList(kLf);
+  const ProgramRun run = RunProgram(Try(), "winter\ncaf\xE9\n" + std::string(40000, 'q'));
+  EXPECT_NE(run.err.find("line 2: not UTF-8; not screened"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("line 3: longer than 32767 UTF-16 units"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("caf"), std::string::npos) << "a password was echoed: " << run.err;
+}
+
+TEST_F(TryProgram, LoadsTheModuleNamedOnTheCommandLine) {
+  WriteWordList(kLf);
+  const std::string copy = WriteScratchFile("Lexsieve-copy.dll", ReadWholeFile(LEXSIEVE_BUILT_MODULE));
+  const ProgramRun run = RunProgram(Try("\"" + copy + "\""), "winter\nspring\n");
+  EXPECT_EQ(run.out, "refused\naccepted\n") << run.err;
+  EXPECT_EQ(run.exit_code, 1u);
+  DeleteFileA(copy.c_str());
+}
+
+TEST_F(TryProgram, APasswordIsNeverTakenFromTheCommandLine) {
+  WriteWordList(kLf);
+  const ProgramRun run = RunProgram(Try("C:\\windows\\system32\\Lexsieve.dll winter"), "");
+  EXPECT_EQ(run.exit_code, 2u);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("passwords only on standard input"), std::string::npos) << run.err;
+}
+
+// Copies of the built module, each spoilt in one way.
+std::string Module() { return ReadWholeFile(LEXSIEVE_BUILT_MODULE); }
+
+IMAGE_NT_HEADERS *Headers(std::string &image) {
+  auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(&image[0]);
+  return reinterpret_cast<IMAGE_NT_HEADERS *>(&image[0] + dos->e_lfanew);
+}
+
+#ifdef _WIN64
+const WORD kOtherMachine = IMAGE_FILE_MACHINE_I386;
+const char kWrongArchitecture[] = ": wrong architecture: the module is built for x86, this lexsieve-try for x64";
+#else
+const WORD kOtherMachine = IMAGE_FILE_MACHINE_AMD64;
+const char kWrongArchitecture[] = ": wrong architecture: the module is built for x64, this lexsieve-try for x86";
+#endif
+
+std::string OtherMachine() {
+  std::string image = Module();
+  Headers(image)->FileHeader.Machine = kOtherMachine;
+  return image;
+}
+
+std::string Replaced(std::string image, const std::string &from, const std::string &to) {
+  for (size_t at = image.find(from); at != std::string::npos; at = image.find(from, at + 1)) {
+    image.replace(at, to.size(), to);
+  }
+  return image;
+}
+
+std::string Utf16(const char *text) {
+  std::string bytes;
+  for (; *text != '\0'; ++text) bytes += std::string(1, *text) + '\0';
+  return bytes;
+}
+
+// The message table's entry in the root resource directory made another type.
+std::string WithoutMessageTable() {
+  std::string image = Module();
+  IMAGE_NT_HEADERS *nt = Headers(image);
+  const DWORD rva = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress;
+  const IMAGE_SECTION_HEADER *section = IMAGE_FIRST_SECTION(nt);
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+    if (rva < section->VirtualAddress || rva >= section->VirtualAddress + section->SizeOfRawData) {
+      continue;
+    }
+    char *root = &image[0] + (rva - section->VirtualAddress + section->PointerToRawData);
+    auto *directory = reinterpret_cast<IMAGE_RESOURCE_DIRECTORY *>(root);
+    auto *entries = reinterpret_cast<IMAGE_RESOURCE_DIRECTORY_ENTRY *>(directory + 1);
+    const int count = directory->NumberOfNamedEntries + directory->NumberOfIdEntries;
+    // 12 keeps the entries in order of their identifiers, as the lookup needs.
+    for (int e = 0; e < count; ++e) {
+      if (entries[e].Name == WORD(uintptr_t(RT_MESSAGETABLE))) entries[e].Name = 12;
+    }
+  }
+  return image;
+}
+
+struct ModuleCase {
+  const char *name;
+  const char *file;
+  std::string bytes;  // empty: no such file
+  const char *message;
+};
+
+TEST_F(TryProgram, RefusesAModuleItCannotUse) {
+  WriteWordList(kLf);
+  const ModuleCase cases[] = {
+      {"no such file", "no-such-Lexsieve.dll", "", ": not found"},
+      {"a text file", "text.dll", "winter\nsummer\n",
+       ": not a Lexsieve module: not a Windows module at all"},
+      {"another architecture", "other-machine.dll", OtherMachine(), kWrongArchitecture},
+      {"another version block", "other-version.dll",
+       Replaced(Module(), Utf16("Lexsieve"), Utf16("Xexsieve")),
+       ": not a Lexsieve module: its version block is not Lexsieve's"},
+      {"no message table", "no-messages.dll", WithoutMessageTable(),
+       ": not a Lexsieve module: it has no event texts (message table)"},
+      {"no PasswordFilter export", "no-export.dll",
+       Replaced(Module(), std::string("PasswordFilter\0", 15), std::string("PasswordFiltez\0", 15)),
+       ": not a Lexsieve module: no PasswordFilter export"},
+  };
+  for (const ModuleCase &row : cases) {
+    SCOPED_TRACE(row.name);
+    std::string path = WriteScratchFile(row.file, row.bytes);
+    if (row.bytes.empty()) DeleteFileA(path.c_str());
+    const ProgramRun run = RunProgram(Try("\"" + path + "\""), "winter\n");
+    EXPECT_EQ(run.exit_code, 2u) << run.err;
+    EXPECT_EQ(run.out, "") << "a verdict from a module that is not usable";
+    EXPECT_NE(run.err.find(path + std::string(row.message)), std::string::npos)
+        << "got: " << run.err << "expected: " << path << row.message;
+    DeleteFileA(path.c_str());
+  }
+}
+
+}  // namespace
