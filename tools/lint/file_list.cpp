@@ -32,11 +32,14 @@ FileSource::~FileSource() {
   if (file_ != nullptr) fclose(file_);
 }
 
-uint64_t FileSource::Size() {
-  if (!SeekTo(file_, 0, SEEK_END)) return 0;
-  const uint64_t size = Tell(file_);
-  position_ = size;
-  return size;
+bool FileSource::Size(uint64_t *size) {
+  if (!SeekTo(file_, 0, SEEK_END)) {
+    error_ = "not a file that can be read at any offset (a pipe?): give the list as a file";
+    return false;
+  }
+  *size = Tell(file_);
+  position_ = *size;
+  return true;
 }
 
 bool FileSource::ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) {

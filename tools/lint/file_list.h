@@ -14,7 +14,7 @@ class FileSource : public ListSource {
   ~FileSource() override;
   bool ok() const { return file_ != nullptr; }
   const std::string &error() const { return error_; }
-  uint64_t Size() override;
+  bool Size(uint64_t *size) override;
   bool ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) override;
 
  private:

@@ -151,7 +151,10 @@ void CheckSize(uint64_t size, ListReport *report) {
 
 ListReport CheckList(ListSource &source, size_t chunk) {
   ListReport report = {};
-  report.size = source.Size();
+  if (!source.Size(&report.size)) {
+    report.read_failed = true;
+    return report;
+  }
   CheckSize(report.size, &report);
   Checker checker(source, &report);
   report.totals = ScanLines(source, checker, chunk);

@@ -17,8 +17,9 @@
 class ListSource {
  public:
   virtual ~ListSource() = default;
-  // The list's size as the file system reports it.
-  virtual uint64_t Size() = 0;
+  // The list's size as the file system reports it; false when it has none (a pipe), as the
+  // duplicate check needs a list it can reread.
+  virtual bool Size(uint64_t *size) = 0;
   // Reads up to length bytes at offset into bytes; returns the count, 0 at the end. False when
   // the read failed.
   virtual bool ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) = 0;

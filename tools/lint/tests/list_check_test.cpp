@@ -201,6 +201,9 @@ TEST(ListCheck, AFailedReadIsExitStatusTwo) {
   MemoryList later("word\nword\n" + Bytes(70000, 'x'));
   later.FailReadsFrom(65536);
   EXPECT_EQ(ExitStatus(CheckList(later)), 2) << "read fails in the middle";
+  MemoryList pipe("word\n");
+  pipe.FailSize();
+  EXPECT_EQ(ExitStatus(CheckList(pipe)), 2) << "a list with no size, such as a pipe";
 }
 
 }  // namespace

@@ -14,8 +14,12 @@ class MemoryList : public ListSource {
   // A list that claims a size of its own, as a sparse file's check needs no real bytes.
   MemoryList(std::string bytes, uint64_t size) : bytes_(std::move(bytes)), size_(size) {}
   void FailReadsFrom(uint64_t offset) { fail_from_ = offset; }
+  void FailSize() { size_fails_ = true; }
 
-  uint64_t Size() override { return size_; }
+  bool Size(uint64_t *size) override {
+    *size = size_;
+    return !size_fails_;
+  }
   bool ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) override {
     *count = 0;
     if (offset >= fail_from_) return false;
@@ -29,6 +33,7 @@ class MemoryList : public ListSource {
   std::string bytes_;
   uint64_t size_;
   uint64_t fail_from_ = ~uint64_t(0);
+  bool size_fails_ = false;
 };
 
 class MemoryCopy : public ListSink {
