@@ -6,22 +6,19 @@
 #include <thread>
 #include <vector>
 
+#include "tests/wine/support/handle_ledger.h"
 #include "tests/wine/support/module_under_test.h"
-#include "tests/wine/support/resource_checks.h"
 
 namespace {
 
-TEST(Concurrency, EightThreadsGetTheRightVerdicts) {
-  std::string list;
-  for (int i = 0; i < 500; ++i) list += "word" + std::to_string(i) + "\r\n";
-  WriteWordList(list);
-  const HandleSnapshot before = TakeHandleSnapshot();
+// Eight threads, 200 calls each, half of them for listed words; returns the wrong verdicts.
+int ScreenOnEightThreads() {
   std::atomic<int> wrong(0);
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([t, &wrong] {
       for (int i = 0; i < 200; ++i) {
-        const int n = (t * 131 + i * 7) % 1000;  // half of them listed
+        const int n = (t * 131 + i * 7) % 1000;
         const bool listed = n < 500;
         const BOOLEAN verdict = Screen(L"word" + std::to_wstring(n));
         if (verdict != (listed ? FALSE : TRUE)) ++wrong;
@@ -29,8 +26,18 @@ TEST(Concurrency, EightThreadsGetTheRightVerdicts) {
     });
   }
   for (std::thread &thread : threads) thread.join();
-  EXPECT_EQ(wrong.load(), 0) << "wrong verdicts among 1600 calls";
-  EXPECT_TRUE(before == TakeHandleSnapshot());
+  return wrong.load();
+}
+
+TEST(Concurrency, EightThreadsGetTheRightVerdicts) {
+  std::string list;
+  for (int i = 0; i < 500; ++i) list += "word" + std::to_string(i) + "\r\n";
+  WriteWordList(list);
+  HandleLedger ledger(LexsieveModule());
+  EXPECT_EQ(ScreenOnEightThreads(), 0) << "wrong verdicts among 1600 calls";
+  EXPECT_EQ(ledger.obtained(), 3u * 1600) << "a file, a mapping and a view per call";
+  EXPECT_EQ(ledger.outstanding(), 0u) << "handles or views the module did not release";
+  EXPECT_EQ(ledger.strays(), 0u) << "releases of what the module was not handed";
   DeleteWordList();
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/wine/support/event_log_recorder.h"
+#include "tests/wine/support/handle_ledger.h"
 #include "tests/wine/support/module_under_test.h"
-#include "tests/wine/support/resource_checks.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ StressRun ScreenWhileChanging(const std::vector<std::wstring> &passwords, Change
   run.calls.assign(kThreads, std::vector<Call>());
   std::vector<DWORD> thread_ids(kThreads, 0);
   EventLogRecorder recorder(LexsieveModule());
-  Screen(passwords[0]);  // the first call may allocate what the system keeps for good
-  const HandleSnapshot before = TakeHandleSnapshot();
+  // Threads come and go here, so the module's own handles are counted at its imports.
+  HandleLedger ledger(LexsieveModule());
   faults = 0;
   void *handler = AddVectoredExceptionHandler(1, &CountFault);
   {
@@ -100,7 +100,7 @@ StressRun ScreenWhileChanging(const std::vector<std::wstring> &passwords, Change
   }
   RemoveVectoredExceptionHandler(handler);
   run.faults = faults.load();
-  run.no_handle_leaked = before == TakeHandleSnapshot();
+  run.no_handle_leaked = ledger.outstanding() == 0 && ledger.strays() == 0;
   std::map<DWORD, int> reader_of;
   for (int t = 0; t < kThreads; ++t) reader_of[thread_ids[t]] = t;
   run.identifiers.assign(kThreads, std::vector<DWORD>());
@@ -131,7 +131,7 @@ void ExpectEveryCallRight(const StressRun &run,
   }
   EXPECT_EQ(wrong, 0) << "wrong calls among " << kThreads * kCallsPerThread;
   EXPECT_EQ(run.faults, 0) << "access violations or in-page errors during the calls";
-  EXPECT_TRUE(run.no_handle_leaked) << "got a different probe handle after the calls";
+  EXPECT_TRUE(run.no_handle_leaked) << "the module kept a handle or a view, or released one it never had";
 }
 
 // The word list's states. Every content state refuses "every" and its own "only<k>", and nothing
