@@ -149,7 +149,8 @@ void CheckSize(uint64_t size, ListReport *report) {
   }
 }
 
-ListReport CheckList(ListSource &source, size_t chunk) {
+ListReport CheckList(ListSource &list, size_t chunk) {
+  CachedSource source(list);
   ListReport report = {};
   if (!source.Size(&report.size)) {
     report.read_failed = true;

@@ -58,7 +58,8 @@ class Fixer : public LineVisitor {
 
 }  // namespace
 
-FixReport FixList(ListSource &source, ListSink &sink, size_t chunk) {
+FixReport FixList(ListSource &list, ListSink &sink, size_t chunk) {
+  CachedSource source(list);
   FixReport report = {};
   Fixer fixer(source, sink, &report);
   const ScanTotals totals = ScanLines(source, fixer, chunk);

@@ -1,5 +1,7 @@
 #include "tools/lint/word_list.h"
 
+#include <string.h>
+
 #include "tools/lint/code_page_1252.h"
 
 namespace {
@@ -186,6 +188,31 @@ ScanTotals ScanLines(ListSource &source, LineVisitor &visitor, size_t chunk) {
   return totals;
 }
 
+bool CachedSource::ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) {
+  *count = 0;
+  Piece *piece = nullptr;
+  for (Piece &candidate : pieces_) {
+    if (offset >= candidate.offset && offset < candidate.offset + candidate.bytes.size()) {
+      piece = &candidate;
+    }
+  }
+  if (piece == nullptr) {
+    piece = pieces_[0].used <= pieces_[1].used ? &pieces_[0] : &pieces_[1];
+    piece->bytes.resize(length > 4096 ? length : 4096);
+    size_t got = 0;
+    const bool read = source_.ReadAt(offset, piece->bytes.data(), piece->bytes.size(), &got);
+    piece->bytes.resize(read ? got : 0);
+    piece->offset = offset;
+    if (!read) return false;
+    if (got == 0) return true;  // the end of the list
+  }
+  piece->used = ++clock_;
+  const size_t at = static_cast<size_t>(offset - piece->offset);
+  *count = piece->bytes.size() - at < length ? piece->bytes.size() - at : length;
+  memcpy(bytes, piece->bytes.data() + at, *count);
+  return true;
+}
+
 LineBytes::LineBytes(ListSource &source, uint64_t offset, bool convert)
     : source_(source),
       offset_(offset),
@@ -193,12 +220,14 @@ LineBytes::LineBytes(ListSource &source, uint64_t offset, bool convert)
       failed_(false),
       ended_(false),
       position_(0),
-      count_(0) {}
+      count_(0),
+      next_read_(64) {}
 
 bool LineBytes::NextRaw(unsigned char *byte) {
   if (ended_) return false;
   if (position_ == count_) {
-    if (!source_.ReadAt(offset_, buffer_, sizeof buffer_, &count_)) failed_ = true;
+    if (!source_.ReadAt(offset_, buffer_, next_read_, &count_)) failed_ = true;
+    if (next_read_ < sizeof buffer_) next_read_ *= 4;
     offset_ += count_;
     position_ = 0;
     if (failed_ || count_ == 0) {

@@ -64,6 +64,26 @@ struct ScanTotals {
   bool read_failed;
 };
 
+// Keeps the last two pieces read, so that rereading a line just scanned, or the first occurrence
+// of a line met again soon after, costs no read of the file. A piece is as long as the read
+// that missed asked for, and at least 4 KiB.
+class CachedSource : public ListSource {
+ public:
+  explicit CachedSource(ListSource &source) : source_(source) {}
+  bool Size(uint64_t *size) override { return source_.Size(size); }
+  bool ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) override;
+
+ private:
+  struct Piece {
+    uint64_t offset = 0;
+    std::vector<unsigned char> bytes;
+    uint64_t used = 0;  // when it was last used
+  };
+  ListSource &source_;
+  Piece pieces_[2];
+  uint64_t clock_ = 0;
+};
+
 // Reads the list from its start, chunk bytes at a time, and hands each line to the visitor as
 // soon as its end is seen.
 ScanTotals ScanLines(ListSource &source, LineVisitor &visitor, size_t chunk = 64 * 1024);
@@ -86,6 +106,7 @@ class LineBytes {
   bool ended_;
   size_t position_;
   size_t count_;
+  size_t next_read_;  // short lines are the rule: the first read is small, later ones grow
   unsigned char buffer_[4096];
 };
 
