@@ -59,7 +59,11 @@ bool DictionaryFile::Fail(DictionaryError error) {
 }
 
 bool DictionaryFile::Contains(const PasswordBuffer &password) const {
-  return ListHoldsLine(view_, size_, password, PasswordLength(password));
+  // Asked at each call: the module keeps no answer between calls.
+  const ScanMethod method = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE)
+                                ? kScanSse2
+                                : kScanWords;
+  return ListHoldsLine(view_, size_, password, PasswordLength(password), method);
 }
 
 void DictionaryFile::Close() {

@@ -7,6 +7,17 @@
 
 #include <stdint.h>
 
-// True when one line of list[0, size) equals word[0, length). Reads nothing outside either range.
+// How the scan looks for candidate lines. Any x86 runs the word-at-a-time scan; the SSE2 scan
+// only where the processor reports SSE2. The caller decides: this code asks the processor nothing.
+// A build whose compiler cannot emit SSE2 code runs the word-at-a-time scan for either choice.
+enum ScanMethod { kScanWords, kScanSse2 };
+
+// True when one line of list[0, size) equals word[0, length). Reads nothing outside either range,
+// however the two are aligned, and gives the same answer for either method.
+bool ListHoldsLine(const unsigned char *list, uint32_t size, const unsigned char *word,
+                   uint32_t length, ScanMethod method);
+
+// The same with the fastest method that needs no question to the processor: SSE2 where the build
+// targets it anyway (x86_64, or x86 compiled with -msse2), the word-at-a-time scan otherwise.
 bool ListHoldsLine(const unsigned char *list, uint32_t size, const unsigned char *word,
                    uint32_t length);
