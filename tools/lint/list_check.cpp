@@ -124,10 +124,11 @@ std::string FindingText(const std::string &name, const ListReport &report, const
                               (unsigned long long)report.size);
       }
       return where + Format("warning: %llu bytes, past 4 GiB: the module reads only the low 32 "
-                            "bits of the size (%llu bytes), and a 32-bit process cannot map the "
-                            "whole file: it writes event 4 (\"Cannot map dictionary file\") and "
-                            "accepts every password",
-                            (unsigned long long)report.size, low);
+                            "bits of the size (%llu bytes); a 32-bit module cannot map the whole "
+                            "file: it writes event 4 (\"Cannot map dictionary file\") and "
+                            "accepts every password; a 64-bit one searches only the first %llu "
+                            "bytes",
+                            (unsigned long long)report.size, low, low);
     default:
       return where + "warning: " + KindText(at.kind);
   }
