@@ -79,6 +79,25 @@ TEST_F(TryProgram, PrintsTheModulesVerdictForEachLine) {
   }
 }
 
+// A sparse list of 3 GiB, which a 32-bit process cannot map whole: the event of a failed view.
+TEST_F(TryProgram, ShowsTheEventOfAListTooLargeToMap) {
+#ifdef _WIN64
+  GTEST_SKIP() << "a 64-bit process maps 3 GiB whole";
+#endif
+  HANDLE file = CreateFileA(WordListPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end;
+  end.QuadPart = LONGLONG(3) << 30;
+  ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+  CloseHandle(file);
+  const ProgramRun run = RunProgram(Try(), "winter\n");
+  // Wine creates the mapping object and fails the view; Windows may refuse the object (event 3).
+  EXPECT_EQ(run.out, "accepted; error event 4 from Verbwarden: Cannot map dictionary file\n")
+      << run.err;
+  EXPECT_EQ(run.exit_code, 2u);
+}
+
 TEST_F(TryProgram, TellsWhyALineWasNotScreened) {
   WriteWordList(kLf);
   const ProgramRun run = RunProgram(Try(), "winter\ncaf\xE9\n" + std::string(40000, 'q'));
