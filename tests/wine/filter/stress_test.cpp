@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/handle_ledger.h"
+#include "tests/wine/support/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
 
 namespace {
@@ -39,6 +41,7 @@ struct Call {
   unsigned started_after;
   unsigned reports_before;
   unsigned reports_after;
+  int index;  // of the call on its thread
   int password;
   BOOLEAN verdict;
 };
@@ -84,6 +87,7 @@ StressRun ScreenWhileChanging(const std::vector<std::wstring> &passwords, Change
             Sleep(1);
           }
           Call call;
+          call.index = i;
           call.password = int((t + 7 * i) % passwords.size());
           call.done_before = changes.done.load();
           call.reports_before = EventLogRecorder::ReportsOnThisThread();
@@ -149,7 +153,7 @@ std::string Content(int k) {
   std::string list;
   if (k == 0) return "every\nonly0";  // last line without a break
   if (k == 1) {
-    for (int i = 0; i < 3000; ++i) list += "filler" + std::to_string(i) + "\r\n";  // 10 pages
+    for (int i = 0; i < 3000; ++i) list += "filler" + std::to_string(i) + "\r\n";  // 34 KB, 9 pages
     return list + "every\r\nonly1\r\n";
   }
   list = "only2\n";
@@ -318,6 +322,77 @@ TEST_F(Stress, ListHeldOpenForWritingAtRandomMomentsUnderSixteenThreads) {
               kThreads, kCallsPerThread, holds.done.load(), held_out, refused);
   EXPECT_GT(held_out, 0) << "calls that found the list held";
   EXPECT_GT(refused, 0) << "refused passwords";
+}
+
+// Every other call on each thread gets a view whose second page cannot be read, under a list of
+// two pages with no line end in the first: its scan faults, and the module's guard must catch it
+// on that thread, release the view, the mapping and the file, and accept, while the calls on the
+// other threads go on. The other calls get the real view and refuse the listed password.
+const SIZE_T kPage = 4096;
+thread_local unsigned maps_on_this_thread = 0;
+std::atomic<int> faulting_views(0);
+std::atomic<int> released_faulting_views(0);
+void *real_map_view = nullptr;
+void *real_unmap_view = nullptr;
+
+LPVOID WINAPI MapEveryOtherViewFaulting(HANDLE mapping, DWORD access, DWORD high, DWORD low,
+                                       SIZE_T bytes) {
+  if (maps_on_this_thread++ % 2 == 0) {
+    return reinterpret_cast<decltype(&MapViewOfFile)>(real_map_view)(mapping, access, high, low,
+                                                                     bytes);
+  }
+  char *base = static_cast<char *>(VirtualAlloc(nullptr, 2 * kPage, MEM_COMMIT, PAGE_READWRITE));
+  memset(base, 'a', kPage);
+  DWORD old = 0;
+  VirtualProtect(base + kPage, kPage, PAGE_NOACCESS, &old);
+  ++faulting_views;
+  return base;
+}
+
+BOOL WINAPI UnmapEitherView(LPCVOID base) {
+  MEMORY_BASIC_INFORMATION region = {};
+  VirtualQuery(base, &region, sizeof region);
+  if (region.Type != MEM_PRIVATE) {
+    return reinterpret_cast<decltype(&UnmapViewOfFile)>(real_unmap_view)(base);
+  }
+  ++released_faulting_views;
+  return VirtualFree(const_cast<LPVOID>(base), 0, MEM_RELEASE);
+}
+
+TEST_F(Stress, FaultsInTheScanOnSixteenThreadsAtOnce) {
+  const std::string listed = "listed\r\n";
+  WriteWordList(listed + std::string(2 * kPage - listed.size(), 'a'));
+  ScopedImport map(LexsieveModule(), "KERNEL32.dll", "MapViewOfFile",
+                   reinterpret_cast<void *>(&MapEveryOtherViewFaulting));
+  ScopedImport unmap(LexsieveModule(), "KERNEL32.dll", "UnmapViewOfFile",
+                     reinterpret_cast<void *>(&UnmapEitherView));
+  ASSERT_TRUE(map.installed() && unmap.installed());
+  real_map_view = map.previous();
+  real_unmap_view = unmap.previous();
+  faulting_views = 0;
+  released_faulting_views = 0;
+  maps_on_this_thread = 0;  // the first call, on this thread before the run, gets the real view
+  Changes none;
+  StressRun run = ScreenWhileChanging({L"listed"}, none, [] {});
+
+  // Exactly one fault per faulting view is expected, and nothing else.
+  const int expected_faults = kThreads * kCallsPerThread / 2;
+  EXPECT_EQ(run.faults, expected_faults) << "faults raised, one per faulting view";
+  run.faults = 0;
+  ExpectEveryCallRight(run, [](const Call &call, const std::vector<DWORD> &events) {
+    const BOOLEAN expected = call.index % 2 == 1 ? TRUE : FALSE;
+    if (!events.empty()) return "got event " + std::to_string(events[0]) + ", expected none";
+    if (call.verdict != expected) {
+      return "got verdict " + std::to_string(call.verdict) + ", expected " +
+             std::to_string(expected) + (expected ? " after a fault" : " from the real view");
+    }
+    return std::string();
+  });
+  EXPECT_EQ(faulting_views.load(), expected_faults);
+  EXPECT_EQ(released_faulting_views.load(), faulting_views.load())
+      << "faulting views released by the guard";
+  std::printf("%d threads x %d calls, %d of them faulting in the scan and caught\n", kThreads,
+              kCallsPerThread, faulting_views.load());
 }
 
 }  // namespace
