@@ -8,15 +8,17 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/handle_ledger.h"
 #include "tests/wine/support/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/resource_checks.h"
+#include "tests/wine/support/system_thread.h"
 
 namespace {
 
@@ -56,7 +58,8 @@ struct StressRun {
   std::vector<std::vector<Call>> calls;        // by reader thread
   std::vector<std::vector<DWORD>> identifiers;  // the events each reader thread reported, in order
   int faults;
-  bool no_handle_leaked;
+  bool no_handle_leaked;  // of the module's own, counted at its imports
+  bool same_probe;        // and of the whole process, by the probe handle
 };
 
 // Runs the readers, each screening passwords[(thread + 7 * call) % count], while `change` runs
@@ -67,15 +70,18 @@ StressRun ScreenWhileChanging(const std::vector<std::wstring> &passwords, Change
   run.calls.assign(kThreads, std::vector<Call>());
   std::vector<DWORD> thread_ids(kThreads, 0);
   EventLogRecorder recorder(LexsieveModule());
-  // Threads come and go here, so the module's own handles are counted at its imports.
+  // The module's own handles are counted at its imports; the probe covers the whole process, and
+  // stays exact since the threads are system threads.
   HandleLedger ledger(LexsieveModule());
+  Screen(passwords[0]);  // the first call may allocate what the system keeps for good
+  const HandleSnapshot before = TakeHandleSnapshot();
   faults = 0;
   void *handler = AddVectoredExceptionHandler(1, &CountFault);
   {
-    std::thread changer(change);
-    std::vector<std::thread> readers;
+    SystemThread changer(change);
+    std::vector<std::unique_ptr<SystemThread>> readers;
     for (int t = 0; t < kThreads; ++t) {
-      readers.emplace_back([t, &passwords, &changes, &run, &thread_ids] {
+      readers.emplace_back(new SystemThread([t, &passwords, &changes, &run, &thread_ids] {
         thread_ids[t] = GetCurrentThreadId();
         std::vector<Call> &calls = run.calls[t];
         calls.reserve(kCallsPerThread);
@@ -96,15 +102,15 @@ StressRun ScreenWhileChanging(const std::vector<std::wstring> &passwords, Change
           call.started_after = changes.started.load();
           calls.push_back(call);
         }
-      });
+      }));
     }
-    for (std::thread &reader : readers) reader.join();
+    readers.clear();  // joins them
     changes.stop = true;
-    changer.join();
-  }
+  }  // joins the changer
   RemoveVectoredExceptionHandler(handler);
   run.faults = faults.load();
   run.no_handle_leaked = ledger.outstanding() == 0 && ledger.strays() == 0;
+  run.same_probe = before == TakeHandleSnapshot();
   std::map<DWORD, int> reader_of;
   for (int t = 0; t < kThreads; ++t) reader_of[thread_ids[t]] = t;
   run.identifiers.assign(kThreads, std::vector<DWORD>());
@@ -136,6 +142,7 @@ void ExpectEveryCallRight(const StressRun &run,
   EXPECT_EQ(wrong, 0) << "wrong calls among " << kThreads * kCallsPerThread;
   EXPECT_EQ(run.faults, 0) << "access violations or in-page errors during the calls";
   EXPECT_TRUE(run.no_handle_leaked) << "the module kept a handle or a view, or released one it never had";
+  EXPECT_TRUE(run.same_probe) << "got a different probe handle after the calls";
 }
 
 // The word list's states. Every content state refuses "every" and its own "only<k>", and nothing
@@ -329,7 +336,7 @@ TEST_F(Stress, ListHeldOpenForWritingAtRandomMomentsUnderSixteenThreads) {
 // on that thread, release the view, the mapping and the file, and accept, while the calls on the
 // other threads go on. The other calls get the real view and refuse the listed password.
 const SIZE_T kPage = 4096;
-thread_local unsigned maps_on_this_thread = 0;
+DWORD maps_slot = TlsAlloc();  // views mapped on each thread, in a system TLS slot as above
 std::atomic<int> faulting_views(0);
 std::atomic<int> released_faulting_views(0);
 void *real_map_view = nullptr;
@@ -337,7 +344,9 @@ void *real_unmap_view = nullptr;
 
 LPVOID WINAPI MapEveryOtherViewFaulting(HANDLE mapping, DWORD access, DWORD high, DWORD low,
                                        SIZE_T bytes) {
-  if (maps_on_this_thread++ % 2 == 0) {
+  const ULONG_PTR maps = reinterpret_cast<ULONG_PTR>(TlsGetValue(maps_slot));
+  TlsSetValue(maps_slot, reinterpret_cast<void *>(maps + 1));
+  if (maps % 2 == 0) {
     return reinterpret_cast<decltype(&MapViewOfFile)>(real_map_view)(mapping, access, high, low,
                                                                      bytes);
   }
@@ -371,7 +380,7 @@ TEST_F(Stress, FaultsInTheScanOnSixteenThreadsAtOnce) {
   real_unmap_view = unmap.previous();
   faulting_views = 0;
   released_faulting_views = 0;
-  maps_on_this_thread = 0;  // the first call, on this thread before the run, gets the real view
+  TlsSetValue(maps_slot, nullptr);  // the first call, on this thread before the run, gets the real view
   Changes none;
   StressRun run = ScreenWhileChanging({L"listed"}, none, [] {});
 

@@ -5,7 +5,13 @@
 namespace {
 
 EventLogRecorder *current = nullptr;
-thread_local unsigned reports_on_this_thread = 0;
+// Events reported per thread, in a system TLS slot: the C++ runtime's thread-local storage goes
+// through its thread library, which makes handles of its own on first use in a thread.
+DWORD report_count_slot = TLS_OUT_OF_INDEXES;
+
+unsigned ReportCount() {
+  return unsigned(reinterpret_cast<ULONG_PTR>(TlsGetValue(report_count_slot)));
+}
 
 HANDLE WINAPI FakeRegisterEventSourceA(LPCSTR server, LPCSTR source) {
   return current->Register(server, source);
@@ -16,7 +22,7 @@ BOOL WINAPI FakeReportEventA(HANDLE source, WORD type, WORD category, DWORD iden
   const bool accepted =
       current->Report({source, type, category, identifier, sid == nullptr, string_count, data_size,
                        strings == nullptr, data == nullptr, GetCurrentThreadId()});
-  ++reports_on_this_thread;
+  TlsSetValue(report_count_slot, reinterpret_cast<void *>(ULONG_PTR(ReportCount() + 1)));
   if (accepted) return TRUE;
   SetLastError(ERROR_LOG_FILE_FULL);
   return FALSE;
@@ -37,9 +43,7 @@ EventLogRecorder::EventLogRecorder(HMODULE module, bool refuse_registration)
   current = this;
   // The lock makes its own handle on first use: make it now, before any handle snapshot.
   { std::lock_guard<std::mutex> hold(lock_); }
-  // So does the first use of a thread-local count.
-  volatile unsigned touch = reports_on_this_thread;
-  (void)touch;
+  if (report_count_slot == TLS_OUT_OF_INDEXES) report_count_slot = TlsAlloc();
   void *fakes[3] = {reinterpret_cast<void *>(&FakeRegisterEventSourceA),
                     reinterpret_cast<void *>(&FakeReportEventA),
                     reinterpret_cast<void *>(&FakeDeregisterEventSource)};
@@ -87,7 +91,7 @@ std::vector<HANDLE> EventLogRecorder::deregistrations() const {
   return deregistrations_;
 }
 
-unsigned EventLogRecorder::ReportsOnThisThread() { return reports_on_this_thread; }
+unsigned EventLogRecorder::ReportsOnThisThread() { return ReportCount(); }
 
 std::vector<DWORD> EventLogRecorder::identifiers() const {
   std::vector<DWORD> result;
