@@ -1,5 +1,6 @@
 #include "filter/dictionary_file.h"
 
+#include "filter/guard.h"
 #include "filter/line_scan.h"
 
 namespace {
@@ -63,7 +64,11 @@ bool DictionaryFile::Contains(const PasswordBuffer &password) const {
   const ScanMethod method = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE)
                                 ? kScanSse2
                                 : kScanWords;
-  return ListHoldsLine(view_, size_, password, PasswordLength(password), method);
+  const bool holds = ListHoldsLine(view_, size_, password, PasswordLength(password), method);
+  // The scans hold the password's first and last byte repeated across a register, which the
+  // compiler may spill into the scan's frame (x86 has few registers): clear what it left.
+  WipeDeadStack();
+  return holds;
 }
 
 void DictionaryFile::Close() {

@@ -9,5 +9,6 @@ typedef void (*GuardedRoutine)(void *context);
 bool RunGuarded(GuardedRoutine routine, void *context);
 
 // Overwrites the dead stack below the caller, where exception dispatch leaves a copy of the
-// faulting thread's registers (and so of any password bytes they held).
+// faulting thread's registers (and so of any password bytes they held), and where a function
+// that returned may have left the registers it spilled.
 void WipeDeadStack();

@@ -11,6 +11,7 @@
 #include "filter/tests/line_scan_reference.h"
 #include "tests/wine/support/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/resource_checks.h"
 
 namespace {
 
@@ -236,6 +237,27 @@ TEST_F(Scans, ReadNothingOutsideTheView) {
         }
         ASSERT_EQ(faults, 0) << "a read outside the view, list of " << size << " bytes";
       }
+    }
+  }
+}
+
+// The wide scans hold the password's first and last byte repeated across a register; on x86 the
+// word-at-a-time scan has too few registers to keep them all, so the call must not leave them
+// behind on the stack either.
+TEST_F(Scans, LeaveNoRunOfThePasswordsBytesOnTheStack) {
+  WriteWordList(std::string(5000, 'q') + "\nQuartzJ\n" + std::string(300, 'z') + "\n");
+  wchar_t quartz[] = L"QuartzJ";
+  UNICODE_STRING password = {14, 14, quartz};
+  for (const Answer &answer : kAnswers) {
+    SCOPED_TRACE(answer.name);
+    const AnsweredProcessor processor(answer.deny);
+    ASSERT_TRUE(processor.installed());
+    for (const char *run : {"QQQQ", "JJJJ"}) {
+      ScrubDeadStack();
+      BOOLEAN verdict = 2;
+      EXPECT_EQ(LeftoversOfCall(PasswordFilterExport(), &password, run, 4, &verdict), 0u)
+          << "runs of \"" << run[0] << "\" found on the dead stack";
+      EXPECT_EQ(verdict, FALSE);
     }
   }
 }
