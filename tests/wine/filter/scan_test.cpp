@@ -5,6 +5,8 @@
 // reports it, and with SSE2 denied, which sends the module down its word-at-a-time scan.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
