@@ -62,10 +62,3 @@ bool RunGuarded(GuardedRoutine routine, void *context) {
   asm volatile("movl %0, %%fs:0" : : "r"(record.next) : "memory");
   return completed;
 }
-
-void WipeDeadStack() {
-  // Exception dispatch puts the context record and its own frames a few kilobytes below the
-  // faulting frame; 16 KB covers them with room to spare.
-  volatile DWORD area[4096];
-  for (unsigned i = 0; i < sizeof area / sizeof area[0]; ++i) area[i] = 0;
-}

@@ -7,6 +7,7 @@
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/register_checks.h"
 #include "tests/wine/support/resource_checks.h"
 
 namespace {
@@ -40,7 +41,9 @@ void *ExceptionChainHead() {
 #if defined(__i386__)
   return reinterpret_cast<NT_TIB *>(NtCurrentTeb())->ExceptionList;
 #else
-  return nullptr;  // x64 exceptions are table-based: there is no chain to restore
+  // x64 exceptions are table-based: there is no chain to restore. What the x64 guard must give
+  // back is the caller's registers, which TheCallerGetsItsRegistersBack checks on both.
+  return nullptr;
 #endif
 }
 
@@ -105,6 +108,53 @@ TEST_F(Faults, AFaultReadingThePasswordAccepts) {
   EXPECT_TRUE(recorder.events().empty());
   EXPECT_TRUE(before == TakeHandleSnapshot());
   EXPECT_EQ(Screen(L"anything"), FALSE) << "the next call works normally";
+}
+
+// The unwinding that ends a fault restores the registers the caller keeps, as a normal return
+// does: the LSA goes on with them.
+TEST_F(Faults, TheCallerGetsItsRegistersBack) {
+  EventLogRecorder recorder(LexsieveModule());
+  wchar_t listed[] = L"aaaa";
+  UNICODE_STRING readable = {8, 8, listed};
+  UNICODE_STRING unreadable = {20, 20, reinterpret_cast<PWSTR>(16)};
+  struct Row {
+    const char *name;
+    bool faulting_view;
+    UNICODE_STRING *password;
+    BOOLEAN verdict;
+  };
+  const Row rows[] = {
+      {"refused, no fault", false, &readable, FALSE},
+      {"a fault in the scan", true, &readable, TRUE},
+      {"a fault reading the password", false, &unreadable, TRUE},
+      {"no password at all", false, nullptr, TRUE},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteWordList(row.faulting_view ? std::string(2 * kPage, 'a') : "aaaa\n");
+    view = FaultingView();
+    ScopedImport map(LexsieveModule(), "KERNEL32.dll", row.faulting_view ? "MapViewOfFile" : "",
+                     reinterpret_cast<void *>(&MapFaultingView));
+    ScopedImport unmap(LexsieveModule(), "KERNEL32.dll",
+                       row.faulting_view ? "UnmapViewOfFile" : "",
+                       reinterpret_cast<void *>(&UnmapFaultingView));
+    BOOLEAN verdict = 2;
+    EXPECT_EQ(RegistersChangedByCall(PasswordFilterExport(), row.password, &verdict), "")
+        << "registers that came back changed";
+    EXPECT_EQ(verdict, row.verdict);
+    EXPECT_EQ(view.maps, row.faulting_view ? 1 : 0) << "the faulting view was used";
+  }
+}
+
+TEST(RegisterCheck, SeesAChangedRegister) {
+  BOOLEAN verdict = 2;
+  const std::string changed = RegistersChangedByCall(&ChangeKeptRegisters, nullptr, &verdict);
+#if defined(__x86_64__)
+  EXPECT_EQ(changed, "rbx xmm7");
+#else
+  EXPECT_EQ(changed, "ebx");
+#endif
+  EXPECT_EQ(verdict, TRUE);
 }
 
 }  // namespace
