@@ -161,31 +161,43 @@ TEST_F(FailureEvents, ASystemDirectoryTooLongForThePathIsNotUsed) {
   }
 }
 
-// Lists that a 32-bit process cannot map whole, made as sparse files. Wine creates the mapping
-// object and fails the view; Windows may already refuse the mapping object (event 3).
-TEST_F(FailureEvents, AListTooLargeForAViewIsUnusable) {
+// Lists that a 32-bit process cannot map whole, made as sparse files with a line at the start and
+// one at the end. Wine creates the mapping object and fails the view; Windows may already refuse
+// the mapping object (event 3). A 64-bit process maps them whole and searches them.
+TEST_F(FailureEvents, ListsPastWhatA32BitViewHolds) {
   struct Row {
     const char *name;
     ULONGLONG size;
+    const wchar_t *searched_line;  // the line the x64 module finds
   };
   const Row rows[] = {
-      {"3 GiB", 3ull << 30},
-      {"all bits set, a real size and not a failed query", 0xFFFFFFFFull},
-      {"past 4 GiB, of which only the low 32 bits are read", (4ull << 30) + 10},
+      {"3 GiB", 3ull << 30, L"last"},
+      {"all bits set, a real size and not a failed query", 0xFFFFFFFFull, L"last"},
+      {"past 4 GiB, of which only the low 32 bits are read", (4ull << 30) + 10, L"first"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     HANDLE file = CreateFileA(WordListPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER end;
-    end.QuadPart = LONGLONG(row.size);
-    ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    DWORD written = 0;
+    LARGE_INTEGER at;
+    at.QuadPart = LONGLONG(row.size) - 5;
+    ASSERT_TRUE(WriteFile(file, "first\n", 6, &written, nullptr) &&
+                SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+                WriteFile(file, "\nlast", 5, &written, nullptr));
     CloseHandle(file);
     EventLogRecorder recorder(LexsieveModule());
     const HandleSnapshot before = TakeHandleSnapshot();
-    EXPECT_EQ(Screen(L"x"), TRUE);
-    EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{4});
+    if (sizeof(void *) == 4) {
+      EXPECT_EQ(Screen(L"first"), TRUE);
+      EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{4});
+    } else {
+      // x64: the view holds the whole list; the last line runs to the end of the scanned bytes.
+      EXPECT_EQ(Screen(row.searched_line), FALSE) << "the line the scan reaches";
+      EXPECT_EQ(Screen(L"absent"), TRUE) << "a scan to the end, which stops there";
+      EXPECT_TRUE(recorder.identifiers().empty()) << "a mapped list writes no event";
+    }
     EXPECT_TRUE(before == TakeHandleSnapshot());
   }
 }
