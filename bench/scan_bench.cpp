@@ -3,7 +3,9 @@
 //   module_absent, module_present  PasswordFilter through the installed module, for a password
 //                                  that is not in the list and one that is (its last line)
 //   module_words_absent            the same absent password with the processor's SSE2 denied to
-//                                  the module (its IsProcessorFeaturePresent import replaced)
+//                                  the module (its IsProcessorFeaturePresent import replaced);
+//                                  "-" for a module that asks nothing (x64, where SSE2 is part
+//                                  of every processor)
 //   bound                          open, map, read every byte once with SSE2, unmap, close: the
 //                                  least a call can do when nothing is cached
 //   reference                      open, map, the plain reference scan, unmap, close
@@ -143,10 +145,6 @@ int main(int argc, char **argv) {
   void *const asks_processor =
       ReplaceImport(loaded, "KERNEL32.dll", "IsProcessorFeaturePresent", nullptr);
   ReplaceImport(loaded, "KERNEL32.dll", "IsProcessorFeaturePresent", asks_processor);
-  if (asks_processor == nullptr) {
-    std::fprintf(stderr, "scan_bench: the module does not import IsProcessorFeaturePresent\n");
-    return 2;
-  }
 
   const unsigned char *word = reinterpret_cast<const unsigned char *>(absent.data());
   const uint32_t length = uint32_t(absent.size());
@@ -154,7 +152,7 @@ int main(int argc, char **argv) {
   volatile unsigned sink = 0;
   const FreshMap warm(list);
   sink = sink + ReadEveryByte(warm.view(), warm.size());
-  Figure figures[] = {
+  std::vector<Figure> figures = {
       {"module_absent", [&] { verdicts &= Screen(filter, absent) == TRUE; }},
       {"module_present", [&] { verdicts &= Screen(filter, present) == FALSE; }},
       {"module_words_absent",
@@ -181,11 +179,22 @@ int main(int argc, char **argv) {
        [&] { verdicts &= !ListHoldsLine(warm.view(), warm.size(), word, length, kScanWords); }},
   };
   // Each round starts one figure further on, so that no figure always follows the same one.
-  const int count = int(sizeof figures / sizeof figures[0]);
+  // A module that never asks about the processor cannot be denied SSE2: that figure is not taken.
+  if (asks_processor == nullptr) figures[2].call = nullptr;
+  const int count = int(figures.size());
   for (int round = 0; round < rounds; ++round) {
-    for (int i = 0; i < count; ++i) Time(figures[(round + i) % count]);
+    for (int i = 0; i < count; ++i) {
+      Figure &figure = figures[(round + i) % count];
+      if (figure.call) Time(figure);
+    }
   }
-  for (Figure &figure : figures) std::printf("%s %.4f\n", figure.name, Median(figure));
+  for (Figure &figure : figures) {
+    if (figure.times.empty()) {
+      std::printf("%s -\n", figure.name);
+    } else {
+      std::printf("%s %.4f\n", figure.name, Median(figure));
+    }
+  }
   if (!verdicts) std::fprintf(stderr, "scan_bench: a verdict was wrong\n");
   return verdicts ? 0 : 1;
 }

@@ -16,6 +16,17 @@ bool BuildWordListPath(char (&path)[kPathBufferSize]) {
   return true;
 }
 
+// The SSE2 scan where the processor has SSE2. A build that targets SSE2 anyway, as every x64
+// build does, needs no question; otherwise the processor is asked at each call, since the module
+// keeps no answer between calls.
+ScanMethod FastestScan() {
+#if defined(__SSE2__)
+  return kScanSse2;
+#else
+  return IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) ? kScanSse2 : kScanWords;
+#endif
+}
+
 }  // namespace
 
 DictionaryFile::DictionaryFile()
@@ -60,11 +71,8 @@ bool DictionaryFile::Fail(DictionaryError error) {
 }
 
 bool DictionaryFile::Contains(const PasswordBuffer &password) const {
-  // Asked at each call: the module keeps no answer between calls.
-  const ScanMethod method = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE)
-                                ? kScanSse2
-                                : kScanWords;
-  const bool holds = ListHoldsLine(view_, size_, password, PasswordLength(password), method);
+  const bool holds =
+      ListHoldsLine(view_, size_, password, PasswordLength(password), FastestScan());
   // The scans hold the password's first and last byte repeated across a register, which the
   // compiler may spill into the scan's frame (x86 has few registers): clear what it left.
   WipeDeadStack();

@@ -51,7 +51,15 @@ struct Answer {
   const char *name;
   bool deny;
 };
+#if defined(__x86_64__)
+// Every x64 processor has SSE2: the x64 module runs the SSE2 scan and asks nothing, so there SSE2
+// cannot be denied to it.
+const bool kModuleAsks = false;
+const Answer kAnswers[] = {{"SSE2, part of x64", false}};
+#else
+const bool kModuleAsks = true;
 const Answer kAnswers[] = {{"SSE2 as the processor reports it", false}, {"SSE2 denied", true}};
+#endif
 
 // Faults seen by this process before any handler of the module's: the module's guard would turn
 // a read past the view into a quiet TRUE, which is not what a correct scan gives.
@@ -126,7 +134,7 @@ TEST_F(Scans, FindEachLineLengthAtEveryOffset) {
   for (const Answer &answer : kAnswers) {
     SCOPED_TRACE(answer.name);
     const AnsweredProcessor processor(answer.deny);
-    ASSERT_TRUE(processor.installed());
+    ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
     int calls = 0;
     for (size_t length : lengths) {
       std::string line(length, 'a');
@@ -147,8 +155,8 @@ TEST_F(Scans, FindEachLineLengthAtEveryOffset) {
         }
       }
     }
-    EXPECT_EQ(questions.asked, calls) << "the module asks about the processor at each call";
-    EXPECT_EQ(questions.feature, DWORD(PF_XMMI64_INSTRUCTIONS_AVAILABLE));
+    EXPECT_EQ(questions.asked, kModuleAsks ? calls : 0) << "questions about the processor";
+    if (kModuleAsks) EXPECT_EQ(questions.feature, DWORD(PF_XMMI64_INSTRUCTIONS_AVAILABLE));
   }
   EXPECT_EQ(faults, 0);
 }
@@ -163,7 +171,7 @@ TEST_F(Scans, AgreeWithTheReferenceOnRandomLists) {
   for (const Answer &answer : kAnswers) {
     SCOPED_TRACE(answer.name);
     const AnsweredProcessor processor(answer.deny);
-    ASSERT_TRUE(processor.installed());
+    ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
     for (int round = 0; round < 150; ++round) {
       std::string list(1 + random() % 300, ' ');
       for (char &c : list) c = alphabet[random() % sizeof alphabet];
@@ -220,7 +228,7 @@ TEST_F(Scans, ReadNothingOutsideTheView) {
   for (const Answer &answer : kAnswers) {
     SCOPED_TRACE(answer.name);
     const AnsweredProcessor processor(answer.deny);
-    ASSERT_TRUE(processor.installed());
+    ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
     for (size_t size = 1; size <= 80; ++size) {
       std::string list(size, 'a');
       for (char &c : list) c = alphabet[random() % sizeof alphabet];
