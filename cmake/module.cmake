@@ -8,5 +8,7 @@ if(LEXSIEVE_ARCH STREQUAL "x86")
   list(APPEND LEXSIEVE_MODULE_COMPILE_OPTIONS -mincoming-stack-boundary=2
        -fno-asynchronous-unwind-tables)
 endif()
+# On x64 the unwind tables are how an exception finds the guard: every function of the module
+# keeps its .pdata, or a fault inside the guard ends the process.
 set(LEXSIEVE_MODULE_LINK_OPTIONS
     -nostdlib -static-libgcc -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -s)

@@ -1,4 +1,4 @@
-// What both guards share: the wipe after a fault, which knows no architecture.
+// The wipe of the dead stack, after a fault and after the scan, which knows no architecture.
 #include <windows.h>
 
 #include "filter/guard.h"

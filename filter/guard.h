@@ -5,7 +5,8 @@
 typedef void (*GuardedRoutine)(void *context);
 
 // Runs routine(context). True when it returned; false when an exception ended it, in which case
-// the frames it had open have been unwound and the handler chain is as it was before the call.
+// the frames it had open have been unwound, and the registers the caller keeps (and on x86 the
+// thread's handler chain) are as they were before the call.
 bool RunGuarded(GuardedRoutine routine, void *context);
 
 // Overwrites the dead stack below the caller, where exception dispatch leaves a copy of the

@@ -261,7 +261,7 @@ TEST_F(Scans, LeaveNoRunOfThePasswordsBytesOnTheStack) {
   for (const Answer &answer : kAnswers) {
     SCOPED_TRACE(answer.name);
     const AnsweredProcessor processor(answer.deny);
-    ASSERT_TRUE(processor.installed());
+    ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
     for (const char *run : {"QQQQ", "JJJJ"}) {
       ScrubDeadStack();
       BOOLEAN verdict = 2;
