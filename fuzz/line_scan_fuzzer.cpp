@@ -1,4 +1,5 @@
-// The line scan against the reference scan, over any list bytes and any password.
+// The line scan, by each of its methods (word at a time, and SSE2), against the reference scan,
+// over any list bytes and any password.
 //
 // Input: a control byte, then either the word (its length, then its bytes) followed by the list,
 // or, when the control byte asks for it, only the list, with the word cut out of the list itself
@@ -73,12 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   const bool expected = ReferenceListHoldsLine(list, uint32_t(list_length), word,
                                                uint32_t(word_length));
-  const bool got = ListHoldsLine(exact_list.data(), uint32_t(list_length), exact_word.data(),
-                                 uint32_t(word_length));
-  if (got != expected) {
-    fprintf(stderr, "ListHoldsLine of a %zu-byte word in a %zu-byte list at alignment %zu: got %d, "
-            "expected %d\n", word_length, list_length, alignment, got, expected);
-    abort();
+  const ScanMethod kMethods[] = {kScanWords, kScanSse2};
+  const char *const kMethodNames[] = {"word-at-a-time", "SSE2"};
+  for (int m = 0; m < 2; ++m) {
+    const bool got = ListHoldsLine(exact_list.data(), uint32_t(list_length), exact_word.data(),
+                                   uint32_t(word_length), kMethods[m]);
+    if (got != expected) {
+      fprintf(stderr, "ListHoldsLine, %s, of a %zu-byte word in a %zu-byte list at alignment %zu: "
+              "got %d, expected %d\n", kMethodNames[m], word_length, list_length, alignment, got,
+              expected);
+      abort();
+    }
   }
   return 0;
 }
