@@ -182,4 +182,72 @@ TEST_F(InjectedFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
   EXPECT_EQ(Screen(L"listed"), FALSE);
 }
 
+// The releases' results are not examined: one that reports a failure must not keep the module
+// from making the others, nor change the verdict. The replacements release for real and then
+// report the failure.
+struct ReleaseFailure {
+  void *real = nullptr;
+  int calls = 0;
+} release;
+
+BOOL WINAPI ReleaseThenFailUnmap(LPCVOID view) {
+  ++release.calls;
+  reinterpret_cast<decltype(&UnmapViewOfFile)>(release.real)(view);
+  SetLastError(ERROR_INVALID_ADDRESS);
+  return FALSE;
+}
+
+BOOL WINAPI ReleaseThenFailClose(HANDLE handle) {
+  ++release.calls;
+  reinterpret_cast<decltype(&CloseHandle)>(release.real)(handle);
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+TEST_F(InjectedFailures, AFailingReleaseChangesNothingElse) {
+  struct Row {
+    const char *function;
+    void *replacement;
+    int calls_per_screening;
+  };
+  const Row rows[] = {
+      {"UnmapViewOfFile", reinterpret_cast<void *>(&ReleaseThenFailUnmap), 1},
+      {"CloseHandle", reinterpret_cast<void *>(&ReleaseThenFailClose), 2},  // mapping, then file
+  };
+  WriteWordList("\r\nlisted\r\n");
+  EventLogRecorder recorder(LexsieveModule());
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.function) + " fails");
+    ScopedImport failing(LexsieveModule(), "KERNEL32.dll", row.function, row.replacement);
+    ASSERT_TRUE(failing.installed());
+    release = ReleaseFailure();
+    release.real = failing.previous();
+    const HandleSnapshot before = TakeHandleSnapshot();
+    EXPECT_EQ(Screen(L"listed"), FALSE);
+    EXPECT_EQ(Screen(L"other"), TRUE);
+    EXPECT_EQ(release.calls, 2 * row.calls_per_screening) << row.function << " calls";
+    EXPECT_TRUE(before == TakeHandleSnapshot()) << "a release after the failing one was skipped";
+  }
+  EXPECT_TRUE(recorder.events().empty()) << "a failing release is not an unusable list";
+}
+
+// The conversion's result is not examined, and the buffer is zeroed before it: a conversion that
+// fails and writes nothing leaves the empty password, which a list with CR LF ends refuses.
+int WINAPI FailConversion(UINT, DWORD, LPCWCH, int, LPSTR, int, LPCCH, LPBOOL) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return 0;
+}
+
+TEST_F(InjectedFailures, AFailedConversionIsSearchedAsTheEmptyPassword) {
+  ScopedImport failing(LexsieveModule(), "KERNEL32.dll", "WideCharToMultiByte",
+                       reinterpret_cast<void *>(&FailConversion));
+  ASSERT_TRUE(failing.installed());
+  EventLogRecorder recorder(LexsieveModule());
+  WriteWordList("listed\n");
+  EXPECT_EQ(Screen(L"listed"), TRUE) << "LF ends and no blank line: the empty password passes";
+  WriteWordList("listed\r\n");
+  EXPECT_EQ(Screen(L"anything"), FALSE) << "CR LF ends hold empty lines";
+  EXPECT_TRUE(recorder.events().empty());
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/wine/setup/box_recorder.h"
 #include "tests/wine/setup/registry_calls.h"
 #include "tests/wine/setup/setup_fixture.h"
+#include "tests/wine/support/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
 
@@ -127,6 +128,44 @@ TEST_F(InjectedSetupFailures, EachFailingRegistryCallShowsItsCodeAndLeavesNoKeyO
   }
   std::printf("%zu failures injected into the setup steps\n",
               sizeof kInjections / sizeof kInjections[0]);
+}
+
+// A box that cannot be shown, as on a desktop that takes no windows: the commands ignore the
+// box's result, so the registry work is the same and every box is still attempted once.
+int failed_boxes = 0;
+
+int WINAPI FailMessageBoxA(HWND, LPCSTR, LPCSTR, UINT) {
+  ++failed_boxes;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return 0;
+}
+
+TEST_F(InjectedSetupFailures, ABoxThatCannotBeShownChangesNothing) {
+  saved_.Restore();
+  DeleteKey(kEventSourceKeyPath);
+  WriteValue(kLsaKeyPath, kPackagesValueName, kUnlisted);
+  ScopedImport boxes(LexsieveModule(), "USER32.dll", "MessageBoxA",
+                     reinterpret_cast<void *>(&FailMessageBoxA));
+  ASSERT_TRUE(boxes.installed());
+  struct Step {
+    const char *command;
+    int boxes;
+    const RegistryValue &packages_after;
+    SourceState source_after;
+  };
+  const Step steps[] = {
+      {"install", 1, kListed, kComplete},
+      {"uninstall", 1, kUnlisted, kNoKey},
+      {"uninstall", 2, kUnlisted, kNoKey},  // the event source is gone: its warning, then failure
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.command);
+    failed_boxes = 0;
+    RunCommand(step.command, owner());
+    EXPECT_EQ(failed_boxes, step.boxes) << "boxes attempted";
+    EXPECT_TRUE(ReadValue(kLsaKeyPath, kPackagesValueName) == step.packages_after);
+    EXPECT_EQ(ReadSourceState(), step.source_after);
+  }
 }
 
 }  // namespace
