@@ -302,7 +302,7 @@ TEST_F(Stress, ListHeldOpenForWritingAtRandomMomentsUnderSixteenThreads) {
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (writer == INVALID_HANDLE_VALUE) Sleep(0);
       }
-      Sleep(random() % 3);
+      Sleep(1 + random() % 3);
       CloseHandle(writer);
       holds.done = n;
     }
