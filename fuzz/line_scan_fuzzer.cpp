@@ -72,17 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const ExactBuffer exact_list(list, list_length, alignment);
   const ExactBuffer exact_word(word, word_length, 0);
 
-  const bool expected = ReferenceListHoldsLine(list, uint32_t(list_length), word,
-                                               uint32_t(word_length));
+  const bool expected =
+      ReferenceListHoldsLine(list, uint32_t(list_length), word, uint32_t(word_length));
   const ScanMethod kMethods[] = {kScanWords, kScanSse2};
   const char *const kMethodNames[] = {"word-at-a-time", "SSE2"};
   for (int m = 0; m < 2; ++m) {
     const bool got = ListHoldsLine(exact_list.data(), uint32_t(list_length), exact_word.data(),
                                    uint32_t(word_length), kMethods[m]);
     if (got != expected) {
-      fprintf(stderr, "ListHoldsLine, %s, of a %zu-byte word in a %zu-byte list at alignment %zu: "
-              "got %d, expected %d\n", kMethodNames[m], word_length, list_length, alignment, got,
-              expected);
+      fprintf(stderr,
+              "ListHoldsLine, %s, of a %zu-byte word in a %zu-byte list at alignment %zu: "
+              "got %d, expected %d\n",
+              kMethodNames[m], word_length, list_length, alignment, got, expected);
       abort();
     }
   }

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t name_length = data[2] % 32 < size - 3 ? data[2] % 32 : size - 3;
   const std::string name_bytes(reinterpret_cast<const char *>(data) + 3, name_length);
   const std::string name = name_bytes.c_str();  // up to its first zero, as the functions see it
-  std::string buffer(reinterpret_cast<const char *>(data) + 3 + name_length, size - 3 - name_length);
+  std::string buffer(reinterpret_cast<const char *>(data) + 3 + name_length,
+                     size - 3 - name_length);
   buffer.resize(size_t(capacity), '\0');
   const std::string list = buffer.substr(0, size_t(list_size));
   const Exact exact_name(name + '\0');
@@ -74,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     std::string flipped = name;
     for (char &c : flipped) {
-      if (c >= 'a' && c <= 'z') c = char(c - 0x20);
-      else if (c >= 'A' && c <= 'Z') c = char(c + 0x20);
+      if (c >= 'a' && c <= 'z')
+        c = char(c - 0x20);
+      else if (c >= 'A' && c <= 'Z')
+        c = char(c + 0x20);
     }
     const Exact exact_flipped(flipped + '\0');
     if (CompareNoCase(exact_name.data, exact_flipped.data) != 0) {
@@ -88,10 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const Exact exact(list);
     const int found = FindInMultiSz(exact_name.data, exact.data, list_size);
     if (found != ModelFind(name, list)) {
-      Finding("FindInMultiSz", name, list, "got " + std::to_string(found) + ", expected " +
-                                               std::to_string(ModelFind(name, list)));
+      Finding(
+          "FindInMultiSz", name, list,
+          "got " + std::to_string(found) + ", expected " + std::to_string(ModelFind(name, list)));
     }
-    if (exact.Bytes(0, exact.size) != list) Finding("FindInMultiSz", name, list, "changed the list");
+    if (exact.Bytes(0, exact.size) != list)
+      Finding("FindInMultiSz", name, list, "changed the list");
   }
 
   // AddToMultiSz in a buffer of exactly the capacity. An empty name is never added: an empty
@@ -101,20 +106,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int added = AddToMultiSz(exact_name.data, exact.data, list_size, capacity);
     const std::string grown = name.empty() ? list : ModelAdd(name, list);
     if (int(grown.size()) > capacity) {
-      if (added != -1) Finding("AddToMultiSz", name, list, "got " + std::to_string(added) +
-                                                               ", expected -1 for a capacity of " +
-                                                               std::to_string(capacity));
+      if (added != -1)
+        Finding("AddToMultiSz", name, list,
+                "got " + std::to_string(added) + ", expected -1 for a capacity of " +
+                    std::to_string(capacity));
       if (exact.Bytes(0, exact.size) != buffer) {
         Finding("AddToMultiSz", name, list, "wrote though the list did not fit");
       }
     } else {
       if (added != int(grown.size())) {
-        Finding("AddToMultiSz", name, list, "got size " + std::to_string(added) + ", expected " +
-                                                std::to_string(grown.size()));
+        Finding("AddToMultiSz", name, list,
+                "got size " + std::to_string(added) + ", expected " + std::to_string(grown.size()));
       }
       if (exact.Bytes(0, size_t(added)) != grown) {
-        Finding("AddToMultiSz", name, list, "got " + Shown(exact.Bytes(0, size_t(added))) +
-                                                ", expected " + Shown(grown));
+        Finding("AddToMultiSz", name, list,
+                "got " + Shown(exact.Bytes(0, size_t(added))) + ", expected " + Shown(grown));
       }
       if (exact.Bytes(size_t(added), exact.size) != buffer.substr(size_t(added))) {
         Finding("AddToMultiSz", name, list, "wrote past the new size");
@@ -131,12 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int removed = RemoveFromMultiSz(exact_name.data, exact.data, list_size);
     const std::string shrunk = ModelRemove(name, list);
     if (removed != int(shrunk.size())) {
-      Finding("RemoveFromMultiSz", name, list, "got size " + std::to_string(removed) +
-                                                   ", expected " + std::to_string(shrunk.size()));
+      Finding(
+          "RemoveFromMultiSz", name, list,
+          "got size " + std::to_string(removed) + ", expected " + std::to_string(shrunk.size()));
     }
     if (list_size > 0 && exact.Bytes(0, size_t(removed)) != shrunk) {
-      Finding("RemoveFromMultiSz", name, list, "got " + Shown(exact.Bytes(0, size_t(removed))) +
-                                                   ", expected " + Shown(shrunk));
+      Finding("RemoveFromMultiSz", name, list,
+              "got " + Shown(exact.Bytes(0, size_t(removed))) + ", expected " + Shown(shrunk));
     }
   }
   return 0;

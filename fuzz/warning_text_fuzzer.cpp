@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int32_t code;
   memcpy(&code, data, sizeof code);
   const int capacity = (data[4] | data[5] << 8) % 301;
-  const std::string message = std::string(reinterpret_cast<const char *>(data) + 6, size - 6).c_str();
+  const std::string message =
+      std::string(reinterpret_cast<const char *>(data) + 6, size - 6).c_str();
   char *const exact_message = new char[message.size() + 1];
   memcpy(exact_message, message.c_str(), message.size() + 1);
   const char kMarker = '\xBD';
@@ -31,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (expected.size() > size_t(capacity - 1)) expected.resize(size_t(capacity - 1));
     const std::string got(text, strnlen(text, size_t(capacity)));
     if (got != expected || got.size() == size_t(capacity)) {
-      fprintf(stderr, "ComposeSetupWarning of a %zu-byte message, code %d, capacity %d: got \"%s\", "
-              "expected \"%s\"%s\n", message.size(), code, capacity, got.c_str(), expected.c_str(),
+      fprintf(stderr,
+              "ComposeSetupWarning of a %zu-byte message, code %d, capacity %d: got \"%s\", "
+              "expected \"%s\"%s\n",
+              message.size(), code, capacity, got.c_str(), expected.c_str(),
               got.size() == size_t(capacity) ? ", with no zero byte" : "");
       abort();
     }

@@ -19,7 +19,14 @@ namespace {
 
 // The file calls in the order the module makes them. Every one is replaced for the whole test by
 // a wrapper that counts it and passes it on, unless it is the one made to fail.
-enum FileCall { kGetSystemDirectory, kCreateFile, kGetFileSize, kCreateFileMapping, kMapView, kFileCalls };
+enum FileCall {
+  kGetSystemDirectory,
+  kCreateFile,
+  kGetFileSize,
+  kCreateFileMapping,
+  kMapView,
+  kFileCalls
+};
 
 struct Injection {
   FileCall failing = kFileCalls;  // none
@@ -53,15 +60,16 @@ UINT WINAPI InjectGetSystemDirectoryA(LPSTR buffer, UINT size) {
   return length;
 }
 
-HANDLE WINAPI InjectCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                DWORD disposition, DWORD attributes, HANDLE model) {
+HANDLE WINAPI InjectCreateFileA(LPCSTR path, DWORD access, DWORD share,
+                                LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD attributes,
+                                HANDLE model) {
   ++injection.calls[kCreateFile];
   if (injection.failing == kCreateFile) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   return Real<decltype(&CreateFileA)>(kCreateFile)(path, access, share, security, disposition,
-                                                    attributes, model);
+                                                   attributes, model);
 }
 
 DWORD WINAPI InjectGetFileSize(HANDLE file, LPDWORD high) {
@@ -73,18 +81,19 @@ DWORD WINAPI InjectGetFileSize(HANDLE file, LPDWORD high) {
   return Real<decltype(&GetFileSize)>(kGetFileSize)(file, high);
 }
 
-HANDLE WINAPI InjectCreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protection,
-                                       DWORD high, DWORD low, LPCSTR name) {
+HANDLE WINAPI InjectCreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security,
+                                       DWORD protection, DWORD high, DWORD low, LPCSTR name) {
   ++injection.calls[kCreateFileMapping];
   if (injection.failing == kCreateFileMapping) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   return Real<decltype(&CreateFileMappingA)>(kCreateFileMapping)(file, security, protection, high,
-                                                                  low, name);
+                                                                 low, name);
 }
 
-LPVOID WINAPI InjectMapViewOfFile(HANDLE mapping, DWORD access, DWORD high, DWORD low, SIZE_T bytes) {
+LPVOID WINAPI InjectMapViewOfFile(HANDLE mapping, DWORD access, DWORD high, DWORD low,
+                                  SIZE_T bytes) {
   ++injection.calls[kMapView];
   if (injection.failing == kMapView) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -101,7 +110,7 @@ struct InjectionCase {
   UINT directory_length;
   EventLogFailure event_log;
   bool list_present;
-  DWORD identifier;  // the event written, or 0 for none
+  DWORD identifier;       // the event written, or 0 for none
   int calls[kFileCalls];  // how often each file call is made
 };
 
@@ -109,13 +118,28 @@ struct InjectionCase {
 // lengths around the limit are tested with real directories beside the failure events).
 const InjectionCase kInjections[] = {
     {"GetSystemDirectoryA fails", kGetSystemDirectory, 0, kEventLogWorks, true, 1, {1, 0, 0, 0, 0}},
-    {"GetSystemDirectoryA needs more than 260 bytes", kGetSystemDirectory, 300, kEventLogWorks, true,
-     1, {1, 0, 0, 0, 0}},
-    {"a system directory too long to add \\allwords", kGetSystemDirectory, 251, kEventLogWorks, true,
-     1, {1, 0, 0, 0, 0}},
+    {"GetSystemDirectoryA needs more than 260 bytes",
+     kGetSystemDirectory,
+     300,
+     kEventLogWorks,
+     true,
+     1,
+     {1, 0, 0, 0, 0}},
+    {"a system directory too long to add \\allwords",
+     kGetSystemDirectory,
+     251,
+     kEventLogWorks,
+     true,
+     1,
+     {1, 0, 0, 0, 0}},
     {"CreateFileA fails", kCreateFile, 0, kEventLogWorks, true, 1, {1, 1, 0, 0, 0}},
-    {"GetFileSize fails: the size is unknown, as for an empty list", kGetFileSize, 0,
-     kEventLogWorks, true, 2, {1, 1, 1, 0, 0}},
+    {"GetFileSize fails: the size is unknown, as for an empty list",
+     kGetFileSize,
+     0,
+     kEventLogWorks,
+     true,
+     2,
+     {1, 1, 1, 0, 0}},
     {"CreateFileMappingA fails", kCreateFileMapping, 0, kEventLogWorks, true, 3, {1, 1, 1, 1, 0}},
     {"MapViewOfFile fails", kMapView, 0, kEventLogWorks, true, 4, {1, 1, 1, 1, 1}},
     {"RegisterEventSourceA fails", kFileCalls, 0, kRegistrationFails, false, 0, {1, 1, 0, 0, 0}},
@@ -131,14 +155,15 @@ class InjectedFailures : public testing::Test {
 };
 
 TEST_F(InjectedFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
-  void *const wrappers[kFileCalls] = {
-      reinterpret_cast<void *>(&InjectGetSystemDirectoryA), reinterpret_cast<void *>(&InjectCreateFileA),
-      reinterpret_cast<void *>(&InjectGetFileSize), reinterpret_cast<void *>(&InjectCreateFileMappingA),
-      reinterpret_cast<void *>(&InjectMapViewOfFile)};
+  void *const wrappers[kFileCalls] = {reinterpret_cast<void *>(&InjectGetSystemDirectoryA),
+                                      reinterpret_cast<void *>(&InjectCreateFileA),
+                                      reinterpret_cast<void *>(&InjectGetFileSize),
+                                      reinterpret_cast<void *>(&InjectCreateFileMappingA),
+                                      reinterpret_cast<void *>(&InjectMapViewOfFile)};
   std::vector<std::unique_ptr<ScopedImport>> imports;
   for (int call = 0; call < kFileCalls; ++call) {
-    imports.emplace_back(new ScopedImport(LexsieveModule(), "KERNEL32.dll", kFileCallNames[call],
-                                          wrappers[call]));
+    imports.emplace_back(
+        new ScopedImport(LexsieveModule(), "KERNEL32.dll", kFileCallNames[call], wrappers[call]));
     ASSERT_TRUE(imports.back()->installed()) << kFileCallNames[call];
     injection.real[call] = imports.back()->previous();
   }
@@ -172,7 +197,8 @@ TEST_F(InjectedFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
     }
     EXPECT_EQ(injection.directory_buffer_size, 260u) << "GetSystemDirectoryA buffer size";
     // A source that was registered is released, whether or not the report went through.
-    const size_t registered = row.event_log == kRegistrationFails ? 0 : recorder.registrations().size();
+    const size_t registered =
+        row.event_log == kRegistrationFails ? 0 : recorder.registrations().size();
     EXPECT_EQ(recorder.deregistrations().size(), registered);
   }
   std::printf("%d failures injected into the screening path\n", injected);

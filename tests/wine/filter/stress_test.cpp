@@ -55,7 +55,7 @@ struct Changes {
 };
 
 struct StressRun {
-  std::vector<std::vector<Call>> calls;        // by reader thread
+  std::vector<std::vector<Call>> calls;         // by reader thread
   std::vector<std::vector<DWORD>> identifiers;  // the events each reader thread reported, in order
   int faults;
   bool no_handle_leaked;  // of the module's own, counted at its imports
@@ -65,7 +65,7 @@ struct StressRun {
 // Runs the readers, each screening passwords[(thread + 7 * call) % count], while `change` runs
 // on its own thread until they are done.
 StressRun ScreenWhileChanging(const std::vector<std::wstring> &passwords, Changes &changes,
-                        const std::function<void()> &change) {
+                              const std::function<void()> &change) {
   StressRun run;
   run.calls.assign(kThreads, std::vector<Call>());
   std::vector<DWORD> thread_ids(kThreads, 0);
@@ -115,16 +115,17 @@ StressRun ScreenWhileChanging(const std::vector<std::wstring> &passwords, Change
   for (int t = 0; t < kThreads; ++t) reader_of[thread_ids[t]] = t;
   run.identifiers.assign(kThreads, std::vector<DWORD>());
   for (const ReportedEvent &event : recorder.events()) {
-    if (reader_of.count(event.thread)) run.identifiers[reader_of[event.thread]].push_back(event.identifier);
+    if (reader_of.count(event.thread))
+      run.identifiers[reader_of[event.thread]].push_back(event.identifier);
   }
   return run;
 }
 
 // Checks every call with judge(call, its event identifiers), which names what is wrong or
 // returns an empty text, and reports the first few wrong calls.
-void ExpectEveryCallRight(const StressRun &run,
-                          const std::function<std::string(const Call &, const std::vector<DWORD> &)>
-                              &judge) {
+void ExpectEveryCallRight(
+    const StressRun &run,
+    const std::function<std::string(const Call &, const std::vector<DWORD> &)> &judge) {
   int wrong = 0;
   for (int t = 0; t < kThreads; ++t) {
     ASSERT_EQ(run.calls[t].size(), size_t(kCallsPerThread));
@@ -141,7 +142,8 @@ void ExpectEveryCallRight(const StressRun &run,
   }
   EXPECT_EQ(wrong, 0) << "wrong calls among " << kThreads * kCallsPerThread;
   EXPECT_EQ(run.faults, 0) << "access violations or in-page errors during the calls";
-  EXPECT_TRUE(run.no_handle_leaked) << "the module kept a handle or a view, or released one it never had";
+  EXPECT_TRUE(run.no_handle_leaked)
+      << "the module kept a handle or a view, or released one it never had";
   EXPECT_TRUE(run.same_probe) << "got a different probe handle after the calls";
 }
 
@@ -276,9 +278,11 @@ TEST_F(Stress, ListRewrittenTruncatedDeletedAndRecreatedUnderSixteenThreads) {
     if (events[0] == 2 && may_be[kEmpty]) return std::string();
     return "got event " + std::to_string(events[0]) + ", expected none for " + seen;
   });
-  std::printf("%d threads x %d calls, %u list changes; calls that saw one state: %d content, "
-              "%d empty, %d missing; %d refused\n", kThreads, kCallsPerThread, changes.done.load(),
-              stable[kContent], stable[kEmpty], stable[kMissing], refused);
+  std::printf(
+      "%d threads x %d calls, %u list changes; calls that saw one state: %d content, "
+      "%d empty, %d missing; %d refused\n",
+      kThreads, kCallsPerThread, changes.done.load(), stable[kContent], stable[kEmpty],
+      stable[kMissing], refused);
   EXPECT_GT(changes.done.load(), 2 * (sizeof kCycle / sizeof kCycle[0]))
       << "changes made during the calls";
   EXPECT_GT(stable[kContent], 0) << "calls that saw one content state";
@@ -343,7 +347,7 @@ void *real_map_view = nullptr;
 void *real_unmap_view = nullptr;
 
 LPVOID WINAPI MapEveryOtherViewFaulting(HANDLE mapping, DWORD access, DWORD high, DWORD low,
-                                       SIZE_T bytes) {
+                                        SIZE_T bytes) {
   const ULONG_PTR maps = reinterpret_cast<ULONG_PTR>(TlsGetValue(maps_slot));
   TlsSetValue(maps_slot, reinterpret_cast<void *>(maps + 1));
   if (maps % 2 == 0) {
@@ -380,7 +384,8 @@ TEST_F(Stress, FaultsInTheScanOnSixteenThreadsAtOnce) {
   real_unmap_view = unmap.previous();
   faulting_views = 0;
   released_faulting_views = 0;
-  TlsSetValue(maps_slot, nullptr);  // the first call, on this thread before the run, gets the real view
+  TlsSetValue(maps_slot,
+              nullptr);  // the first call, on this thread before the run, gets the real view
   Changes none;
   StressRun run = ScreenWhileChanging({L"listed"}, none, [] {});
 

@@ -44,8 +44,8 @@ struct InjectionCase {
   size_t call;           // the registry call made to fail, counted from 0
   const char *function;  // which function that call is
   LONG code;
-  const char *warning;   // the failing step's message, or null when the command succeeds
-  size_t calls;          // registry calls the command makes in all
+  const char *warning;  // the failing step's message, or null when the command succeeds
+  size_t calls;         // registry calls the command makes in all
   RegistryValue packages_after;
   SourceState source_after;
 };
@@ -107,7 +107,8 @@ TEST_F(InjectedSetupFailures, EachFailingRegistryCallShowsItsCodeAndLeavesNoKeyO
           WarningBox(owner(), std::string(row.warning) + " (" + std::to_string(row.code) + ")"));
     }
     const bool succeeded = row.warning == nullptr;
-    if (installing) expected.push_back(succeeded ? InstalledBox(owner()) : InstallFailedBox(owner()));
+    if (installing)
+      expected.push_back(succeeded ? InstalledBox(owner()) : InstallFailedBox(owner()));
     if (!installing) {
       expected.push_back(succeeded ? UninstalledBox(owner()) : UninstallFailedBox(owner()));
     }
@@ -119,8 +120,9 @@ TEST_F(InjectedSetupFailures, EachFailingRegistryCallShowsItsCodeAndLeavesNoKeyO
         << Shown(row.packages_after);
     const SourceState source = ReadSourceState();
     EXPECT_EQ(source, row.source_after)
-        << "event source: got " << (int(source) < 0 ? "unexpected values" : kSourceStateNames[source])
-        << ", expected " << kSourceStateNames[row.source_after];
+        << "event source: got "
+        << (int(source) < 0 ? "unexpected values" : kSourceStateNames[source]) << ", expected "
+        << kSourceStateNames[row.source_after];
 
     EXPECT_TRUE(calls.open_keys().empty()) << "keys left open:" << calls.Shown();
     EXPECT_EQ(calls.stray_closes(), 0) << "closes of keys the module did not obtain";
