@@ -29,7 +29,7 @@
 
 #include "filter/line_scan.h"
 #include "filter/tests/line_scan_reference.h"
-#include "tests/wine/support/import_patch.h"
+#include "tools/common/import_patch.h"
 
 namespace {
 

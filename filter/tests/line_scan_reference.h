@@ -15,6 +15,8 @@ inline bool ReferenceListHoldsLine(const unsigned char *list, uint32_t size,
       while (i < length && list[start + i] == word[i]) ++i;
       if (i == length) return true;
     }
+    // A last line that runs to the end of a list of 4 GiB - 1 bytes must not wrap the start.
+    if (end == size) break;
     start = end + 1;
   }
   return false;

@@ -1,6 +1,6 @@
 #include "tools/try/event_capture.h"
 
-#include "tests/wine/support/import_patch.h"
+#include "tools/common/import_patch.h"
 
 namespace {
 

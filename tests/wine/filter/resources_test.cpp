@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/wine/support/event_log_recorder.h"
-#include "tests/wine/support/import_patch.h"
+#include "tools/common/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
 

@@ -15,7 +15,7 @@
 
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/handle_ledger.h"
-#include "tests/wine/support/import_patch.h"
+#include "tools/common/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
 #include "tests/wine/support/system_thread.h"

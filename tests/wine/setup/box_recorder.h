@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/support/import_patch.h"
+#include "tools/common/import_patch.h"
 
 struct ShownBox {
   HWND owner;

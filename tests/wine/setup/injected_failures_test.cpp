@@ -11,7 +11,7 @@
 #include "tests/wine/setup/box_recorder.h"
 #include "tests/wine/setup/registry_calls.h"
 #include "tests/wine/setup/setup_fixture.h"
-#include "tests/wine/support/import_patch.h"
+#include "tools/common/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/support/import_patch.h"
+#include "tools/common/import_patch.h"
 
 struct RegistryCall {
   std::string function;

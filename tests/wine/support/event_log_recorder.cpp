@@ -1,6 +1,6 @@
 #include "tests/wine/support/event_log_recorder.h"
 
-#include "tests/wine/support/import_patch.h"
+#include "tools/common/import_patch.h"
 
 namespace {
 

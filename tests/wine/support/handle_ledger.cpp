@@ -3,7 +3,7 @@
 #include <mutex>
 #include <set>
 
-#include "tests/wine/support/import_patch.h"
+#include "tools/common/import_patch.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/wine/support/import_patch.h"
+#include "tools/common/import_patch.h"
 
 namespace {
 

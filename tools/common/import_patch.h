@@ -1,5 +1,6 @@
-// Replaces entries of a loaded module's import address table in this process, so that a test can
-// watch or fail the module's calls to the system where wine cannot show their effect.
+// Replaces entries of a loaded module's import address table in this process, so that a test or
+// the dry run can watch or fail the module's calls to the system (where wine, or a dry run, must
+// not let them take effect).
 #pragma once
 
 #include <windows.h>
