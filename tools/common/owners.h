@@ -1,0 +1,97 @@
+// One owner type per kind of system handle, for the programs and the tests: each names its empty
+// value and the call that releases it, and releases on every way out of a scope.
+//
+// The module itself keeps explicit Open and Close calls instead (DictionaryFile): a fault in the
+// screening path leaves its frames by the guard's unwind, which runs no destructors, so nothing
+// there may rely on one.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+// Owns a value of Traits::Type; empty at Traits::Empty(), released with Traits::Release.
+template <typename Traits>
+class UniqueOwner {
+ public:
+  using Type = typename Traits::Type;
+
+  UniqueOwner() = default;
+  explicit UniqueOwner(Type value) : value_(value) {}
+  UniqueOwner(UniqueOwner &&other) noexcept : value_(other.release()) {}
+  UniqueOwner &operator=(UniqueOwner &&other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  UniqueOwner(const UniqueOwner &) = delete;
+  UniqueOwner &operator=(const UniqueOwner &) = delete;
+  ~UniqueOwner() { reset(); }
+
+  Type get() const { return value_; }
+  explicit operator bool() const { return value_ != Traits::Empty(); }
+
+  // For an out parameter: releases what is held and lends the slot.
+  Type *put() {
+    reset();
+    return &value_;
+  }
+
+  Type release() { return std::exchange(value_, Traits::Empty()); }
+
+  void reset(Type value = Traits::Empty()) {
+    const Type previous = std::exchange(value_, value);
+    if (previous != Traits::Empty()) Traits::Release(previous);
+  }
+
+ private:
+  Type value_ = Traits::Empty();
+};
+
+namespace owner_traits {
+
+// CreateFile's handles: empty at INVALID_HANDLE_VALUE.
+struct File {
+  using Type = HANDLE;
+  static Type Empty() { return INVALID_HANDLE_VALUE; }
+  static void Release(Type handle) { CloseHandle(handle); }
+};
+
+// Every other kernel handle (mappings, pipes, processes, threads, events): empty at null.
+struct Handle {
+  using Type = HANDLE;
+  static Type Empty() { return nullptr; }
+  static void Release(Type handle) { CloseHandle(handle); }
+};
+
+struct View {
+  using Type = void *;
+  static Type Empty() { return nullptr; }
+  static void Release(Type view) { UnmapViewOfFile(view); }
+};
+
+struct Module {
+  using Type = HMODULE;
+  static Type Empty() { return nullptr; }
+  static void Release(Type module) { FreeLibrary(module); }
+};
+
+struct RegistryKey {
+  using Type = HKEY;
+  static Type Empty() { return nullptr; }
+  static void Release(Type key) { RegCloseKey(key); }
+};
+
+struct EventSource {
+  using Type = HANDLE;
+  static Type Empty() { return nullptr; }
+  static void Release(Type source) { DeregisterEventSource(source); }
+};
+
+}  // namespace owner_traits
+
+using UniqueFile = UniqueOwner<owner_traits::File>;
+using UniqueHandle = UniqueOwner<owner_traits::Handle>;
+using UniqueView = UniqueOwner<owner_traits::View>;
+using UniqueModule = UniqueOwner<owner_traits::Module>;
+using UniqueKey = UniqueOwner<owner_traits::RegistryKey>;
+using UniqueEventSource = UniqueOwner<owner_traits::EventSource>;
