@@ -5,9 +5,11 @@
 #include <string>
 
 #include "tests/wine/support/event_log_recorder.h"
-#include "tools/common/import_patch.h"
+#include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
+#include "tools/common/import_patch.h"
+#include "tools/common/owners.h"
 
 namespace {
 
@@ -140,12 +142,7 @@ TEST_F(FailureEvents, ASystemDirectoryTooLongForThePathIsNotUsed) {
     SCOPED_TRACE("a directory of " + std::to_string(row.length) + " characters");
     const std::string directory = LongDirectory(row.length);
     ASSERT_TRUE(CreateDirectoryA(directory.c_str(), nullptr));
-    HANDLE list = CreateFileA((directory + "\\allwords").c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(list, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(list, "listed\n", 7, &written, nullptr);
-    CloseHandle(list);
+    ASSERT_TRUE(WriteWholeFile(directory + "\\allwords", "listed\n"));
 
     long_directory_length = row.length;
     EventLogRecorder recorder(LexsieveModule());
@@ -177,16 +174,17 @@ TEST_F(FailureEvents, ListsPastWhatA32BitViewHolds) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    HANDLE file = CreateFileA(WordListPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    LARGE_INTEGER at;
-    at.QuadPart = LONGLONG(row.size) - 5;
-    ASSERT_TRUE(WriteFile(file, "first\n", 6, &written, nullptr) &&
-                SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-                WriteFile(file, "\nlast", 5, &written, nullptr));
-    CloseHandle(file);
+    {
+      const UniqueFile file(CreateFileA(WordListPath().c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      ASSERT_TRUE(file);
+      DWORD written = 0;
+      LARGE_INTEGER at;
+      at.QuadPart = LONGLONG(row.size) - 5;
+      ASSERT_TRUE(WriteFile(file.get(), "first\n", 6, &written, nullptr) &&
+                  SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) &&
+                  WriteFile(file.get(), "\nlast", 5, &written, nullptr));
+    }
     EventLogRecorder recorder(LexsieveModule());
     const HandleSnapshot before = TakeHandleSnapshot();
     if (sizeof(void *) == 4) {
@@ -205,15 +203,15 @@ TEST_F(FailureEvents, ListsPastWhatA32BitViewHolds) {
 // A list that another program holds open for writing cannot be opened with read sharing.
 TEST_F(FailureEvents, AListHeldOpenForWritingCountsAsNotFound) {
   WriteWordList("held\n");
-  HANDLE writer = CreateFileA(WordListPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  UniqueFile writer(CreateFileA(WordListPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(writer);
   {
     EventLogRecorder recorder(LexsieveModule());
     EXPECT_EQ(Screen(L"held"), TRUE);
     EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{1});
   }
-  CloseHandle(writer);
+  writer.reset();
   EXPECT_EQ(Screen(L"held"), FALSE) << "usable again once the writer is gone";
 }
 

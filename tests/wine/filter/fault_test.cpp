@@ -5,10 +5,10 @@
 #include <string>
 
 #include "tests/wine/support/event_log_recorder.h"
-#include "tools/common/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/register_checks.h"
 #include "tests/wine/support/resource_checks.h"
+#include "tools/common/import_patch.h"
 
 namespace {
 

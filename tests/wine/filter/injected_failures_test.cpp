@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "tests/wine/support/event_log_recorder.h"
-#include "tools/common/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
+#include "tools/common/import_patch.h"
 
 namespace {
 
@@ -181,6 +181,7 @@ TEST_F(InjectedFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
     injection.failing = row.failing;
     injection.directory_length = row.directory_length;
     for (int &count : injection.calls) count = 0;
+    injection.directory_buffer_size = 0;
 
     EXPECT_EQ(Screen(L"listed"), TRUE) << "PasswordFilter, got FALSE, expected TRUE";
     injection.failing = kFileCalls;

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "filter/tests/line_scan_reference.h"
-#include "tools/common/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
+#include "tools/common/import_patch.h"
 
 namespace {
 

@@ -15,10 +15,11 @@
 
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/handle_ledger.h"
-#include "tools/common/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
 #include "tests/wine/support/system_thread.h"
+#include "tools/common/owners.h"
+#include "tools/common/import_patch.h"
 
 namespace {
 
@@ -141,7 +142,12 @@ void ExpectEveryCallRight(
     }
   }
   EXPECT_EQ(wrong, 0) << "wrong calls among " << kThreads * kCallsPerThread;
-  EXPECT_EQ(run.faults, 0) << "access violations or in-page errors during the calls";
+}
+
+// What the whole run must show: exactly the faults the test caused (none, unless it hands the
+// module views that fault), and no handle left behind.
+void ExpectRunLeftNothing(const StressRun &run, int caused_faults = 0) {
+  EXPECT_EQ(run.faults, caused_faults) << "access violations or in-page errors during the calls";
   EXPECT_TRUE(run.no_handle_leaked)
       << "the module kept a handle or a view, or released one it never had";
   EXPECT_TRUE(run.same_probe) << "got a different probe handle after the calls";
@@ -193,20 +199,14 @@ bool TryChange(const Change &change) {
   const DWORD disposition = change.action == kRewrite    ? CREATE_ALWAYS
                             : change.action == kRecreate ? CREATE_NEW
                                                          : OPEN_EXISTING;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool done;
-  if (change.action == kTruncate) {
-    done = SetEndOfFile(file) != 0;  // the file pointer is at 0
-  } else {
-    const std::string bytes = Content(change.after.content);
-    DWORD written = 0;
-    done = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
-  }
-  CloseHandle(file);
-  return done;
+  const UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  if (change.action == kTruncate) return SetEndOfFile(file.get()) != 0;  // the pointer is at 0
+  const std::string bytes = Content(change.after.content);
+  DWORD written = 0;
+  return WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
 }
 
 std::wstring Only(int k) { return L"only" + std::to_wstring(k); }
@@ -278,6 +278,7 @@ TEST_F(Stress, ListRewrittenTruncatedDeletedAndRecreatedUnderSixteenThreads) {
     if (events[0] == 2 && may_be[kEmpty]) return std::string();
     return "got event " + std::to_string(events[0]) + ", expected none for " + seen;
   });
+  ExpectRunLeftNothing(run);
   std::printf(
       "%d threads x %d calls, %u list changes; calls that saw one state: %d content, "
       "%d empty, %d missing; %d refused\n",
@@ -300,14 +301,14 @@ TEST_F(Stress, ListHeldOpenForWritingAtRandomMomentsUnderSixteenThreads) {
     for (unsigned n = 1; !holds.stop; ++n) {
       Sleep(random() % 4);
       holds.started = n;
-      HANDLE writer = INVALID_HANDLE_VALUE;
-      while (writer == INVALID_HANDLE_VALUE) {
-        writer = CreateFileA(WordListPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (writer == INVALID_HANDLE_VALUE) Sleep(0);
+      UniqueFile writer;
+      while (!writer) {
+        writer.reset(CreateFileA(WordListPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!writer) Sleep(0);
       }
       Sleep(1 + random() % 3);
-      CloseHandle(writer);
+      writer.reset();
       holds.done = n;
     }
   });
@@ -329,6 +330,7 @@ TEST_F(Stress, ListHeldOpenForWritingAtRandomMomentsUnderSixteenThreads) {
     if (call.started_after <= call.done_before) return std::string("got event 1 with no hold");
     return std::string();
   });
+  ExpectRunLeftNothing(run);
   std::printf("%d threads x %d calls, %u holds; %d calls found the list held, %d refused\n",
               kThreads, kCallsPerThread, holds.done.load(), held_out, refused);
   EXPECT_GT(held_out, 0) << "calls that found the list held";
@@ -387,12 +389,11 @@ TEST_F(Stress, FaultsInTheScanOnSixteenThreadsAtOnce) {
   TlsSetValue(maps_slot,
               nullptr);  // the first call, on this thread before the run, gets the real view
   Changes none;
-  StressRun run = ScreenWhileChanging({L"listed"}, none, [] {});
+  const StressRun run = ScreenWhileChanging({L"listed"}, none, [] {});
 
-  // Exactly one fault per faulting view is expected, and nothing else.
+  // Exactly one fault per faulting view, and nothing else.
   const int expected_faults = kThreads * kCallsPerThread / 2;
-  EXPECT_EQ(run.faults, expected_faults) << "faults raised, one per faulting view";
-  run.faults = 0;
+  ExpectRunLeftNothing(run, expected_faults);
   ExpectEveryCallRight(run, [](const Call &call, const std::vector<DWORD> &events) {
     const BOOLEAN expected = call.index % 2 == 1 ? TRUE : FALSE;
     if (!events.empty()) return "got event " + std::to_string(events[0]) + ", expected none";

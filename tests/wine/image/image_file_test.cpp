@@ -10,6 +10,7 @@
 #include "tests/wine/image/image_file.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
+#include "tools/common/owners.h"
 
 namespace {
 
@@ -222,9 +223,11 @@ TEST(ModuleLifetime, LoadingAndUnloadingLeavesNothingBehind) {
   ASSERT_TRUE(CopyFileA(ModulePath().c_str(), copy.c_str(), FALSE)) << GetLastError();
 
   const auto load_and_unload = [&copy]() {
-    const HMODULE module = LoadLibraryA(copy.c_str());
-    ASSERT_NE(module, nullptr) << "LoadLibraryA failed with " << GetLastError();
-    ASSERT_NE(module, LexsieveModule()) << "got the module under test, not the copy";
+    UniqueModule loaded(LoadLibraryA(copy.c_str()));
+    ASSERT_TRUE(loaded) << "LoadLibraryA failed with " << GetLastError();
+    ASSERT_NE(loaded.get(), LexsieveModule()) << "got the module under test, not the copy";
+    // Freed here and checked: the unloading is what is tested.
+    const HMODULE module = loaded.release();
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_EQ(GetModuleHandleA(copy.c_str()), nullptr) << "still loaded after FreeLibrary";
     MEMORY_BASIC_INFORMATION region = {};

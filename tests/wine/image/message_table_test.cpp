@@ -7,6 +7,7 @@
 
 #include "tests/wine/image/image_file.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tools/common/owners.h"
 
 namespace {
 
@@ -34,12 +35,13 @@ std::string Describe(DWORD identifier, WORD language) {
 TEST(MessageTable, FormatMessageGivesEachTextExactly) {
   // The event viewer opens the file that "EventMessageFile" names as a data file; the module as
   // the LSA loads it must give the same texts.
-  const HMODULE data_file = LoadLibraryExA(ModulePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  ASSERT_NE(data_file, nullptr) << "LoadLibraryExA failed with " << GetLastError();
+  const UniqueModule data_file(
+      LoadLibraryExA(ModulePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(data_file) << "LoadLibraryExA failed with " << GetLastError();
   const struct {
     const char *name;
     HMODULE module;
-  } kModules[] = {{"loaded", LexsieveModule()}, {"as a data file", data_file}};
+  } kModules[] = {{"loaded", LexsieveModule()}, {"as a data file", data_file.get()}};
   for (const auto &opened : kModules) {
     SCOPED_TRACE(opened.name);
     // The event viewer asks in the neutral language and lets the system pick; a tool may ask
@@ -63,7 +65,6 @@ TEST(MessageTable, FormatMessageGivesEachTextExactly) {
       }
     }
   }
-  FreeLibrary(data_file);
 }
 
 TEST(MessageTable, IdentifiersOutsideOneToFourAreNotFound) {

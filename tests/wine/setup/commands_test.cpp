@@ -138,8 +138,8 @@ TEST_F(SetupTest, InstallThenUninstallLeaveEachListAsExpected) {
               Shown(ExpectedBoxes(owner(), row.uninstall_warning, !row.uninstall_warning, false)))
         << "uninstall's boxes";
     ExpectPackages(row.after_uninstall, "uninstall");
-    EXPECT_FALSE(KeyExists(kEventSourceKeyPath) && row.uninstall_warning == nullptr)
-        << "the event-source key is left after uninstall";
+    // Whether or not uninstall warned, no row leaves the key: it was removed, or never there.
+    EXPECT_FALSE(KeyExists(kEventSourceKeyPath)) << "the event-source key is left after uninstall";
 
     EXPECT_TRUE(calls.open_keys().empty()) << "keys left open:" << calls.Shown();
     EXPECT_EQ(calls.stray_closes(), 0) << calls.Shown();

@@ -11,6 +11,7 @@
 #include "tests/wine/setup/dialog_reader.h"
 #include "tests/wine/setup/setup_registry.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tools/common/owners.h"
 
 namespace {
 
@@ -47,17 +48,19 @@ HostRun RunHost(const std::string &entry) {
   std::string command = "rundll32.exe " + SystemDirectory() + "\\Lexsieve.dll," + entry;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
+  PROCESS_INFORMATION started = {};
   if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+                      &startup, &started)) {
     ADD_FAILURE() << "cannot start " << command << ": error " << GetLastError();
     return run;
   }
+  const UniqueHandle process(started.hProcess);
+  const UniqueHandle thread(started.hThread);
   std::vector<HWND> answered;
   // A minute at most: a box that is never answered would keep the host running.
   for (int round = 0; round < 1200; ++round) {
-    if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
-    BoxSearch search = {process.dwProcessId, nullptr};
+    if (WaitForSingleObject(process.get(), 50) == WAIT_OBJECT_0) break;
+    BoxSearch search = {started.dwProcessId, nullptr};
     EnumWindows(&FindBoxOfProcess, reinterpret_cast<LPARAM>(&search));
     if (search.found == nullptr ||
         std::find(answered.begin(), answered.end(), search.found) != answered.end()) {
@@ -67,18 +70,16 @@ HostRun RunHost(const std::string &entry) {
     DWORD owner_process = 0;
     GetWindowThreadProcessId(box.owner, &owner_process);
     run.owners_in_host = run.owners_in_host && box.owner != nullptr &&
-                         owner_process == process.dwProcessId;
+                         owner_process == started.dwProcessId;
     run.boxes.push_back(box);
     answered.push_back(search.found);
     PostMessageA(search.found, WM_COMMAND, IDOK, 0);
   }
-  if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+  if (WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) {
     ADD_FAILURE() << command << " did not end";
-    TerminateProcess(process.hProcess, 1);
+    TerminateProcess(process.get(), 1);
   }
-  GetExitCodeProcess(process.hProcess, &run.exit_code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  GetExitCodeProcess(process.get(), &run.exit_code);
   return run;
 }
 

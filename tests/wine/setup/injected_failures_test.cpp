@@ -11,9 +11,9 @@
 #include "tests/wine/setup/box_recorder.h"
 #include "tests/wine/setup/registry_calls.h"
 #include "tests/wine/setup/setup_fixture.h"
-#include "tools/common/import_patch.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
+#include "tools/common/import_patch.h"
 
 namespace {
 

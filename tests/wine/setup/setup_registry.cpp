@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "tools/common/owners.h"
+
 const char kLsaKeyPath[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
 const char kPackagesValueName[] = "Notification Packages";
 const char kEventSourceKeyPath[] =
@@ -27,60 +29,60 @@ std::string Shown(const RegistryValue &value) {
   return shown + "'";
 }
 
+namespace {
+
+// The key opened for reading, or an empty owner when it cannot be opened.
+UniqueKey OpenForReading(const char *key) {
+  UniqueKey handle;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, handle.put()) != ERROR_SUCCESS) {
+    handle.release();  // a failed open leaves nothing to close
+  }
+  return handle;
+}
+
+}  // namespace
+
 RegistryValue ReadValue(const char *key, const char *name) {
   RegistryValue value;
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) {
-    return value;
-  }
+  const UniqueKey handle = OpenForReading(key);
+  if (!handle) return value;
   DWORD type = REG_NONE, size = 0;
-  if (RegQueryValueExA(handle, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+  if (RegQueryValueExA(handle.get(), name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
     std::vector<char> data(size + 1);
-    if (RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE *>(data.data()),
-                         &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExA(handle.get(), name, nullptr, &type,
+                         reinterpret_cast<BYTE *>(data.data()), &size) == ERROR_SUCCESS) {
       value = Value(type, std::string(data.data(), size));
     }
   }
-  RegCloseKey(handle);
   return value;
 }
 
 void WriteValue(const char *key, const char *name, const RegistryValue &value) {
-  HKEY handle = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle,
-                      nullptr) != ERROR_SUCCESS) {
+  UniqueKey handle;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      handle.put(), nullptr) != ERROR_SUCCESS) {
+    handle.release();
     return;
   }
   if (value.present) {
     // RegSetValueExA counts a string's missing zero byte itself when the byte after the data is
     // zero (Windows does so too); a byte other than zero there keeps the value as given.
     const std::string guarded = value.bytes + 'X';
-    RegSetValueExA(handle, name, 0, value.type, reinterpret_cast<const BYTE *>(guarded.data()),
-                   DWORD(value.bytes.size()));
+    RegSetValueExA(handle.get(), name, 0, value.type,
+                   reinterpret_cast<const BYTE *>(guarded.data()), DWORD(value.bytes.size()));
   } else {
-    RegDeleteValueA(handle, name);
+    RegDeleteValueA(handle.get(), name);
   }
-  RegCloseKey(handle);
 }
 
-bool KeyExists(const char *key) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) {
-    return false;
-  }
-  RegCloseKey(handle);
-  return true;
-}
+bool KeyExists(const char *key) { return bool(OpenForReading(key)); }
 
 int ValueCount(const char *key) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) {
-    return -1;
-  }
+  const UniqueKey handle = OpenForReading(key);
+  if (!handle) return -1;
   DWORD values = 0;
-  const LONG code = RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     &values, nullptr, nullptr, nullptr, nullptr);
-  RegCloseKey(handle);
+  const LONG code = RegQueryInfoKeyA(handle.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, &values, nullptr, nullptr, nullptr, nullptr);
   return code == ERROR_SUCCESS ? int(values) : -1;
 }
 

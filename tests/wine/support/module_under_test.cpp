@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "tests/wine/support/files.h"
+
 namespace {
 
 const char kModuleFile[] = "\\Lexsieve.dll";
@@ -32,14 +34,7 @@ PasswordFilterRoutine PasswordFilterExport() {
       reinterpret_cast<void *>(GetProcAddress(LexsieveModule(), "PasswordFilter")));
 }
 
-void WriteWordList(const std::string &bytes) {
-  HANDLE file = CreateFileA(WordListPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  if (!bytes.empty()) WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-}
+void WriteWordList(const std::string &bytes) { WriteWholeFile(WordListPath(), bytes); }
 
 void DeleteWordList() { DeleteFileA(WordListPath().c_str()); }
 

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "tools/common/owners.h"
+
 namespace {
 
 std::string ReadAll(HANDLE pipe) {
@@ -23,52 +25,61 @@ std::string WithoutCr(const std::string &text) {
   return result;
 }
 
+// One pipe between the test and the child. The test's own end stays out of the child, or the
+// pipe would never report its end.
+struct Pipe {
+  UniqueHandle child_end;
+  UniqueHandle test_end;
+
+  // The child reads when child_reads, else it writes. False when the pipe cannot be made.
+  bool Open(bool child_reads) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return false;
+    child_end.reset(child_reads ? read_end : write_end);
+    test_end.reset(child_reads ? write_end : read_end);
+    return SetHandleInformation(test_end.get(), HANDLE_FLAG_INHERIT, 0) != 0;
+  }
+};
+
 }  // namespace
 
 ProgramRun RunProgram(const std::string &command_line, const std::string &input) {
   ProgramRun run = {false, 0, "", ""};
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
-  if (!CreatePipe(&in_read, &in_write, &inherit, 0)) return run;
-  CreatePipe(&out_read, &out_write, &inherit, 0);
-  CreatePipe(&err_read, &err_write, &inherit, 0);
-  // The test's own ends stay out of the child, or the pipes would never report their end.
-  SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  Pipe in, out, err;
+  if (!in.Open(true) || !out.Open(false) || !err.Open(false)) return run;
 
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in_read;
-  startup.hStdOutput = out_write;
-  startup.hStdError = err_write;
-  PROCESS_INFORMATION process = {};
+  startup.hStdInput = in.child_end.get();
+  startup.hStdOutput = out.child_end.get();
+  startup.hStdError = err.child_end.get();
+  PROCESS_INFORMATION started = {};
   std::string line = command_line;
   run.started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &startup, &process) != 0;
-  CloseHandle(in_read);
-  CloseHandle(out_write);
-  CloseHandle(err_write);
-  if (run.started) {
-    std::thread writer([&] {
-      DWORD written = 0;
-      if (!input.empty()) WriteFile(in_write, input.data(), DWORD(input.size()), &written, nullptr);
-      CloseHandle(in_write);
-    });
-    std::thread error_reader([&] { run.err = ReadAll(err_read); });
-    run.out = ReadAll(out_read);
-    error_reader.join();
-    writer.join();
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &run.exit_code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  } else {
-    CloseHandle(in_write);
-  }
-  CloseHandle(out_read);
-  CloseHandle(err_read);
+                               &startup, &started) != 0;
+  // The child holds its own copies now: ours would keep the pipes from ending.
+  in.child_end.reset();
+  out.child_end.reset();
+  err.child_end.reset();
+  if (!run.started) return run;
+  const UniqueHandle process(started.hProcess);
+  const UniqueHandle thread(started.hThread);
+
+  std::thread writer([&] {
+    DWORD written = 0;
+    if (!input.empty()) {
+      WriteFile(in.test_end.get(), input.data(), DWORD(input.size()), &written, nullptr);
+    }
+    in.test_end.reset();
+  });
+  std::thread error_reader([&] { run.err = ReadAll(err.test_end.get()); });
+  run.out = ReadAll(out.test_end.get());
+  error_reader.join();
+  writer.join();
+  WaitForSingleObject(process.get(), INFINITE);
+  GetExitCodeProcess(process.get(), &run.exit_code);
   run.out = WithoutCr(run.out);
   run.err = WithoutCr(run.err);
   return run;
@@ -78,21 +89,6 @@ std::string WriteScratchFile(const char *name, const std::string &bytes) {
   char directory[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, directory);
   const std::string path = std::string(directory) + name;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    if (!bytes.empty()) WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-  }
+  WriteWholeFile(path, bytes);
   return path;
-}
-
-std::string ReadWholeFile(const std::string &path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "";
-  std::string bytes = ReadAll(file);
-  CloseHandle(file);
-  return bytes;
 }

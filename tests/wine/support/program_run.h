@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tests/wine/support/files.h"
+
 struct ProgramRun {
   bool started;
   DWORD exit_code;
@@ -17,4 +19,3 @@ ProgramRun RunProgram(const std::string &command_line, const std::string &input)
 
 // A scratch file in the temporary directory, written with exactly these bytes; its path.
 std::string WriteScratchFile(const char *name, const std::string &bytes);
-std::string ReadWholeFile(const std::string &path);

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include "tools/common/owners.h"
+
 namespace {
 
 const size_t kDepth = 64 * 1024;
@@ -19,8 +21,8 @@ inline __attribute__((always_inline)) unsigned char *StackPointer() {
 }  // namespace
 
 HandleSnapshot TakeHandleSnapshot() {
-  HANDLE probe = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  CloseHandle(probe);
+  // Only the probe's value is kept: the slot it took is free again when the snapshot is taken.
+  const HANDLE probe = UniqueHandle(CreateEventA(nullptr, FALSE, FALSE, nullptr)).get();
   DWORD count = 0;
   GetProcessHandleCount(GetCurrentProcess(), &count);
   return {probe, count};

@@ -9,15 +9,14 @@
 #include <functional>
 #include <utility>
 
+#include "tools/common/owners.h"
+
 class SystemThread {
  public:
   explicit SystemThread(std::function<void()> body)
       : body_(std::move(body)), handle_(CreateThread(nullptr, 0, &Start, this, 0, nullptr)) {}
-  // Joins the thread and releases its handle.
-  ~SystemThread() {
-    WaitForSingleObject(handle_, INFINITE);
-    CloseHandle(handle_);
-  }
+  // Joins the thread; the owner then releases its handle.
+  ~SystemThread() { WaitForSingleObject(handle_.get(), INFINITE); }
   SystemThread(const SystemThread &) = delete;
   SystemThread &operator=(const SystemThread &) = delete;
 
@@ -27,5 +26,5 @@ class SystemThread {
     return 0;
   }
   std::function<void()> body_;
-  HANDLE handle_;
+  UniqueHandle handle_;
 };

@@ -1,0 +1,28 @@
+#include "tests/wine/support/files.h"
+
+#include <windows.h>
+
+#include "tools/common/owners.h"
+
+bool WriteWholeFile(const std::string &path, const std::string &bytes) {
+  const UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  DWORD written = 0;
+  return bytes.empty() ||
+         (WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+          written == bytes.size());
+}
+
+std::string ReadWholeFile(const std::string &path) {
+  const UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string bytes;
+  if (!file) return bytes;
+  char buffer[4096];
+  DWORD count = 0;
+  while (ReadFile(file.get(), buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    bytes.append(buffer, count);
+  }
+  return bytes;
+}
