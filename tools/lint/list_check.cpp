@@ -74,7 +74,9 @@ const char *KindPlural(Finding kind) {
   }
 }
 
-std::string EndsText(const ScanTotals &totals) {
+}  // namespace
+
+std::string LineEndsText(const ScanTotals &totals) {
   const uint64_t lf = totals.ends[static_cast<int>(LineEnding::kLf)];
   const uint64_t crlf = totals.ends[static_cast<int>(LineEnding::kCrLf)];
   const uint64_t cr = totals.ends[static_cast<int>(LineEnding::kCr)];
@@ -86,6 +88,8 @@ std::string EndsText(const ScanTotals &totals) {
   }
   return lf > 0 ? "LF line ends" : crlf > 0 ? "CR LF line ends" : "CR line ends";
 }
+
+namespace {
 
 std::string FindingText(const std::string &name, const ListReport &report, const FindingAt &at) {
   const std::string where =
@@ -99,7 +103,7 @@ std::string FindingText(const std::string &name, const ListReport &report, const
       return where + "warning: CR LF line ends: the module ends a line at each CR and at each LF, "
                      "so each CR LF holds an empty line and the empty password is refused";
     case Finding::kMixedEnds:
-      return where + "warning: " + EndsText(report.totals);
+      return where + "warning: " + LineEndsText(report.totals);
     case Finding::kDuplicate:
       return where + "warning: duplicate of line " + std::to_string(at.other);
     case Finding::kLineOf256:
@@ -116,14 +120,14 @@ std::string FindingText(const std::string &name, const ListReport &report, const
                             "module writes event 4 (\"Cannot map dictionary file\") and accepts "
                             "every password",
                             (unsigned long long)report.size);
-    case Finding::kPast4GiB:
+    case Finding::kFrom4GiB:
       if (low == 0) {
-        return where + Format("warning: %llu bytes, past 4 GiB: the module reads only the low "
+        return where + Format("warning: %llu bytes, 4 GiB or more: the module reads only the low "
                               "32 bits of the size, which are 0: it writes event 2 (\"Dictionary "
                               "file is empty\") and accepts every password",
                               (unsigned long long)report.size);
       }
-      return where + Format("warning: %llu bytes, past 4 GiB: the module reads only the low 32 "
+      return where + Format("warning: %llu bytes, 4 GiB or more: the module reads only the low 32 "
                             "bits of the size (%llu bytes); a 32-bit module cannot map the whole "
                             "file: it writes event 4 (\"Cannot map dictionary file\") and "
                             "accepts every password; a 64-bit one searches only the first %llu "
@@ -144,7 +148,7 @@ void AddFinding(ListReport *report, Finding kind, uint64_t line, uint64_t other)
 void CheckSize(uint64_t size, ListReport *report) {
   if (size == 0) AddFinding(report, Finding::kEmptyList, 0);
   if (size >= kFourGiB) {
-    AddFinding(report, Finding::kPast4GiB, 0);
+    AddFinding(report, Finding::kFrom4GiB, 0);
   } else if (size >= kLargeForMapping) {
     AddFinding(report, Finding::kLargeForMapping, 0);
   }
@@ -181,7 +185,7 @@ std::vector<std::string> FormatReport(const std::string &name, const ListReport 
   lines.push_back(name + Format(": note: %llu lines, %llu bytes, ",
                                 (unsigned long long)report.totals.lines,
                                 (unsigned long long)report.totals.bytes) +
-                  EndsText(report.totals));
+                  LineEndsText(report.totals));
   // Whole-list findings first, then the lines in the order of their kinds.
   for (const FindingAt &at : report.findings) {
     if (at.line == 0) lines.push_back(FindingText(name, report, at));
@@ -208,6 +212,12 @@ std::vector<std::string> FormatReport(const std::string &name, const ListReport 
                                   (unsigned long long)report.duplicates_unchecked_from));
   }
   return lines;
+}
+
+uint64_t WarningCount(const ListReport &report) {
+  uint64_t count = 0;
+  for (uint64_t of_kind : report.counts) count += of_kind;
+  return count;
 }
 
 int ExitStatus(const ListReport &report) {

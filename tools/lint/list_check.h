@@ -23,7 +23,7 @@ enum class Finding {
   kLineOf256,       // matched by every password whose ANSI form starts with it
   kLineOver256,     // never matched
   kLargeForMapping, // a 32-bit process may fail to map it whole
-  kPast4GiB,        // only the low 32 bits of the size are read
+  kFrom4GiB,        // 4 GiB or more: only the low 32 bits of the size are read
   kCount
 };
 
@@ -59,6 +59,13 @@ std::vector<std::string> FormatReport(const std::string &name, const ListReport 
 
 // 0 clean, 1 with warnings, 2 when the list could not be read.
 int ExitStatus(const ListReport &report);
+
+// The number of warnings in the report: every finding counts, notes do not.
+uint64_t WarningCount(const ListReport &report);
+
+// The list's line ends as the report's first line gives them: "LF line ends", "CR LF line ends",
+// "CR line ends", "no line end", or "mixed line ends (N LF, N CR LF, N CR)".
+std::string LineEndsText(const ScanTotals &totals);
 
 // Counts a finding, and keeps it when fewer of its kind are kept yet.
 void AddFinding(ListReport *report, Finding kind, uint64_t line, uint64_t other = 0);

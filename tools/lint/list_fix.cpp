@@ -85,9 +85,6 @@ std::vector<std::string> FormatFixReport(const std::string &name, const std::str
              (unsigned long long)report.unconvertible_count);
     lines.push_back(text);
   }
-  if (report.read_failed) lines.push_back(name + ": error: cannot read the list");
-  if (report.write_failed) lines.push_back(out + ": error: cannot write the copy");
-  if (report.read_failed || report.write_failed) return lines;
   snprintf(text, sizeof text,
            "%s: note: wrote %llu lines, %llu bytes; duplicate lines dropped: %llu, lines "
            "converted from UTF-8: %llu, line ends made LF: %llu%s",

@@ -33,6 +33,7 @@ struct FixReport {
 // page 1252 count as one.
 FixReport FixList(ListSource &source, ListSink &sink, size_t chunk = 64 * 1024);
 
-// The outcome as printed: the lines kept unconverted, then what was written to out.
+// The outcome as printed: the lines kept unconverted, then what was written to out. The
+// caller reports a failed read or write itself.
 std::vector<std::string> FormatFixReport(const std::string &name, const std::string &out,
                                          const FixReport &report);

@@ -169,10 +169,11 @@ TEST(ListCheck, SizesTheModuleCannotUseWhole) {
       {"just under 1 GiB", gib - 1, {}, nullptr},
       {"1 GiB", gib, {Finding::kLargeForMapping}, "1073741824 bytes: a 32-bit process may not"},
       {"4 GiB less one byte", 4 * gib - 1, {Finding::kLargeForMapping}, nullptr},
-      {"4 GiB: the low 32 bits are 0", 4 * gib, {Finding::kPast4GiB},
+      {"4 GiB: the low 32 bits are 0", 4 * gib, {Finding::kFrom4GiB},
+       "4294967296 bytes, 4 GiB or more: the module reads only the low 32 bits of the size, "
        "which are 0: it writes event 2 (\"Dictionary file is empty\")"},
-      {"5 GiB", 5 * gib, {Finding::kPast4GiB},
-       "5368709120 bytes, past 4 GiB: the module reads only the low 32 bits of the size "
+      {"5 GiB", 5 * gib, {Finding::kFrom4GiB},
+       "5368709120 bytes, 4 GiB or more: the module reads only the low 32 bits of the size "
        "(1073741824 bytes)"},
   };
   for (const SizeCase &row : cases) {

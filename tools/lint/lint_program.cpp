@@ -1,0 +1,119 @@
+#include <stdio.h>
+
+#include "tools/lint/lint.h"
+#include "tools/lint/list_fix.h"
+
+namespace {
+
+std::string Usage(const std::string &program) {
+  return "usage: " + program +
+         " [--fix OUT] LIST\n"
+         "Reports what the Lexsieve password filter will make of the word list LIST.\n"
+         "  --fix OUT  also write a normalised copy to OUT: LF line ends, no byte-order mark,\n"
+         "             duplicates dropped, UTF-8 lines converted to code page 1252\n"
+         "Exit status: 0 clean, 1 warnings, 2 the list could not be read or the copy not "
+         "written.\n";
+}
+
+void Print(const std::vector<std::string> &lines) {
+  for (const std::string &line : lines) printf("%s\n", line.c_str());
+}
+
+// Writes the fixed copy of list to out; false, with the reason printed, when no copy was made.
+bool WriteFixedCopy(ListFile &list, const std::string &name, const std::string &out) {
+  ReplacingFile copy;
+  if (!copy.Create(out)) {
+    printf("%s: error: cannot create: %s\n", out.c_str(), copy.error().c_str());
+    return false;
+  }
+  const FixReport fixed = FixList(list, copy);
+  if (fixed.read_failed || !list.Unchanged()) {
+    printf("%s: error: cannot read: %s; no copy written\n", name.c_str(),
+           list.error().empty() ? "the list changed while it was read" : list.error().c_str());
+    return false;
+  }
+  if (fixed.write_failed || !copy.Commit()) {
+    printf("%s: error: cannot write the copy: %s\n", out.c_str(), copy.error().c_str());
+    return false;
+  }
+  Print(FormatFixReport(name, out, fixed));
+  return true;
+}
+
+}  // namespace
+
+ListCheck CheckOpenList(ListFile &file) {
+  ListCheck check;
+  check.report = CheckList(file);
+  check.read = !check.report.read_failed && file.Unchanged();
+  if (!check.read) {
+    check.error = "cannot read: " +
+                  (file.error().empty() ? std::string("the list changed while it was read")
+                                        : file.error());
+  }
+  return check;
+}
+
+ListCheck CheckListFile(const std::string &path) {
+  ListFile file;
+  if (!file.Open(path)) {
+    ListCheck check;
+    check.read = false;
+    check.error = "cannot open: " + file.error();
+    check.report = ListReport();
+    check.report.read_failed = true;
+    return check;
+  }
+  return CheckOpenList(file);
+}
+
+int RunLint(const std::string &program, const std::vector<std::string> &arguments) {
+  std::string list, out;
+  bool fix = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string &argument = arguments[i];
+    if (argument == "--help") {
+      fputs(Usage(program).c_str(), stdout);
+      return kLintClean;
+    }
+    if (argument == "--fix" && i + 1 < arguments.size() && !fix) {
+      fix = true;
+      out = arguments[++i];
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      fprintf(stderr, "%s: unknown option %s\n%s", program.c_str(), argument.c_str(),
+              Usage(program).c_str());
+      return kLintFailed;
+    } else if (list.empty()) {
+      list = argument;
+    } else {
+      fprintf(stderr, "%s: one list at a time\n%s", program.c_str(), Usage(program).c_str());
+      return kLintFailed;
+    }
+  }
+  if (list.empty()) {
+    fputs(Usage(program).c_str(), stderr);
+    return kLintFailed;
+  }
+
+  ListFile file;
+  if (!file.Open(list)) {
+    printf("%s: error: cannot open: %s\n", list.c_str(), file.error().c_str());
+    return kLintFailed;
+  }
+  // The same file under another name (a link, "./l", another letter case) is refused as the
+  // same name is: the copy would take the list's place.
+  FileIdentity out_identity;
+  if (fix && IdentityOf(out, &out_identity) && out_identity == file.identity()) {
+    fprintf(stderr, "%s: %s: the copy must not overwrite the list it is made from\n",
+            program.c_str(), out.c_str());
+    return kLintFailed;
+  }
+  const ListCheck check = CheckOpenList(file);
+  if (!check.read) {
+    printf("%s: error: %s\n", list.c_str(), check.error.c_str());
+    return kLintFailed;
+  }
+  Print(FormatReport(list, check.report));
+  if (fix && !WriteFixedCopy(file, list, out)) return kLintFailed;
+  return ExitStatus(check.report);
+}
