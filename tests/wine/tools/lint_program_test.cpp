@@ -2,13 +2,28 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/wine/support/files.h"
 #include "tests/wine/support/program_run.h"
 
 namespace {
 
 std::string Lint(const std::string &arguments) {
   return std::string("\"") + LEXSIEVE_LINT_PROGRAM + "\" " + arguments;
+}
+
+// The names in the scratch directory that start with prefix.
+std::vector<std::string> NamesStartingWith(const std::string &directory, const std::string &prefix) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((directory + prefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
 }
 
 struct LintCase {
@@ -65,8 +80,82 @@ TEST(LintProgram, FixWritesTheNormalisedCopy) {
   EXPECT_EQ(ReadWholeFile(copy), "one\ntwo\ncaf\xE9\n") << "the copy";
   EXPECT_EQ(ReadWholeFile(path), "\xEF\xBB\xBFone\r\ntwo\r\none\r\ncaf\xC3\xA9\r\n")
       << "the list itself was changed";
+  const std::string directory = path.substr(0, path.rfind('\\') + 1);
+  EXPECT_EQ(NamesStartingWith(directory, "fix-me.txt").size(), 2u) << "a temporary file was left";
   DeleteFileA(path.c_str());
   DeleteFileA(copy.c_str());
+}
+
+// The path on the Unix side, as wine's Z: drive shows it: wine's own export, absent on Windows.
+std::string ZDrivePath(const std::string &path) {
+  typedef char *(__cdecl * UnixName)(const WCHAR *);
+  const UnixName unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void *>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return "";
+  WCHAR wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+  char *name = unix_name(wide);
+  if (name == nullptr) return "";
+  std::string z = std::string("Z:") + name;
+  HeapFree(GetProcessHeap(), 0, name);
+  for (char &c : z) c = c == '/' ? '\\' : c;
+  return z;
+}
+
+std::string Upper(std::string text) {
+  for (char &c : text) c = char(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// --fix given the list itself under another name is refused, and the list stays as it was.
+TEST(LintProgram, FixRefusesTheListUnderAnyOfItsNames) {
+  const std::string list_bytes = "winter\r\nsummer\r\nwinter\r\n";
+  const std::string path = WriteScratchFile("same-list.txt", list_bytes);
+  const std::string directory = path.substr(0, path.rfind('\\') + 1);
+  const std::string hard_link = directory + "same-list-link.txt";
+  ASSERT_TRUE(CreateHardLinkA(hard_link.c_str(), path.c_str(), nullptr)) << GetLastError();
+  char previous_directory[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, previous_directory);
+  ASSERT_TRUE(SetCurrentDirectoryA(directory.c_str()));
+  std::string forward = path;
+  for (char &c : forward) c = c == '\\' ? '/' : c;
+  const std::string z_path = ZDrivePath(path);
+  ASSERT_FALSE(z_path.empty()) << "wine_get_unix_file_name";
+  const struct {
+    const char *name;
+    std::string out;
+  } cases[] = {
+      {"relative", "same-list.txt"},
+      {"dot backslash", ".\\same-list.txt"},
+      {"absolute", path},
+      {"forward slashes", forward},
+      {"another letter case", Upper(path)},
+      {"Z: drive", z_path},
+      {"hard link", hard_link},
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(std::string(row.name) + ": " + row.out);
+    const ProgramRun run = RunProgram(Lint("--fix \"" + row.out + "\" same-list.txt"), "");
+    EXPECT_EQ(run.exit_code, 2u) << run.out << run.err;
+    EXPECT_NE(run.err.find("the copy must not overwrite the list it is made from"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadWholeFile(path), list_bytes) << "the list";
+    EXPECT_EQ(NamesStartingWith(directory, "same-list").size(), 2u) << "a file was left behind";
+  }
+  SetCurrentDirectoryA(previous_directory);
+  DeleteFileA(hard_link.c_str());
+  DeleteFileA(path.c_str());
+}
+
+TEST(LintProgram, RefusesWhatIsNotARegularFile) {
+  for (const char *list : {"Z:\\dev\\zero", "Z:\\dev\\urandom", "NUL"}) {
+    SCOPED_TRACE(list);
+    const ProgramRun run = RunProgram(Lint(std::string("\"") + list + "\""), "");
+    EXPECT_EQ(run.exit_code, 2u) << run.out;
+    EXPECT_NE(run.out.find(std::string(list) + ": error: cannot open: "), std::string::npos)
+        << run.out;
+  }
 }
 
 }  // namespace
