@@ -4,113 +4,131 @@
 
 namespace {
 
-const WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-const DWORD kEventCount = 4;
+// Larger than any Lexsieve module by far; a larger file is not read at all.
+const LONGLONG kMaxModuleBytes = LONGLONG(64) << 20;
 
-bool ReadAt(HANDLE file, DWORD offset, void *bytes, DWORD length) {
-  if (SetFilePointer(file, LONG(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+ModuleCheck Refused(ModuleVerdict verdict, const std::string &reason, DWORD error = 0) {
+  ModuleCheck check;
+  check.verdict = verdict;
+  check.reason = reason;
+  check.error = error;
+  return check;
+}
+
+bool ReadWhole(HANDLE file, std::vector<unsigned char> *bytes, DWORD *error) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file, &size)) {
+    *error = GetLastError();
     return false;
   }
-  DWORD count = 0;
-  return ReadFile(file, bytes, length, &count, nullptr) && count == length;
-}
-
-// The value of a string of the version block's table 041904b0 (language 0x0419, UTF-16).
-std::string VersionString(const std::vector<char> &block, const char *key) {
-  void *value = nullptr;
-  UINT length = 0;
-  const std::string path = std::string("\\StringFileInfo\\041904b0\\") + key;
-  if (!VerQueryValueA(block.data(), path.c_str(), &value, &length) || length == 0) return "";
-  return static_cast<const char *>(value);
-}
-
-std::string VersionProblem(const std::string &path) {
-  DWORD handle = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
-  if (size == 0) return "it has no version block";
-  std::vector<char> block(size);
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return "it has no version block";
-  if (VersionString(block, "InternalName") != "Lexsieve" ||
-      VersionString(block, "ProductName") != "Verbwarden") {
-    return "its version block is not Lexsieve's";
+  if (size.QuadPart > kMaxModuleBytes) {
+    *error = ERROR_FILE_TOO_LARGE;
+    return false;
   }
-  return "";
-}
-
-// The module opened as data, as the event viewer opens it for the texts: none of its code runs.
-std::string MessageProblem(const std::string &path) {
-  HMODULE data = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (data == nullptr) return "it cannot be opened as data";
-  std::string problem;
-  if (FindResourceExA(data, RT_MESSAGETABLE, MAKEINTRESOURCEA(1), kEnglishUs) == nullptr) {
-    problem = "it has no event texts (message table)";
-  }
-  for (DWORD identifier = 1; problem.empty() && identifier <= kEventCount; ++identifier) {
-    char text[256];
-    if (FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, data,
-                       identifier, 0, text, sizeof text, nullptr) == 0) {
-      problem = "its message table lacks event " + std::to_string(identifier);
+  bytes->resize(size_t(size.QuadPart));
+  DWORD done = 0;
+  while (done < bytes->size()) {
+    DWORD count = 0;
+    if (!ReadFile(file, bytes->data() + done, DWORD(bytes->size() - done), &count, nullptr)) {
+      *error = GetLastError();
+      return false;
     }
+    if (count == 0) break;
+    done += count;
   }
-  FreeLibrary(data);
-  return problem;
+  bytes->resize(done);
+  return true;
+}
+
+ModuleVerdict VerdictOf(ModuleFileVerdict verdict) {
+  switch (verdict) {
+    case ModuleFileVerdict::kLexsieve: return ModuleVerdict::kUsable;
+    case ModuleFileVerdict::kNotAnImage: return ModuleVerdict::kNotAnImage;
+    case ModuleFileVerdict::kDamaged: return ModuleVerdict::kDamaged;
+    case ModuleFileVerdict::kNotADll: return ModuleVerdict::kNotADll;
+    case ModuleFileVerdict::kNotLexsieve: break;
+  }
+  return ModuleVerdict::kNotLexsieve;
 }
 
 }  // namespace
 
 WORD OwnMachine() {
 #if defined(__x86_64__) || defined(_M_X64)
-  return IMAGE_FILE_MACHINE_AMD64;
+  return kMachineX64;
 #elif defined(__aarch64__) || defined(_M_ARM64)
-  return IMAGE_FILE_MACHINE_ARM64;
+  return kMachineArm64;
 #else
-  return IMAGE_FILE_MACHINE_I386;
+  return kMachineX86;
 #endif
 }
 
-const char *MachineName(WORD machine) {
-  switch (machine) {
-    case IMAGE_FILE_MACHINE_I386: return "x86";
-    case IMAGE_FILE_MACHINE_AMD64: return "x64";
-    case IMAGE_FILE_MACHINE_ARM64: return "ARM64";
-    case IMAGE_FILE_MACHINE_ARMNT: return "ARM";
-    case IMAGE_FILE_MACHINE_IA64: return "Itanium";
-    default: return "an unknown machine";
+WORD NativeMachine() {
+  SYSTEM_INFO system = {};
+  GetNativeSystemInfo(&system);
+  switch (system.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64: return kMachineX64;
+    case PROCESSOR_ARCHITECTURE_ARM64: return kMachineArm64;
+    case PROCESSOR_ARCHITECTURE_INTEL: return kMachineX86;
+    default: return OwnMachine();
   }
 }
 
-ModuleCheck CheckModuleFile(const std::string &path) {
-  ModuleCheck check = {ModuleVerdict::kUsable, 0, 0, ""};
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    check.error = GetLastError();
-    const bool missing = check.error == ERROR_FILE_NOT_FOUND || check.error == ERROR_PATH_NOT_FOUND;
-    check.verdict = missing ? ModuleVerdict::kNotFound : ModuleVerdict::kUnreadable;
-    return check;
+std::wstring SystemModulePath() {
+  wchar_t directory[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return L"Lexsieve.dll";
+  return std::wstring(directory) + L"\\Lexsieve.dll";
+}
+
+ModuleCheck CheckModuleFile(const std::wstring &path, WORD machine) {
+  // Read sharing only: while this handle is open nobody writes, renames or deletes the file.
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return Refused(ModuleVerdict::kNotFound, "not found", error);
+    }
+    return Refused(ModuleVerdict::kUnreadable,
+                   "cannot be read (error " + std::to_string(error) + ")", error);
   }
-  IMAGE_DOS_HEADER dos = {};
-  DWORD signature = 0;
-  IMAGE_FILE_HEADER header = {};
-  const bool read = ReadAt(file, 0, &dos, sizeof dos);
-  const bool image = read && dos.e_magic == IMAGE_DOS_SIGNATURE && dos.e_lfanew > 0 &&
-                     ReadAt(file, DWORD(dos.e_lfanew), &signature, sizeof signature) &&
-                     signature == IMAGE_NT_SIGNATURE &&
-                     ReadAt(file, DWORD(dos.e_lfanew) + sizeof signature, &header, sizeof header);
-  CloseHandle(file);
-  if (!image) {
-    check.verdict = ModuleVerdict::kNotAnImage;
-    return check;
+  std::vector<unsigned char> bytes;
+  DWORD error = 0;
+  if (!ReadWhole(file.get(), &bytes, &error)) {
+    if (error == ERROR_FILE_TOO_LARGE) {
+      return Refused(ModuleVerdict::kNotLexsieve,
+                     "not a Lexsieve module: larger than any module of Lexsieve's");
+    }
+    return Refused(ModuleVerdict::kUnreadable,
+                   "cannot be read (error " + std::to_string(error) + ")", error);
   }
-  check.machine = header.Machine;
-  if (header.Machine != OwnMachine()) {
+  ModuleFileFacts facts = ReadModuleFile(bytes.data(), bytes.size());
+  ModuleCheck check;
+  check.verdict = VerdictOf(facts.verdict);
+  check.machine = facts.machine;
+  check.version = facts.file_version;
+  if (check.verdict == ModuleVerdict::kDamaged) {
+    check.reason = "not a Lexsieve module: damaged: " + facts.reason;
+  } else if (check.verdict != ModuleVerdict::kUsable) {
+    check.reason = "not a Lexsieve module: " + facts.reason;
+  } else if (facts.machine != machine) {
     check.verdict = ModuleVerdict::kWrongMachine;
-  } else if ((header.Characteristics & IMAGE_FILE_DLL) == 0) {
-    check.verdict = ModuleVerdict::kNotADll;
+    check.reason = std::string("wrong architecture: the module is built for ") +
+                   MachineName(facts.machine) + ", not " + MachineName(machine);
   } else {
-    check.reason = VersionProblem(path);
-    if (check.reason.empty()) check.reason = MessageProblem(path);
-    if (!check.reason.empty()) check.verdict = ModuleVerdict::kNotLexsieve;
+    for (uint32_t i = 0; i < kModuleEventCount; ++i) check.event_texts[i] = facts.event_texts[i];
+    check.file = std::move(file);
   }
   return check;
+}
+
+UniqueModule LoadCheckedModule(const std::wstring &path, ModuleCheck *check, DWORD *error) {
+  *error = ERROR_BAD_EXE_FORMAT;
+  if (check->verdict != ModuleVerdict::kUsable || !check->file) return UniqueModule();
+  UniqueModule module(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  *error = module ? 0 : GetLastError();
+  // Mapped now: the image holds its own reference to the file.
+  check->file.reset();
+  return module;
 }

@@ -132,18 +132,15 @@ IMAGE_NT_HEADERS *Headers(std::string &image) {
 }
 
 #ifdef _WIN64
-const WORD kOtherMachine = IMAGE_FILE_MACHINE_I386;
-const char kWrongArchitecture[] = ": wrong architecture: the module is built for x86, this lexsieve-try for x64";
+const char kWrongArchitecture[] =
+    ": wrong architecture: the module is built for x86, not x64; run the lexsieve-try built for x86";
 #else
-const WORD kOtherMachine = IMAGE_FILE_MACHINE_AMD64;
-const char kWrongArchitecture[] = ": wrong architecture: the module is built for x64, this lexsieve-try for x86";
+const char kWrongArchitecture[] =
+    ": wrong architecture: the module is built for x64, not x86; run the lexsieve-try built for x64";
 #endif
 
-std::string OtherMachine() {
-  std::string image = Module();
-  Headers(image)->FileHeader.Machine = kOtherMachine;
-  return image;
-}
+// The same sources built for the other architecture.
+std::string OtherMachine() { return ReadWholeFile(LEXSIEVE_OTHER_ARCHITECTURE_MODULE); }
 
 std::string Replaced(std::string image, const std::string &from, const std::string &to) {
   for (size_t at = image.find(from); at != std::string::npos; at = image.find(from, at + 1)) {

@@ -1,0 +1,225 @@
+#include "tools/try/try_command.h"
+
+#include <windows.h>
+#include <ntsecapi.h>
+
+#include <stdio.h>
+
+#include <memory>
+
+#include "tools/try/event_capture.h"
+#include "tools/try/module_check.h"
+#include "tools/try/password_lines.h"
+
+namespace {
+
+typedef BOOLEAN(NTAPI *PasswordFilterRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING,
+                                              BOOLEAN);
+
+// One password makes the module report once at most; a few more are kept to be sure.
+const size_t kEventsKept = 4;
+
+void PrintUsage(FILE *to, const char *program) {
+  fprintf(to,
+          "usage: %s [MODULE] < PASSWORDS\n"
+          "Screens each line of standard input (UTF-8, or typed unseen at the console) through "
+          "the\nPasswordFilter of MODULE (default: Lexsieve.dll in the system directory), which "
+          "reads the\nword list allwords in the system directory. Prints refused or accepted for "
+          "each.\nExit status: 0 all accepted, 1 some refused, 2 the word list was unusable, the "
+          "module\nwas refused or could not be loaded, or a line could not be screened.\n",
+          program);
+}
+
+std::string Utf8(const std::wstring &text) {
+  if (text.empty()) return "";
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  std::string bytes(size_t(length > 0 ? length : 0), '\0');
+  if (length > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &bytes[0], length, nullptr,
+                        nullptr);
+  }
+  return bytes;
+}
+
+// LoadLibrary searches elsewhere for a bare name: the checked file is the loaded file only when
+// both go by its full path.
+std::wstring FullPath(const std::wstring &path) {
+  const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), length, &full[0], nullptr);
+  if (written == 0 || written >= length) return path;
+  full.resize(written);
+  return full;
+}
+
+enum class Request { kRun, kHelp, kBadUsage };
+
+Request ParseArguments(const std::vector<std::wstring> &arguments, std::wstring *path) {
+  for (const std::wstring &argument : arguments) {
+    if (argument == L"--help" || argument == L"/?") return Request::kHelp;
+    // Never a password here: a process list shows the command line to every user.
+    if (!path->empty() || (argument.size() > 1 && argument[0] == L'-')) return Request::kBadUsage;
+    *path = argument;
+  }
+  return Request::kRun;
+}
+
+void ReportRefusedModule(const char *program, const std::string &path, const ModuleCheck &check) {
+  fprintf(stderr, "%s: %s: %s", program, path.c_str(), check.reason.c_str());
+  if (check.verdict == ModuleVerdict::kWrongMachine) {
+    fprintf(stderr, "; run the %s built for %s", program, MachineName(check.machine));
+  }
+  fprintf(stderr, "\n");
+}
+
+// A 32-bit program on 64-bit Windows sees SysWOW64 where it asks for System32, and the LSA there
+// is 64-bit: it neither loads this module nor reads this word list.
+void WarnOnWow64(const char *program) {
+  BOOL wow64 = FALSE;
+  if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+    fprintf(stderr,
+            "%s: warning: a 32-bit program on 64-bit Windows: the system directory it sees is "
+            "SysWOW64, not the LSA's System32; run the x64 build\n",
+            program);
+  }
+}
+
+struct LoadedFilter {
+  UniqueModule module;
+  PasswordFilterRoutine filter = nullptr;
+};
+
+// Loads the checked module and points its event-log imports at the capture.
+bool LoadFilter(const char *program, const std::wstring &path, ModuleCheck *check,
+                LoadedFilter *loaded) {
+  const std::string shown = Utf8(path);
+  DWORD error = 0;
+  loaded->module = LoadCheckedModule(path, check, &error);
+  if (!loaded->module) {
+    fprintf(stderr, "%s: %s: cannot be loaded (error %lu)\n", program, shown.c_str(),
+            static_cast<unsigned long>(error));
+    return false;
+  }
+  loaded->filter = reinterpret_cast<PasswordFilterRoutine>(
+      reinterpret_cast<void *>(GetProcAddress(loaded->module.get(), "PasswordFilter")));
+  if (loaded->filter == nullptr) {
+    fprintf(stderr, "%s: %s: not a Lexsieve module: no PasswordFilter export\n", program,
+            shown.c_str());
+    return false;
+  }
+  if (!InstallEventCapture(loaded->module.get())) {
+    fprintf(stderr, "%s: %s: not a Lexsieve module: it does not report through the event log\n",
+            program, shown.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The event as the event viewer shows it: its text from the module's own message table, as the
+// module check read it.
+void PrintEvent(const ModuleCheck &check, const CapturedEvent &event) {
+  const char *kind = event.type == EVENTLOG_ERROR_TYPE ? "error" : "other";
+  const unsigned long identifier = event.identifier;
+  std::string text;
+  if (identifier >= 1 && identifier <= kModuleEventCount) text = check.event_texts[identifier - 1];
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.empty()) {
+    printf("; %s event %lu from %s (no text in the module's message table)", kind, identifier,
+           event.source);
+  } else {
+    printf("; %s event %lu from %s: %s", kind, identifier, event.source, text.c_str());
+  }
+}
+
+struct Tally {
+  bool refused = false;
+  bool unusable = false;    // the module reported its word list unusable
+  bool unscreened = false;  // a line could not be screened, or the input not read
+};
+
+void ScreenOne(PasswordFilterRoutine filter, const ModuleCheck &check, PasswordLines *lines,
+               UNICODE_STRING *password, Tally *tally) {
+  UNICODE_STRING account = {0, 0, nullptr};
+  UNICODE_STRING full_name = {0, 0, nullptr};
+  const BOOLEAN verdict = filter(&account, &full_name, password, FALSE);
+  lines->Wipe();
+  tally->refused = tally->refused || verdict == FALSE;
+  printf("%s", verdict ? "accepted" : "refused");
+  CapturedEvent events[kEventsKept];
+  const size_t count = TakeCapturedEvents(events, kEventsKept);
+  for (size_t i = 0; i < count && i < kEventsKept; ++i) PrintEvent(check, events[i]);
+  if (count > 0) tally->unusable = true;
+  printf("\n");
+  fflush(stdout);
+}
+
+Tally ScreenInput(const char *program, PasswordFilterRoutine filter, const ModuleCheck &check) {
+  Tally tally;
+  // Large buffers: on the heap, not the stack.
+  std::unique_ptr<PasswordLines> lines(new PasswordLines(GetStdHandle(STD_INPUT_HANDLE)));
+  if (lines->from_console()) {
+    fprintf(stderr, "Type one password a line; it is not shown. Ctrl+Z and Enter ends.\n");
+  }
+  for (unsigned long number = 1;; ++number) {
+    UNICODE_STRING password;
+    const LineResult result = lines->Next(&password);
+    if (result == LineResult::kEnd) break;
+    if (result == LineResult::kReadFailed) {
+      fprintf(stderr, "%s: cannot read standard input (error %lu)\n", program,
+              static_cast<unsigned long>(GetLastError()));
+      tally.unscreened = true;
+      break;
+    }
+    if (result == LineResult::kPassword) {
+      ScreenOne(filter, check, lines.get(), &password, &tally);
+      continue;
+    }
+    lines->Wipe();
+    fprintf(stderr, "%s: line %lu: %s; not screened\n", program, number,
+            result == LineResult::kTooLong
+                ? "longer than 32767 UTF-16 units, the most the LSA passes"
+                : "not UTF-8");
+    printf("not screened\n");
+    tally.unscreened = true;
+  }
+  return tally;
+}
+
+int ExitStatus(const char *program, const Tally &tally) {
+  if (tally.unusable) {
+    fprintf(stderr, "%s: the word list was unusable: the module accepts every password and "
+                    "writes an event for each\n", program);
+  }
+  if (tally.unusable || tally.unscreened) return kTryTrouble;
+  return tally.refused ? kTrySomeRefused : kTryAllAccepted;
+}
+
+}  // namespace
+
+int RunTry(const char *program, const std::vector<std::wstring> &arguments) {
+  std::wstring path;
+  switch (ParseArguments(arguments, &path)) {
+    case Request::kHelp:
+      PrintUsage(stdout, program);
+      return kTryAllAccepted;
+    case Request::kBadUsage:
+      fprintf(stderr, "%s: takes one module path at most, and passwords only on standard input\n",
+              program);
+      PrintUsage(stderr, program);
+      return kTryTrouble;
+    case Request::kRun: break;
+  }
+  path = FullPath(path.empty() ? SystemModulePath() : path);
+  WarnOnWow64(program);
+
+  ModuleCheck check = CheckModuleFile(path);
+  if (check.verdict != ModuleVerdict::kUsable) {
+    ReportRefusedModule(program, Utf8(path), check);
+    return kTryTrouble;
+  }
+  LoadedFilter loaded;
+  if (!LoadFilter(program, path, &check, &loaded)) return kTryTrouble;
+  return ExitStatus(program, ScreenInput(program, loaded.filter, check));
+}
