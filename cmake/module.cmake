@@ -12,3 +12,10 @@ endif()
 # keeps its .pdata, or a fault inside the guard ends the process.
 set(LEXSIEVE_MODULE_LINK_OPTIONS
     -nostdlib -static-libgcc -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -s)
+
+# lexsieve_module_code(TARGET): TARGET's C and C++ code is compiled as the module's own, wherever
+# it is linked (the module, and the benchmark that times its scan).
+function(lexsieve_module_code target)
+  target_compile_options(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:C,CXX>:${LEXSIEVE_MODULE_COMPILE_OPTIONS}>")
+endfunction()

@@ -1,6 +1,6 @@
 #pragma once
 
-// Why a word-list Open failed. The value plus one is the identifier of the event it writes.
+// Why a word-list Open failed; EventReporter writes one event for each value.
 enum DictionaryError {
   FileNotFound = 0,
   FileEmpty = 1,

@@ -2,12 +2,17 @@
 
 #include <windows.h>
 
-#include "module/names.h"
+#include "common/names.h"
+// The event identifiers, from the header that windmc writes beside the message table.
+#include "messages.h"
 
 namespace {
 
 // Event identifiers by DictionaryError; the message table holds their texts.
-const DWORD kEventIdentifiers[] = {1, 2, 3, 4};
+const DWORD kEventIdentifiers[] = {EVENT_DICTIONARY_NOT_FOUND, EVENT_DICTIONARY_EMPTY,
+                                   EVENT_MAPPING_FAILED, EVENT_VIEW_FAILED};
+static_assert(sizeof kEventIdentifiers / sizeof kEventIdentifiers[0] == ViewFailed + 1,
+              "one event for each DictionaryError");
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // arguments, the command line included, are ignored.
 #include <windows.h>
 
-#include "module/names.h"
+#include "common/names.h"
 #include "setup/registry_steps.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "setup/registry_steps.h"
 
-#include "module/names.h"
+#include "common/names.h"
 #include "setup/multi_sz.h"
 #include "setup/warning_text.h"
 

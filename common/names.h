@@ -1,4 +1,5 @@
-// The two names through which the module meets the LSA and the event log.
+// The two names through which the module meets the LSA and the event log: the screening path
+// reports under one, setup registers both.
 #pragma once
 
 // The LSA package name: the module's file name without its extension.
