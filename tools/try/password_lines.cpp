@@ -12,7 +12,57 @@ BOOL WINAPI RestoreEchoOnExit(DWORD) {
   return FALSE;
 }
 
+// The length of the sequence a lead byte starts, and the range its second byte must lie in, so
+// that no code point is encoded longer than it needs, none is a surrogate and none is past
+// U+10FFFF. 0: not a lead byte.
+struct Lead {
+  int length;
+  unsigned char second_low, second_high;
+};
+
+Lead LeadOf(unsigned char byte) {
+  if (byte < 0x80) return {1, 0, 0};
+  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
+  if (byte == 0xE0) return {3, 0xA0, 0xBF};
+  if (byte == 0xED) return {3, 0x80, 0x9F};
+  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
+  if (byte == 0xF0) return {4, 0x90, 0xBF};
+  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
+  if (byte == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
 }  // namespace
+
+LineResult DecodeUtf8(const unsigned char *bytes, DWORD length, wchar_t *units, DWORD capacity,
+                      DWORD *count) {
+  DWORD used = 0;
+  for (DWORD at = 0; at < length;) {
+    const Lead lead = LeadOf(bytes[at]);
+    if (lead.length == 0 || DWORD(lead.length) > length - at) return LineResult::kNotUtf8;
+    unsigned long point = lead.length == 1 ? bytes[at] : bytes[at] & (0x7F >> lead.length);
+    for (int i = 1; i < lead.length; ++i) {
+      const unsigned char next = bytes[at + i];
+      const bool in_range = i == 1 ? next >= lead.second_low && next <= lead.second_high
+                                   : (next & 0xC0) == 0x80;
+      if (!in_range) return LineResult::kNotUtf8;
+      point = point << 6 | (next & 0x3F);
+    }
+    at += DWORD(lead.length);
+    // A code point past U+FFFF takes two units, a surrogate pair: both must fit.
+    const DWORD needed = point > 0xFFFF ? 2 : 1;
+    if (needed > capacity - used) return LineResult::kTooLong;
+    if (needed == 2) {
+      point -= 0x10000;
+      units[used++] = wchar_t(0xD800 + (point >> 10));
+      units[used++] = wchar_t(0xDC00 + (point & 0x3FF));
+    } else {
+      units[used++] = wchar_t(point);
+    }
+  }
+  *count = used;
+  return LineResult::kPassword;
+}
 
 void WipeBytes(void *bytes, size_t length) {
   volatile unsigned char *at = static_cast<volatile unsigned char *>(bytes);
@@ -57,6 +107,9 @@ void PasswordLines::RestoreConsole() {
 void PasswordLines::Wipe() {
   WipeBytes(line_, sizeof line_);
   WipeBytes(units_, sizeof units_);
+  // The chunks up to where reading stopped: the line's own bytes, and every line before it.
+  WipeBytes(chunk_, chunk_used_);
+  WipeBytes(console_chunk_, console_used_ * sizeof(wchar_t));
 }
 
 LineResult PasswordLines::Next(UNICODE_STRING *password) {
@@ -103,14 +156,9 @@ LineResult PasswordLines::NextFromBytes(UNICODE_STRING *password) {
     start = 3;
   }
   first_line_ = false;
-  if (length == start) return LineResult::kPassword;  // the empty password
-  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
-                                        reinterpret_cast<const char *>(line_ + start),
-                                        int(length - start), units_, int(kMaxUnits));
-  if (units == 0) {
-    return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? LineResult::kTooLong
-                                                       : LineResult::kNotUtf8;
-  }
+  DWORD units = 0;
+  const LineResult result = DecodeUtf8(line_ + start, length - start, units_, kMaxUnits, &units);
+  if (result != LineResult::kPassword) return result;
   password->Length = USHORT(units * sizeof(wchar_t));
   password->MaximumLength = password->Length;
   return LineResult::kPassword;

@@ -25,7 +25,9 @@ class PasswordLines {
 
   // The next line as a password; *password points into this object until Wipe.
   LineResult Next(UNICODE_STRING *password);
-  // Zeroes every byte of input held, read but not yet screened input included.
+  // Zeroes every copy this object holds of the lines returned so far: the decoded units, the
+  // line's bytes, and the read chunk up to the end of the last line. Input read past that line
+  // is the next lines', not yet screened; the destructor zeroes it too.
   void Wipe();
   // Puts the console's echo back; also done by the destructor.
   void RestoreConsole();
@@ -49,6 +51,12 @@ class PasswordLines {
   DWORD console_length_;
   wchar_t units_[kMaxUnits + 1];
 };
+
+// Decodes length bytes of strict UTF-8 (no overlong form, no surrogate, nothing past U+10FFFF)
+// into at most capacity UTF-16 units, counting the units as it goes: kTooLong as soon as the
+// next character would not fit whole, kNotUtf8 at the first byte that does not decode.
+LineResult DecodeUtf8(const unsigned char *bytes, DWORD length, wchar_t *units, DWORD capacity,
+                      DWORD *count);
 
 // Zero-fills with volatile stores, so that the compiler cannot drop the wipe.
 void WipeBytes(void *bytes, size_t length);

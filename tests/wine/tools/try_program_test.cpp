@@ -42,19 +42,51 @@ const DryRunCase kDryRuns[] = {
     {"byte-order mark of the input skipped", kLf, "\xEF\xBB\xBFwinter\n", "refused\n", 1},
     {"character outside code page 1252 compared as its default character", "pa?ss\n",
      "pa\xD0\x96ss\n", "refused\n", 1},
-    {"longest password the LSA passes", kLf, std::string(32767, 'q') + "\n", "accepted\n", 0},
-    {"longest password, two UTF-8 bytes a unit", kLf,
-     [] {
-       std::string s;
-       for (int i = 0; i < 32767; ++i) s += "\xD0\x96";
-       return s + "\n";
-     }(),
-     "accepted\n", 0},
-    {"line longer than the LSA passes", kLf, std::string(32768, 'q') + "\nwinter\n",
-     "not screened\nrefused\n", 2},
     {"line that is not UTF-8", kLf, "caf\xE9\nwinter\n", "not screened\nrefused\n", 2},
     {"no word list", kMissing, "winter\nspring\n", kNotFound + kNotFound, 2},
     {"word list of 0 bytes", "", "winter\n", kEmpty, 2},
+};
+
+std::string Repeated(const std::string &piece, int times) {
+  std::string line;
+  for (int i = 0; i < times; ++i) line += piece;
+  return line;
+}
+
+const char kTwoBytes[] = "\xD0\x96";          // U+0416, one unit
+const char kThreeBytes[] = "\xE2\x82\xAC";   // U+20AC, one unit
+const char kFourBytes[] = "\xF0\x9F\x98\x80";  // U+1F600, two units: a surrogate pair
+
+struct LineCase {
+  const char *name;
+  std::string line;
+  bool screened;
+};
+
+const LineCase kLines[] = {
+    // 32767 UTF-16 units, the most the LSA passes, and one more, in characters of each length.
+    {"32767 ASCII characters", std::string(32767, 'q'), true},
+    {"32768 ASCII characters", std::string(32768, 'q'), false},
+    {"32767 two-byte characters", Repeated(kTwoBytes, 32767), true},
+    {"32768 two-byte characters", Repeated(kTwoBytes, 32768), false},
+    {"32767 three-byte characters", Repeated(kThreeBytes, 32767), true},
+    {"32768 three-byte characters", Repeated(kThreeBytes, 32768), false},
+    {"32765 ASCII and a surrogate pair", std::string(32765, 'q') + kFourBytes, true},
+    {"32766 ASCII and a surrogate pair", std::string(32766, 'q') + kFourBytes, false},
+    {"a surrogate pair and 32765 ASCII", kFourBytes + std::string(32765, 'q'), true},
+    {"a surrogate pair and 32766 ASCII", kFourBytes + std::string(32766, 'q'), false},
+    {"16383 surrogate pairs and an ASCII character", Repeated(kFourBytes, 16383) + "q", true},
+    {"16384 surrogate pairs", Repeated(kFourBytes, 16384), false},
+    // Bytes that are not UTF-8.
+    {"a continuation byte alone", "pass\x80word", false},
+    {"a sequence cut short by the line end", "password\xE2\x82", false},
+    {"a sequence cut short by another character", "pass\xE2\x82word", false},
+    {"an overlong form of '/'", "pass\xC0\xAFword", false},
+    {"an overlong three-byte form", "pass\xE0\x80\xAFword", false},
+    {"a surrogate encoded on its own", "pass\xED\xA0\x80word", false},
+    {"a code point past U+10FFFF", "pass\xF4\x90\x80\x80word", false},
+    {"a byte that never starts a character", "pass\xFFword", false},
+    {"the largest code point", "pass\xF4\x8F\xBF\xBFword", true},
 };
 
 class TryProgram : public testing::Test {
@@ -96,6 +128,17 @@ TEST_F(TryProgram, ShowsTheEventOfAListTooLargeToMap) {
   EXPECT_EQ(run.out, "accepted; error event 4 from Verbwarden: Cannot map dictionary file\n")
       << run.err;
   EXPECT_EQ(run.exit_code, 2u);
+}
+
+TEST_F(TryProgram, ScreensALineOnlyWhenItsUnitsFitTheLsasLimit) {
+  WriteWordList(kLf);
+  for (const LineCase &row : kLines) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = RunProgram(Try(), row.line + "\nwinter\n");
+    EXPECT_EQ(run.out, std::string(row.screened ? "accepted" : "not screened") + "\nrefused\n")
+        << run.err;
+    EXPECT_EQ(run.exit_code, row.screened ? 1u : 2u);
+  }
 }
 
 TEST_F(TryProgram, TellsWhyALineWasNotScreened) {
