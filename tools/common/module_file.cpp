@@ -163,7 +163,7 @@ bool ModuleReader::ReadHeaders() {
     return Fail(ModuleFileVerdict::kNotAnImage, "not a Windows module at all");
   }
   const uint32_t nt = U32(0x3C);
-  if (nt < 4 || nt % 4 != 0 || !InFile(nt, 24) || U32(nt) != 0x00004550) {
+  if (nt < 4 || !InFile(nt, 24) || U32(nt) != 0x00004550) {
     return Fail(ModuleFileVerdict::kNotAnImage, "not a Windows module at all");
   }
   facts_.machine = U16(nt + 4);
