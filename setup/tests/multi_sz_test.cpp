@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "setup/tests/multi_sz_model.h"
+#include "tests/common/escaped.h"
 
 namespace {
 
@@ -29,12 +30,8 @@ std::string Text(const std::vector<char> &buffer, int size) {
   return std::string(buffer.begin(), buffer.begin() + size);
 }
 
-// Prints list bytes with \0 for the zero bytes, as the cases are written.
-std::string Shown(const std::string &bytes) {
-  std::string shown;
-  for (char c : bytes) shown += c == 0 ? "\\0"s : std::string(1, c);
-  return "'" + shown + "'";
-}
+// List bytes as the cases are written, quoted.
+std::string Shown(const std::string &bytes) { return "'" + Escaped(bytes) + "'"; }
 
 enum Operation { kCompare, kFind, kAdd, kRemove };
 

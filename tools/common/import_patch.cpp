@@ -115,3 +115,29 @@ ScopedImport::ScopedImport(HMODULE module, const char *dll, const char *function
 ScopedImport::~ScopedImport() {
   if (previous_ != nullptr) ReplaceImport(module_, dll_, function_, previous_);
 }
+
+ScopedImport::ScopedImport(ScopedImport &&other) noexcept
+    : module_(other.module_),
+      dll_(other.dll_),
+      function_(other.function_),
+      previous_(other.previous_) {
+  other.previous_ = nullptr;
+}
+
+ScopedImports::ScopedImports(HMODULE module, const ImportReplacement *table, size_t rows) {
+  imports_.reserve(rows);
+  for (size_t row = 0; row < rows; ++row) {
+    imports_.emplace_back(module, table[row].dll, table[row].function, table[row].replacement);
+  }
+}
+
+ScopedImports::~ScopedImports() {
+  while (!imports_.empty()) imports_.pop_back();
+}
+
+bool ScopedImports::installed() const {
+  for (const ScopedImport &import : imports_) {
+    if (!import.installed()) return false;
+  }
+  return true;
+}

@@ -8,6 +8,7 @@
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
+#include "tests/wine/support/word_list_test.h"
 #include "tools/common/import_patch.h"
 #include "tools/common/owners.h"
 
@@ -73,10 +74,7 @@ void PrepareList(ListState state) {
   if (state == kUsable) WriteWordList("\r\nlisted\r\n");
 }
 
-class FailureEvents : public testing::Test {
- protected:
-  void TearDown() override { DeleteWordList(); }
-};
+class FailureEvents : public WordListTest {};
 
 TEST_F(FailureEvents, EachFailureWritesItsEventOncePerCallAndAccepts) {
   for (const FailureCase &row : kFailures) {

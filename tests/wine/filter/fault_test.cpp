@@ -5,37 +5,13 @@
 #include <string>
 
 #include "tests/wine/support/event_log_recorder.h"
+#include "tests/wine/support/faulting_view.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/register_checks.h"
 #include "tests/wine/support/resource_checks.h"
-#include "tools/common/import_patch.h"
+#include "tests/wine/support/word_list_test.h"
 
 namespace {
-
-const SIZE_T kPage = 4096;
-
-// A view whose second page cannot be read, over a list whose first line runs into it.
-struct FaultingView {
-  void *base = nullptr;
-  int maps = 0;
-  int unmaps = 0;
-  const void *unmapped = nullptr;
-} view;
-
-LPVOID WINAPI MapFaultingView(HANDLE, DWORD, DWORD, DWORD, SIZE_T) {
-  view.base = VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  memset(view.base, 'a', kPage);
-  DWORD old = 0;
-  VirtualProtect(static_cast<char *>(view.base) + kPage, kPage, PAGE_NOACCESS, &old);
-  ++view.maps;
-  return view.base;
-}
-
-BOOL WINAPI UnmapFaultingView(LPCVOID base) {
-  ++view.unmaps;
-  view.unmapped = base;
-  return VirtualFree(const_cast<LPVOID>(base), 0, MEM_RELEASE);
-}
 
 void *ExceptionChainHead() {
 #if defined(__i386__)
@@ -47,29 +23,22 @@ void *ExceptionChainHead() {
 #endif
 }
 
-class Faults : public testing::Test {
- protected:
-  void TearDown() override { DeleteWordList(); }
-};
+class Faults : public WordListTest {};
 
 TEST_F(Faults, AFaultInTheScanReleasesEverythingAndAccepts) {
-  WriteWordList(std::string(2 * kPage, 'a'));
-  view = FaultingView();
+  WriteWordList(std::string(kFaultingViewSize, 'a'));
   EventLogRecorder recorder(LexsieveModule());
   const HandleSnapshot before = TakeHandleSnapshot();
   void *const chain = ExceptionChainHead();
   {
-    ScopedImport map(LexsieveModule(), "KERNEL32.dll", "MapViewOfFile",
-                     reinterpret_cast<void *>(&MapFaultingView));
-    ScopedImport unmap(LexsieveModule(), "KERNEL32.dll", "UnmapViewOfFile",
-                       reinterpret_cast<void *>(&UnmapFaultingView));
-    ASSERT_TRUE(map.installed() && unmap.installed());
+    const FaultingViews views(LexsieveModule());
+    ASSERT_TRUE(views.installed());
     for (int call = 0; call < 3; ++call) {
       EXPECT_EQ(Screen(L"aaaa"), TRUE) << "call " << call;
-      EXPECT_EQ(view.unmapped, view.base) << "the view is released by the handler";
+      EXPECT_EQ(views.last_unmapped(), views.last_mapped()) << "the view is released by the handler";
     }
-    EXPECT_EQ(view.maps, 3);
-    EXPECT_EQ(view.unmaps, 3);
+    EXPECT_EQ(views.maps(), 3);
+    EXPECT_EQ(views.unmaps(), 3);
   }
   EXPECT_EQ(ExceptionChainHead(), chain) << "the handler chain is as it was";
   EXPECT_TRUE(before == TakeHandleSnapshot()) << "the mapping and the file are closed";
@@ -131,18 +100,13 @@ TEST_F(Faults, TheCallerGetsItsRegistersBack) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    WriteWordList(row.faulting_view ? std::string(2 * kPage, 'a') : "aaaa\n");
-    view = FaultingView();
-    ScopedImport map(LexsieveModule(), "KERNEL32.dll", row.faulting_view ? "MapViewOfFile" : "",
-                     reinterpret_cast<void *>(&MapFaultingView));
-    ScopedImport unmap(LexsieveModule(), "KERNEL32.dll",
-                       row.faulting_view ? "UnmapViewOfFile" : "",
-                       reinterpret_cast<void *>(&UnmapFaultingView));
+    WriteWordList(row.faulting_view ? std::string(kFaultingViewSize, 'a') : "aaaa\n");
+    const FaultingViews views(LexsieveModule(), row.faulting_view);
     BOOLEAN verdict = 2;
     EXPECT_EQ(RegistersChangedByCall(PasswordFilterExport(), row.password, &verdict), "")
         << "registers that came back changed";
     EXPECT_EQ(verdict, row.verdict);
-    EXPECT_EQ(view.maps, row.faulting_view ? 1 : 0) << "the faulting view was used";
+    EXPECT_EQ(views.maps(), row.faulting_view ? 1 : 0) << "the faulting view was used";
   }
 }
 

@@ -6,13 +6,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
+#include "tests/wine/support/word_list_test.h"
 #include "tools/common/import_patch.h"
 
 namespace {
@@ -146,26 +146,22 @@ const InjectionCase kInjections[] = {
     {"ReportEventA fails", kFileCalls, 0, kReportFails, false, 1, {1, 1, 0, 0, 0}},
 };
 
-const char *const kFileCallNames[kFileCalls] = {"GetSystemDirectoryA", "CreateFileA", "GetFileSize",
-                                                "CreateFileMappingA", "MapViewOfFile"};
-
-class InjectedFailures : public testing::Test {
- protected:
-  void TearDown() override { DeleteWordList(); }
+// In the order of FileCall.
+const ImportReplacement kFileCallWrappers[kFileCalls] = {
+    {"KERNEL32.dll", "GetSystemDirectoryA", reinterpret_cast<void *>(&InjectGetSystemDirectoryA)},
+    {"KERNEL32.dll", "CreateFileA", reinterpret_cast<void *>(&InjectCreateFileA)},
+    {"KERNEL32.dll", "GetFileSize", reinterpret_cast<void *>(&InjectGetFileSize)},
+    {"KERNEL32.dll", "CreateFileMappingA", reinterpret_cast<void *>(&InjectCreateFileMappingA)},
+    {"KERNEL32.dll", "MapViewOfFile", reinterpret_cast<void *>(&InjectMapViewOfFile)},
 };
 
+class InjectedFailures : public WordListTest {};
+
 TEST_F(InjectedFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
-  void *const wrappers[kFileCalls] = {reinterpret_cast<void *>(&InjectGetSystemDirectoryA),
-                                      reinterpret_cast<void *>(&InjectCreateFileA),
-                                      reinterpret_cast<void *>(&InjectGetFileSize),
-                                      reinterpret_cast<void *>(&InjectCreateFileMappingA),
-                                      reinterpret_cast<void *>(&InjectMapViewOfFile)};
-  std::vector<std::unique_ptr<ScopedImport>> imports;
+  const ScopedImports wrappers(LexsieveModule(), kFileCallWrappers);
   for (int call = 0; call < kFileCalls; ++call) {
-    imports.emplace_back(
-        new ScopedImport(LexsieveModule(), "KERNEL32.dll", kFileCallNames[call], wrappers[call]));
-    ASSERT_TRUE(imports.back()->installed()) << kFileCallNames[call];
-    injection.real[call] = imports.back()->previous();
+    ASSERT_NE(wrappers.previous(call), nullptr) << kFileCallWrappers[call].function;
+    injection.real[call] = wrappers.previous(call);
   }
   int injected = 0;
   for (const InjectionCase &row : kInjections) {
@@ -183,7 +179,7 @@ TEST_F(InjectedFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
     for (int &count : injection.calls) count = 0;
     injection.directory_buffer_size = 0;
 
-    EXPECT_EQ(Screen(L"listed"), TRUE) << "PasswordFilter, got FALSE, expected TRUE";
+    EXPECT_EQ(Screen(L"listed"), TRUE);
     injection.failing = kFileCalls;
     ++injected;
 
@@ -193,8 +189,7 @@ TEST_F(InjectedFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
     EXPECT_EQ(recorder.identifiers(), expected_events);
     for (int call = 0; call < kFileCalls; ++call) {
       EXPECT_EQ(injection.calls[call], row.calls[call])
-          << kFileCallNames[call] << " calls, got " << injection.calls[call] << ", expected "
-          << row.calls[call];
+          << kFileCallWrappers[call].function << " calls";
     }
     EXPECT_EQ(injection.directory_buffer_size, 260u) << "GetSystemDirectoryA buffer size";
     // A source that was registered is released, whether or not the report went through.

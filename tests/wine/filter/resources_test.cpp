@@ -5,29 +5,15 @@
 #include <string>
 
 #include "tests/wine/support/event_log_recorder.h"
+#include "tests/wine/support/faulting_view.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
-#include "tools/common/import_patch.h"
+#include "tests/wine/support/word_list_test.h"
 
 namespace {
 
 const char kSecret[] = "Wx7-dead-stack-probe";
 const wchar_t kWideSecret[] = L"Wx7-dead-stack-probe";
-
-const SIZE_T kPage = 4096;
-
-LPVOID WINAPI MapUnreadableTail(HANDLE, DWORD, DWORD, DWORD, SIZE_T) {
-  char *base =
-      static_cast<char *>(VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-  memset(base, 'a', kPage);
-  DWORD old = 0;
-  VirtualProtect(base + kPage, kPage, PAGE_NOACCESS, &old);
-  return base;
-}
-
-BOOL WINAPI ReleaseUnreadableTail(LPCVOID base) {
-  return VirtualFree(const_cast<LPVOID>(base), 0, MEM_RELEASE);
-}
 
 enum Path { kAccept, kReject, kMissingList, kEmptyList, kFault };
 
@@ -52,12 +38,9 @@ BOOLEAN ScreenAlong(Path path, size_t *leftovers = nullptr) {
     case kReject: WriteWordList(std::string("other\n") + kSecret + "\nwords\n"); break;
     case kMissingList: DeleteWordList(); break;
     case kEmptyList: WriteWordList(""); break;
-    case kFault: WriteWordList(std::string(2 * kPage, 'a')); break;
+    case kFault: WriteWordList(std::string(kFaultingViewSize, 'a')); break;
   }
-  ScopedImport map(LexsieveModule(), "KERNEL32.dll", path == kFault ? "MapViewOfFile" : "",
-                   reinterpret_cast<void *>(&MapUnreadableTail));
-  ScopedImport unmap(LexsieveModule(), "KERNEL32.dll", path == kFault ? "UnmapViewOfFile" : "",
-                     reinterpret_cast<void *>(&ReleaseUnreadableTail));
+  const FaultingViews views(LexsieveModule(), path == kFault);
   wchar_t exact[sizeof kWideSecret / sizeof kWideSecret[0] - 1];
   memcpy(exact, kWideSecret, sizeof exact);
   UNICODE_STRING password = {sizeof exact, sizeof exact, exact};
@@ -69,10 +52,7 @@ BOOLEAN ScreenAlong(Path path, size_t *leftovers = nullptr) {
   return verdict;
 }
 
-class Resources : public testing::Test {
- protected:
-  void TearDown() override { DeleteWordList(); }
-};
+class Resources : public WordListTest {};
 
 TEST_F(Resources, NoHandleIsLeftOnAnyPath) {
   EventLogRecorder recorder(LexsieveModule());

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "tests/wine/support/event_log_recorder.h"
+#include "tests/wine/support/faulting_view.h"
 #include "tests/wine/support/handle_ledger.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
 #include "tests/wine/support/system_thread.h"
-#include "tools/common/owners.h"
+#include "tests/wine/support/word_list_test.h"
 #include "tools/common/import_patch.h"
+#include "tools/common/owners.h"
 
 namespace {
 
@@ -211,10 +213,7 @@ bool TryChange(const Change &change) {
 
 std::wstring Only(int k) { return L"only" + std::to_wstring(k); }
 
-class Stress : public testing::Test {
- protected:
-  void TearDown() override { DeleteWordList(); }
-};
+class Stress : public WordListTest {};
 
 TEST_F(Stress, ListRewrittenTruncatedDeletedAndRecreatedUnderSixteenThreads) {
   std::vector<std::wstring> passwords;
@@ -341,7 +340,6 @@ TEST_F(Stress, ListHeldOpenForWritingAtRandomMomentsUnderSixteenThreads) {
 // two pages with no line end in the first: its scan faults, and the module's guard must catch it
 // on that thread, release the view, the mapping and the file, and accept, while the calls on the
 // other threads go on. The other calls get the real view and refuse the listed password.
-const SIZE_T kPage = 4096;
 DWORD maps_slot = TlsAlloc();  // views mapped on each thread, in a system TLS slot as above
 std::atomic<int> faulting_views(0);
 std::atomic<int> released_faulting_views(0);
@@ -356,12 +354,8 @@ LPVOID WINAPI MapEveryOtherViewFaulting(HANDLE mapping, DWORD access, DWORD high
     return reinterpret_cast<decltype(&MapViewOfFile)>(real_map_view)(mapping, access, high, low,
                                                                      bytes);
   }
-  char *base = static_cast<char *>(VirtualAlloc(nullptr, 2 * kPage, MEM_COMMIT, PAGE_READWRITE));
-  memset(base, 'a', kPage);
-  DWORD old = 0;
-  VirtualProtect(base + kPage, kPage, PAGE_NOACCESS, &old);
   ++faulting_views;
-  return base;
+  return NewFaultingView();
 }
 
 BOOL WINAPI UnmapEitherView(LPCVOID base) {
@@ -371,19 +365,21 @@ BOOL WINAPI UnmapEitherView(LPCVOID base) {
     return reinterpret_cast<decltype(&UnmapViewOfFile)>(real_unmap_view)(base);
   }
   ++released_faulting_views;
-  return VirtualFree(const_cast<LPVOID>(base), 0, MEM_RELEASE);
+  return FreeFaultingView(base);
 }
+
+const ImportReplacement kEveryOtherViewFaulting[] = {
+    {"KERNEL32.dll", "MapViewOfFile", reinterpret_cast<void *>(&MapEveryOtherViewFaulting)},
+    {"KERNEL32.dll", "UnmapViewOfFile", reinterpret_cast<void *>(&UnmapEitherView)},
+};
 
 TEST_F(Stress, FaultsInTheScanOnSixteenThreadsAtOnce) {
   const std::string listed = "listed\r\n";
-  WriteWordList(listed + std::string(2 * kPage - listed.size(), 'a'));
-  ScopedImport map(LexsieveModule(), "KERNEL32.dll", "MapViewOfFile",
-                   reinterpret_cast<void *>(&MapEveryOtherViewFaulting));
-  ScopedImport unmap(LexsieveModule(), "KERNEL32.dll", "UnmapViewOfFile",
-                     reinterpret_cast<void *>(&UnmapEitherView));
-  ASSERT_TRUE(map.installed() && unmap.installed());
-  real_map_view = map.previous();
-  real_unmap_view = unmap.previous();
+  WriteWordList(listed + std::string(kFaultingViewSize - listed.size(), 'a'));
+  const ScopedImports views(LexsieveModule(), kEveryOtherViewFaulting);
+  ASSERT_TRUE(views.installed());
+  real_map_view = views.previous(0);
+  real_unmap_view = views.previous(1);
   faulting_views = 0;
   released_faulting_views = 0;
   TlsSetValue(maps_slot,

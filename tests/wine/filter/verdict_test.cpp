@@ -5,6 +5,7 @@
 
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/word_list_test.h"
 
 namespace {
 
@@ -48,10 +49,7 @@ const VerdictCase kCases[] = {
      std::string("caf\xC3\xA9\n"), L"caf\u00E9", false},
 };
 
-class Verdicts : public testing::Test {
- protected:
-  void TearDown() override { DeleteWordList(); }
-};
+class Verdicts : public WordListTest {};
 
 TEST_F(Verdicts, FollowTheListLineByLine) {
   EventLogRecorder recorder(LexsieveModule());

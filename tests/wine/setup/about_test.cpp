@@ -47,16 +47,16 @@ TEST_F(SetupTest, AboutShowsProductVersionDateAndUsageAndTouchesNoRegistry) {
   RegistryCallLog calls(LexsieveModule());
   RunCommand("about", owner(), "ignored words");
 
-  ASSERT_EQ(boxes.boxes().size(), 1u) << Shown(boxes.boxes());
+  ASSERT_EQ(boxes.boxes().size(), 1u) << testing::PrintToString(boxes.boxes());
   const ShownBox &box = boxes.boxes()[0];
   EXPECT_EQ(box.owner, owner());
   EXPECT_EQ(box.caption, "About");
   EXPECT_EQ(box.style, UINT(MB_OK | MB_ICONINFORMATION));
   const std::string &text = box.text;
   const size_t title = sizeof kTitle - 1;
-  ASSERT_EQ(text.compare(0, title, kTitle), 0) << "got \"" << text << "\"";
+  ASSERT_EQ(text.compare(0, title, kTitle), 0) << text;
   ASSERT_GT(text.size(), title + 13);
-  EXPECT_TRUE(IsBuildDate(text.substr(title, 11))) << "got date \"" << text.substr(title, 11) << "\"";
+  EXPECT_TRUE(IsBuildDate(text.substr(title, 11))) << text.substr(title, 11);
   EXPECT_EQ(text.substr(title + 11, 2), ")\n");
   // Then the maker's notice on a line of its own, and the usage.
   const size_t notice_end = text.find('\n', title + 13);

@@ -1,5 +1,7 @@
 #include "tests/wine/setup/box_recorder.h"
 
+#include "tests/common/escaped.h"
+
 namespace {
 
 BoxRecorder *current = nullptr;
@@ -11,16 +13,10 @@ int WINAPI RecordMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style
 
 }  // namespace
 
-std::string Shown(const std::vector<ShownBox> &boxes) {
-  std::string shown;
-  for (const ShownBox &box : boxes) {
-    char head[64];
-    wsprintfA(head, "\n  owner %p, style 0x%02X, ", static_cast<void *>(box.owner), box.style);
-    shown += head + ("\"" + box.caption + "\": \"");
-    for (char c : box.text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-    shown += "\"";
-  }
-  return boxes.empty() ? "no box" : shown;
+void PrintTo(const ShownBox &box, std::ostream *out) {
+  char head[64];
+  wsprintfA(head, "owner %p, style 0x%02X, ", static_cast<void *>(box.owner), box.style);
+  *out << head << "\"" << Escaped(box.caption) << "\": \"" << Escaped(box.text) << "\"";
 }
 
 BoxRecorder::BoxRecorder(HMODULE module)
@@ -52,4 +48,16 @@ ShownBox UninstalledBox(HWND owner) {
 
 ShownBox UninstallFailedBox(HWND owner) {
   return {owner, "Filter uninstallation failed.", "UnInstall", MB_OK | MB_ICONERROR};
+}
+
+std::vector<ShownBox> CommandBoxes(HWND owner, const std::string &command, const char *warning) {
+  std::vector<ShownBox> boxes;
+  if (warning != nullptr) boxes.push_back(WarningBox(owner, warning));
+  const bool succeeded = warning == nullptr;
+  if (command == "install") {
+    boxes.push_back(succeeded ? InstalledBox(owner) : InstallFailedBox(owner));
+  } else {
+    boxes.push_back(succeeded ? UninstalledBox(owner) : UninstallFailedBox(owner));
+  }
+  return boxes;
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@ struct ShownBox {
   }
 };
 
-// "owner, text, caption, style" with \n for line feeds, for failure messages.
-std::string Shown(const std::vector<ShownBox> &boxes);
+// "owner, style, caption: text", escaped, for GoogleTest's messages.
+void PrintTo(const ShownBox &box, std::ostream *out);
 
 class BoxRecorder {
  public:
@@ -45,3 +46,7 @@ ShownBox InstalledBox(HWND owner);
 ShownBox InstallFailedBox(HWND owner);
 ShownBox UninstalledBox(HWND owner);
 ShownBox UninstallFailedBox(HWND owner);
+
+// What a command ("install" or "uninstall") shows: the warning of the step that failed, unless
+// warning is null, then its outcome, which is success exactly when no step warned.
+std::vector<ShownBox> CommandBoxes(HWND owner, const std::string &command, const char *warning);

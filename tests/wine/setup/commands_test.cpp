@@ -30,27 +30,13 @@ void PutSource(SourceState state) {
 // The key as install leaves it: exactly its two values.
 void ExpectInstalledSource() {
   EXPECT_EQ(ValueCount(kEventSourceKeyPath), 2) << "values under the event-source key";
-  const RegistryValue file = ReadValue(kEventSourceKeyPath, "EventMessageFile");
-  EXPECT_TRUE(file == ExpectedMessageFile())
-      << "EventMessageFile: got " << Shown(file) << ", expected " << Shown(ExpectedMessageFile());
-  const RegistryValue types = ReadValue(kEventSourceKeyPath, "TypesSupported");
-  EXPECT_TRUE(types == ExpectedTypesSupported()) << "TypesSupported: got " << Shown(types)
-                                                 << ", expected " << Shown(ExpectedTypesSupported());
-}
-
-std::vector<ShownBox> ExpectedBoxes(HWND owner, const char *warning, bool succeeded,
-                                    bool installing) {
-  std::vector<ShownBox> boxes;
-  if (warning != nullptr) boxes.push_back(WarningBox(owner, warning));
-  if (installing) boxes.push_back(succeeded ? InstalledBox(owner) : InstallFailedBox(owner));
-  if (!installing) boxes.push_back(succeeded ? UninstalledBox(owner) : UninstallFailedBox(owner));
-  return boxes;
+  EXPECT_EQ(ReadValue(kEventSourceKeyPath, "EventMessageFile"), ExpectedMessageFile());
+  EXPECT_EQ(ReadValue(kEventSourceKeyPath, "TypesSupported"), ExpectedTypesSupported());
 }
 
 void ExpectPackages(const RegistryValue &expected, const char *after) {
-  const RegistryValue got = ReadValue(kLsaKeyPath, kPackagesValueName);
-  EXPECT_TRUE(got == expected) << "\"Notification Packages\" after " << after << ": got "
-                               << Shown(got) << ", expected " << Shown(expected);
+  EXPECT_EQ(ReadValue(kLsaKeyPath, kPackagesValueName), expected)
+      << "\"Notification Packages\" after " << after;
 }
 
 struct ListCase {
@@ -113,17 +99,14 @@ TEST_F(SetupTest, InstallThenUninstallLeaveEachListAsExpected) {
     saved_.Restore();
     WriteValue(kLsaKeyPath, kPackagesValueName, row.before);
     PutSource(row.source);
-    ASSERT_TRUE(ReadValue(kLsaKeyPath, kPackagesValueName) == row.before)
-        << "cannot put the value: got " << Shown(ReadValue(kLsaKeyPath, kPackagesValueName));
+    ASSERT_EQ(ReadValue(kLsaKeyPath, kPackagesValueName), row.before) << "cannot put the value";
     BoxRecorder boxes(LexsieveModule());
     RegistryCallLog calls(LexsieveModule());
     ASSERT_TRUE(boxes.installed() && calls.installed());
     const HandleSnapshot before = TakeHandleSnapshot();
 
     RunCommand("install", owner());
-    EXPECT_EQ(Shown(boxes.boxes()),
-              Shown(ExpectedBoxes(owner(), row.install_warning, !row.install_warning, true)))
-        << "install's boxes";
+    EXPECT_EQ(boxes.boxes(), CommandBoxes(owner(), "install", row.install_warning));
     ExpectPackages(row.after_install, "install");
     if (row.install_warning == nullptr) {
       ExpectInstalledSource();
@@ -134,9 +117,7 @@ TEST_F(SetupTest, InstallThenUninstallLeaveEachListAsExpected) {
 
     boxes.Clear();
     RunCommand("uninstall", owner());
-    EXPECT_EQ(Shown(boxes.boxes()),
-              Shown(ExpectedBoxes(owner(), row.uninstall_warning, !row.uninstall_warning, false)))
-        << "uninstall's boxes";
+    EXPECT_EQ(boxes.boxes(), CommandBoxes(owner(), "uninstall", row.uninstall_warning));
     ExpectPackages(row.after_uninstall, "uninstall");
     // Whether or not uninstall warned, no row leaves the key: it was removed, or never there.
     EXPECT_FALSE(KeyExists(kEventSourceKeyPath)) << "the event-source key is left after uninstall";
@@ -157,7 +138,7 @@ TEST_F(SetupTest, CommandsRunTwice) {
 
   RunCommand("install", owner());
   RunCommand("install", owner());
-  EXPECT_EQ(Shown(boxes.boxes()), Shown({InstalledBox(owner()), InstalledBox(owner())}));
+  EXPECT_EQ(boxes.boxes(), std::vector<ShownBox>({InstalledBox(owner()), InstalledBox(owner())}));
   ExpectPackages(MultiSz("scecli\0Lexsieve\0\0"s), "the second install");
   ExpectInstalledSource();
   const std::vector<std::string> once = {"RegOpenKeyExA",   "RegQueryValueExA", "RegSetValueExA",
@@ -170,10 +151,9 @@ TEST_F(SetupTest, CommandsRunTwice) {
   boxes.Clear();
   RunCommand("uninstall", owner());
   RunCommand("uninstall", owner());
-  EXPECT_EQ(Shown(boxes.boxes()),
-            Shown({UninstalledBox(owner()),
-                   WarningBox(owner(), "Error removing event log entry (2)"),
-                   UninstallFailedBox(owner())}));
+  EXPECT_EQ(boxes.boxes(), std::vector<ShownBox>({UninstalledBox(owner()),
+                                                  WarningBox(owner(), kNoSourceToRemove),
+                                                  UninstallFailedBox(owner())}));
   ExpectPackages(MultiSz("scecli\0\0"s), "the second uninstall");
 }
 
@@ -220,10 +200,7 @@ TEST_F(SetupTest, ARefusedRegistryCallFailsItsStepAndStopsTheCommand) {
     const bool installing = std::string(row.command) == "install";
     WriteValue(kLsaKeyPath, kPackagesValueName, installing ? kUnlisted : kListed);
     PutSource(kNoSource);
-    if (!installing) {
-      WriteValue(kEventSourceKeyPath, "EventMessageFile", ExpectedMessageFile());
-      WriteValue(kEventSourceKeyPath, "TypesSupported", ExpectedTypesSupported());
-    }
+    if (!installing) PutInstalledSource();
     BoxRecorder boxes(LexsieveModule());
     RegistryCallLog calls(LexsieveModule(), row.refused, ERROR_ACCESS_DENIED);
     ASSERT_TRUE(boxes.installed() && calls.installed());
@@ -231,8 +208,7 @@ TEST_F(SetupTest, ARefusedRegistryCallFailsItsStepAndStopsTheCommand) {
 
     RunCommand(row.command, owner());
 
-    EXPECT_EQ(Shown(boxes.boxes()),
-              Shown(ExpectedBoxes(owner(), row.warning, false, installing)));
+    EXPECT_EQ(boxes.boxes(), CommandBoxes(owner(), row.command, row.warning));
     EXPECT_EQ(calls.functions(), row.calls) << "got" << calls.Shown();
     ExpectPackages(row.packages_after, row.command);
     EXPECT_EQ(KeyExists(kEventSourceKeyPath), row.source_after) << "the event-source key";
@@ -255,7 +231,8 @@ TEST_F(SetupTest, TheCommandLineIsIgnored) {
     RunCommand("uninstall", owner(), line);
     ExpectPackages(kUnlisted, "uninstall");
     EXPECT_FALSE(KeyExists(kEventSourceKeyPath));
-    EXPECT_EQ(Shown(boxes.boxes()), Shown({InstalledBox(owner()), UninstalledBox(owner())}));
+    EXPECT_EQ(boxes.boxes(),
+              std::vector<ShownBox>({InstalledBox(owner()), UninstalledBox(owner())}));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/wine/setup/dialog_reader.h"
 
+#include "tests/common/escaped.h"
+
 namespace {
 
 std::string TextOf(HWND window) {
@@ -44,14 +46,7 @@ HICON IconOfStyle(UINT style) {
   }
 }
 
-std::string Shown(const SeenBox &box) {
-  std::string shown = box.class_name + " \"" + box.caption + "\": \"";
-  for (char c : box.text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-  return shown + "\"";
-}
-
-std::string Shown(const std::vector<SeenBox> &boxes) {
-  std::string shown;
-  for (const SeenBox &box : boxes) shown += "\n  " + Shown(box);
-  return boxes.empty() ? "no box" : shown;
+void PrintTo(const SeenBox &box, std::ostream *out) {
+  *out << box.class_name << " \"" << Escaped(box.caption) << "\": \"" << Escaped(box.text)
+       << "\"";
 }

@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
-#include <vector>
 
 struct SeenBox {
   std::string class_name;
@@ -21,6 +21,5 @@ SeenBox ReadBox(HWND dialog);
 // The shared system icon that a box of this style shows.
 HICON IconOfStyle(UINT style);
 
-// "caption: text" with \n for line feeds.
-std::string Shown(const SeenBox &box);
-std::string Shown(const std::vector<SeenBox> &boxes);
+// "class caption: text", escaped, for GoogleTest's messages.
+void PrintTo(const SeenBox &box, std::ostream *out);

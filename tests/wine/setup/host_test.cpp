@@ -84,10 +84,11 @@ HostRun RunHost(const std::string &entry) {
 }
 
 void ExpectBoxes(const HostRun &run, const std::vector<ShownBox> &expected) {
-  ASSERT_EQ(run.boxes.size(), expected.size()) << "got" << Shown(run.boxes);
+  ASSERT_EQ(run.boxes.size(), expected.size()) << testing::PrintToString(run.boxes);
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(run.boxes[i].caption, expected[i].caption) << Shown(run.boxes[i]);
-    EXPECT_EQ(run.boxes[i].text, expected[i].text) << Shown(run.boxes[i]);
+    SCOPED_TRACE("box " + std::to_string(i));
+    EXPECT_EQ(run.boxes[i].caption, expected[i].caption);
+    EXPECT_EQ(run.boxes[i].text, expected[i].text);
   }
   EXPECT_TRUE(run.owners_in_host) << "a box without the host's window as its owner";
 }
@@ -99,16 +100,14 @@ TEST(Rundll32, InstallsAndUninstallsTheModule) {
 
   const HostRun install = RunHost("install");
   ExpectBoxes(install, {InstalledBox(nullptr)});
-  const RegistryValue listed = ReadValue(kLsaKeyPath, kPackagesValueName);
-  EXPECT_TRUE(listed == MultiSz("scecli\0Lexsieve\0\0"s)) << "got " << Shown(listed);
-  EXPECT_TRUE(ReadValue(kEventSourceKeyPath, "EventMessageFile") == ExpectedMessageFile());
-  EXPECT_TRUE(ReadValue(kEventSourceKeyPath, "TypesSupported") == ExpectedTypesSupported());
+  EXPECT_EQ(ReadValue(kLsaKeyPath, kPackagesValueName), MultiSz("scecli\0Lexsieve\0\0"s));
+  EXPECT_EQ(ReadValue(kEventSourceKeyPath, "EventMessageFile"), ExpectedMessageFile());
+  EXPECT_EQ(ReadValue(kEventSourceKeyPath, "TypesSupported"), ExpectedTypesSupported());
 
   // With words after the entry name, which the command ignores.
   const HostRun uninstall = RunHost("uninstall now, and quietly");
   ExpectBoxes(uninstall, {UninstalledBox(nullptr)});
-  const RegistryValue unlisted = ReadValue(kLsaKeyPath, kPackagesValueName);
-  EXPECT_TRUE(unlisted == MultiSz("scecli\0\0"s)) << "got " << Shown(unlisted);
+  EXPECT_EQ(ReadValue(kLsaKeyPath, kPackagesValueName), MultiSz("scecli\0\0"s));
   EXPECT_FALSE(KeyExists(kEventSourceKeyPath)) << "the event-source key after uninstall";
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,15 @@ using namespace std::string_literals;
 const RegistryValue kListed = MultiSz("scecli\0Lexsieve\0\0"s);
 const RegistryValue kUnlisted = MultiSz("scecli\0\0"s);
 
-// The event-source key as a failure leaves it.
-enum SourceState { kNoKey, kEmptyKey, kMessageFileOnly, kComplete };
+// The event-source key as a failure leaves it; kOtherValues for anything else.
+enum SourceState { kNoKey, kEmptyKey, kMessageFileOnly, kComplete, kOtherValues };
 
-const char *const kSourceStateNames[] = {"no key", "the key without values",
-                                         "the key with EventMessageFile alone", "the complete key"};
+void PrintTo(SourceState state, std::ostream *out) {
+  static const char *const kNames[] = {"no key", "the key without values",
+                                       "the key with EventMessageFile alone", "the complete key",
+                                       "the key with other values"};
+  *out << kNames[state];
+}
 
 SourceState ReadSourceState() {
   if (!KeyExists(kEventSourceKeyPath)) return kNoKey;
@@ -36,7 +41,7 @@ SourceState ReadSourceState() {
   if (values == 0) return kEmptyKey;
   if (values == 1 && file) return kMessageFileOnly;
   if (values == 2 && file && types) return kComplete;
-  return SourceState(-1);
+  return kOtherValues;
 }
 
 struct InjectionCase {
@@ -84,10 +89,7 @@ TEST_F(InjectedSetupFailures, EachFailingRegistryCallShowsItsCodeAndLeavesNoKeyO
     saved_.Restore();
     DeleteKey(kEventSourceKeyPath);
     WriteValue(kLsaKeyPath, kPackagesValueName, installing ? kUnlisted : kListed);
-    if (!installing) {
-      WriteValue(kEventSourceKeyPath, "EventMessageFile", ExpectedMessageFile());
-      WriteValue(kEventSourceKeyPath, "TypesSupported", ExpectedTypesSupported());
-    }
+    if (!installing) PutInstalledSource();
     BoxRecorder boxes(LexsieveModule());
     RegistryCallLog calls(LexsieveModule());
     ASSERT_TRUE(boxes.installed() && calls.installed());
@@ -101,28 +103,14 @@ TEST_F(InjectedSetupFailures, EachFailingRegistryCallShowsItsCodeAndLeavesNoKeyO
     EXPECT_EQ(made[row.call], row.function) << "got" << calls.Shown();
     EXPECT_EQ(made.size(), row.calls) << "got" << calls.Shown();
 
-    std::vector<ShownBox> expected;
-    if (row.warning != nullptr) {
-      expected.push_back(
-          WarningBox(owner(), std::string(row.warning) + " (" + std::to_string(row.code) + ")"));
-    }
-    const bool succeeded = row.warning == nullptr;
-    if (installing)
-      expected.push_back(succeeded ? InstalledBox(owner()) : InstallFailedBox(owner()));
-    if (!installing) {
-      expected.push_back(succeeded ? UninstalledBox(owner()) : UninstallFailedBox(owner()));
-    }
-    EXPECT_EQ(Shown(boxes.boxes()), Shown(expected));
+    const std::string warning =
+        row.warning ? std::string(row.warning) + " (" + std::to_string(row.code) + ")" : "";
+    EXPECT_EQ(boxes.boxes(),
+              CommandBoxes(owner(), row.command, row.warning ? warning.c_str() : nullptr));
 
-    const RegistryValue packages = ReadValue(kLsaKeyPath, kPackagesValueName);
-    EXPECT_TRUE(packages == row.packages_after)
-        << "\"Notification Packages\": got " << Shown(packages) << ", expected "
-        << Shown(row.packages_after);
-    const SourceState source = ReadSourceState();
-    EXPECT_EQ(source, row.source_after)
-        << "event source: got "
-        << (int(source) < 0 ? "unexpected values" : kSourceStateNames[source]) << ", expected "
-        << kSourceStateNames[row.source_after];
+    EXPECT_EQ(ReadValue(kLsaKeyPath, kPackagesValueName), row.packages_after)
+        << "\"Notification Packages\"";
+    EXPECT_EQ(ReadSourceState(), row.source_after) << "the event source";
 
     EXPECT_TRUE(calls.open_keys().empty()) << "keys left open:" << calls.Shown();
     EXPECT_EQ(calls.stray_closes(), 0) << "closes of keys the module did not obtain";
@@ -165,7 +153,7 @@ TEST_F(InjectedSetupFailures, ABoxThatCannotBeShownChangesNothing) {
     failed_boxes = 0;
     RunCommand(step.command, owner());
     EXPECT_EQ(failed_boxes, step.boxes) << "boxes attempted";
-    EXPECT_TRUE(ReadValue(kLsaKeyPath, kPackagesValueName) == step.packages_after);
+    EXPECT_EQ(ReadValue(kLsaKeyPath, kPackagesValueName), step.packages_after);
     EXPECT_EQ(ReadSourceState(), step.source_after);
   }
 }

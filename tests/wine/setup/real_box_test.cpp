@@ -48,9 +48,9 @@ class RealBoxes : public SetupTest {
   }
 
   void ExpectSeen(const std::vector<SeenBox> &boxes, const std::vector<ShownBox> &expected) {
-    ASSERT_EQ(boxes.size(), expected.size()) << "got" << Shown(boxes);
+    ASSERT_EQ(boxes.size(), expected.size()) << testing::PrintToString(boxes);
     for (size_t i = 0; i < boxes.size(); ++i) {
-      SCOPED_TRACE("box " + std::to_string(i) + ": " + Shown(boxes[i]));
+      SCOPED_TRACE("box " + std::to_string(i) + ": " + testing::PrintToString(boxes[i]));
       EXPECT_EQ(boxes[i].class_name, "#32770");
       EXPECT_EQ(boxes[i].caption, expected[i].caption);
       EXPECT_EQ(boxes[i].text, expected[i].text);
@@ -62,12 +62,12 @@ class RealBoxes : public SetupTest {
 
 TEST_F(RealBoxes, AboutShowsItsBox) {
   const std::vector<SeenBox> boxes = Run("about");
-  ASSERT_EQ(boxes.size(), 1u) << Shown(boxes);
+  ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
   EXPECT_EQ(boxes[0].caption, "About");
-  EXPECT_EQ(boxes[0].text.compare(0, 25, "Verbwarden, version 1.0 ("), 0) << Shown(boxes[0]);
+  EXPECT_EQ(boxes[0].text.compare(0, 25, "Verbwarden, version 1.0 ("), 0) << boxes[0].text;
   EXPECT_NE(boxes[0].text.find("   rundll32  lexsieve.dll,uninstall - remove filter\n"),
             std::string::npos)
-      << Shown(boxes[0]);
+      << boxes[0].text;
   EXPECT_EQ(boxes[0].icon, IconOfStyle(MB_ICONINFORMATION)) << "the icon";
   EXPECT_EQ(boxes[0].owner, owner());
 }

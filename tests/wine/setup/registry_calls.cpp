@@ -6,6 +6,7 @@ namespace {
 
 RegistryCallLog *current = nullptr;
 
+// In the order of the table of replacements below.
 enum { kOpen, kCreate, kQuery, kSet, kDelete, kClose };
 
 template <typename Function>
@@ -74,34 +75,29 @@ LONG WINAPI LogRegCloseKey(HKEY key) {
   return code;
 }
 
-const char *const kFunctions[6] = {"RegOpenKeyExA",  "RegCreateKeyExA", "RegQueryValueExA",
-                                   "RegSetValueExA", "RegDeleteKeyA",   "RegCloseKey"};
+const ImportReplacement kRegistryCalls[] = {
+    {"ADVAPI32.dll", "RegOpenKeyExA", reinterpret_cast<void *>(&LogRegOpenKeyExA)},
+    {"ADVAPI32.dll", "RegCreateKeyExA", reinterpret_cast<void *>(&LogRegCreateKeyExA)},
+    {"ADVAPI32.dll", "RegQueryValueExA", reinterpret_cast<void *>(&LogRegQueryValueExA)},
+    {"ADVAPI32.dll", "RegSetValueExA", reinterpret_cast<void *>(&LogRegSetValueExA)},
+    {"ADVAPI32.dll", "RegDeleteKeyA", reinterpret_cast<void *>(&LogRegDeleteKeyA)},
+    {"ADVAPI32.dll", "RegCloseKey", reinterpret_cast<void *>(&LogRegCloseKey)},
+};
 
 }  // namespace
 
 RegistryCallLog::RegistryCallLog(HMODULE module, const char *refused, LONG refusal)
     : refused_(refused), refusal_(refusal), stray_closes_(0) {
   current = this;
-  void *replacements[6] = {
-      reinterpret_cast<void *>(&LogRegOpenKeyExA),   reinterpret_cast<void *>(&LogRegCreateKeyExA),
-      reinterpret_cast<void *>(&LogRegQueryValueExA), reinterpret_cast<void *>(&LogRegSetValueExA),
-      reinterpret_cast<void *>(&LogRegDeleteKeyA),   reinterpret_cast<void *>(&LogRegCloseKey)};
-  for (int i = 0; i < 6; ++i) {
-    imports_[i].reset(new ScopedImport(module, "ADVAPI32.dll", kFunctions[i], replacements[i]));
-  }
+  imports_.emplace(module, kRegistryCalls);
 }
 
 RegistryCallLog::~RegistryCallLog() {
-  for (int i = 5; i >= 0; --i) imports_[i].reset();
+  imports_.reset();
   current = nullptr;
 }
 
-bool RegistryCallLog::installed() const {
-  for (const auto &import : imports_) {
-    if (!import->installed()) return false;
-  }
-  return true;
-}
+bool RegistryCallLog::installed() const { return imports_->installed(); }
 
 bool RegistryCallLog::Refuses(const char *function, LONG *code) const {
   if (calls_.size() == refused_index_) {

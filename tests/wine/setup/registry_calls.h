@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +44,7 @@ class RegistryCallLog {
   void Record(const char *function, LONG code);
   void Opened(HKEY key) { open_keys_.push_back(key); }
   void Closed(HKEY key);
-  void *Real(int index) const { return imports_[index]->previous(); }
+  void *Real(int index) const { return imports_->previous(index); }
 
  private:
   std::string refused_;
@@ -54,5 +54,5 @@ class RegistryCallLog {
   std::vector<RegistryCall> calls_;
   std::vector<HKEY> open_keys_;
   int stray_closes_;
-  std::unique_ptr<ScopedImport> imports_[6];
+  std::optional<ScopedImports> imports_;
 };

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tests/common/escaped.h"
 #include "tools/common/owners.h"
 
 const char kLsaKeyPath[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
@@ -21,12 +22,13 @@ RegistryValue Value(DWORD type, const std::string &bytes) {
 
 RegistryValue MultiSz(const std::string &bytes) { return Value(REG_MULTI_SZ, bytes); }
 
-std::string Shown(const RegistryValue &value) {
-  if (!value.present) return "absent";
-  std::string shown = "type " + std::to_string(value.type) + ", " +
-                      std::to_string(value.bytes.size()) + " bytes '";
-  for (char c : value.bytes) shown += c == 0 ? std::string("\\0") : std::string(1, c);
-  return shown + "'";
+void PrintTo(const RegistryValue &value, std::ostream *out) {
+  if (!value.present) {
+    *out << "absent";
+    return;
+  }
+  *out << "type " << value.type << ", " << value.bytes.size() << " bytes '"
+       << Escaped(value.bytes) << "'";
 }
 
 namespace {
@@ -93,6 +95,11 @@ RegistryValue ExpectedMessageFile() {
 }
 
 RegistryValue ExpectedTypesSupported() { return Value(REG_DWORD, std::string("\x01\0\0\0", 4)); }
+
+void PutInstalledSource() {
+  WriteValue(kEventSourceKeyPath, "EventMessageFile", ExpectedMessageFile());
+  WriteValue(kEventSourceKeyPath, "TypesSupported", ExpectedTypesSupported());
+}
 
 SavedSetupEntries::SavedSetupEntries()
     : packages_(ReadValue(kLsaKeyPath, kPackagesValueName)),

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
 extern const char kLsaKeyPath[];
@@ -25,8 +26,8 @@ RegistryValue Absent();
 RegistryValue MultiSz(const std::string &bytes);
 RegistryValue Value(DWORD type, const std::string &bytes);
 
-// "absent", or the type and the bytes with \0 for each zero byte, for failure messages.
-std::string Shown(const RegistryValue &value);
+// "absent", or the type and the bytes escaped, for GoogleTest's messages.
+void PrintTo(const RegistryValue &value, std::ostream *out);
 
 RegistryValue ReadValue(const char *key, const char *name);
 // Writes the value, or deletes it when it is absent; the key is created when needed.
@@ -40,6 +41,8 @@ void DeleteKey(const char *key);
 // The event-source key as install leaves it: its two values.
 RegistryValue ExpectedMessageFile();
 RegistryValue ExpectedTypesSupported();
+// Writes the two values, as install does, for a test that starts from an installed module.
+void PutInstalledSource();
 
 // The "Notification Packages" value and the event-source key with its two values, taken when a
 // test starts and put back when it ends, whatever the test left.

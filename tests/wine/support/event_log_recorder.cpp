@@ -1,6 +1,5 @@
 #include "tests/wine/support/event_log_recorder.h"
 
-#include "tools/common/import_patch.h"
 
 namespace {
 
@@ -33,27 +32,25 @@ BOOL WINAPI FakeDeregisterEventSource(HANDLE source) {
   return TRUE;
 }
 
-const char *const kFunctions[3] = {"RegisterEventSourceA", "ReportEventA",
-                                   "DeregisterEventSource"};
+const ImportReplacement kEventLogCalls[] = {
+    {"ADVAPI32.dll", "RegisterEventSourceA", reinterpret_cast<void *>(&FakeRegisterEventSourceA)},
+    {"ADVAPI32.dll", "ReportEventA", reinterpret_cast<void *>(&FakeReportEventA)},
+    {"ADVAPI32.dll", "DeregisterEventSource", reinterpret_cast<void *>(&FakeDeregisterEventSource)},
+};
 
 }  // namespace
 
 EventLogRecorder::EventLogRecorder(HMODULE module, bool refuse_registration)
-    : module_(module), refuse_registration_(refuse_registration), next_handle_(0x7e570001) {
+    : refuse_registration_(refuse_registration), next_handle_(0x7e570001) {
   current = this;
   // The lock makes its own handle on first use: make it now, before any handle snapshot.
   { std::lock_guard<std::mutex> hold(lock_); }
   if (report_count_slot == TLS_OUT_OF_INDEXES) report_count_slot = TlsAlloc();
-  void *fakes[3] = {reinterpret_cast<void *>(&FakeRegisterEventSourceA),
-                    reinterpret_cast<void *>(&FakeReportEventA),
-                    reinterpret_cast<void *>(&FakeDeregisterEventSource)};
-  for (int i = 0; i < 3; ++i) previous_[i] = ReplaceImport(module, "ADVAPI32.dll", kFunctions[i], fakes[i]);
+  imports_.emplace(module, kEventLogCalls);
 }
 
 EventLogRecorder::~EventLogRecorder() {
-  for (int i = 0; i < 3; ++i) {
-    if (previous_[i] != nullptr) ReplaceImport(module_, "ADVAPI32.dll", kFunctions[i], previous_[i]);
-  }
+  imports_.reset();
   current = nullptr;
 }
 

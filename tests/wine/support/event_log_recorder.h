@@ -6,8 +6,11 @@
 #include <windows.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/common/import_patch.h"
 
 struct SourceRegistration {
   bool server_is_null;
@@ -52,13 +55,12 @@ class EventLogRecorder {
   void Deregister(HANDLE source);
 
  private:
-  HMODULE module_;
   bool refuse_registration_;
   bool refuse_reports_ = false;
-  void *previous_[3];
   mutable std::mutex lock_;
   unsigned next_handle_;
   std::vector<SourceRegistration> registrations_;
   std::vector<ReportedEvent> events_;
   std::vector<HANDLE> deregistrations_;
+  std::optional<ScopedImports> imports_;  // last: the replacements use everything above
 };

@@ -1,6 +1,7 @@
 #include "tests/wine/support/handle_ledger.h"
 
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "tools/common/import_patch.h"
@@ -13,12 +14,11 @@ struct Ledger {
   size_t obtained = 0;
   size_t strays = 0;
   void *real[5] = {};
+  std::optional<ScopedImports> imports;
 } *ledger = nullptr;
 
+// In the order of the table of replacements below.
 enum Call { kCreateFile, kCreateMapping, kMapView, kCloseHandle, kUnmapView };
-
-const char *const kNames[5] = {"CreateFileA", "CreateFileMappingA", "MapViewOfFile",
-                               "CloseHandle", "UnmapViewOfFile"};
 
 void Obtained(const void *object) {
   std::lock_guard<std::mutex> hold(ledger->lock);
@@ -66,27 +66,26 @@ BOOL WINAPI LedgerUnmapViewOfFile(LPCVOID view) {
   return reinterpret_cast<decltype(&UnmapViewOfFile)>(ledger->real[kUnmapView])(view);
 }
 
+const ImportReplacement kLedgerCalls[] = {
+    {"KERNEL32.dll", "CreateFileA", reinterpret_cast<void *>(&LedgerCreateFileA)},
+    {"KERNEL32.dll", "CreateFileMappingA", reinterpret_cast<void *>(&LedgerCreateFileMappingA)},
+    {"KERNEL32.dll", "MapViewOfFile", reinterpret_cast<void *>(&LedgerMapViewOfFile)},
+    {"KERNEL32.dll", "CloseHandle", reinterpret_cast<void *>(&LedgerCloseHandle)},
+    {"KERNEL32.dll", "UnmapViewOfFile", reinterpret_cast<void *>(&LedgerUnmapViewOfFile)},
+};
+
 }  // namespace
 
 HandleLedger::HandleLedger(HMODULE module) {
   ledger = new Ledger;
-  void *const wrappers[5] = {
-      reinterpret_cast<void *>(&LedgerCreateFileA),
-      reinterpret_cast<void *>(&LedgerCreateFileMappingA),
-      reinterpret_cast<void *>(&LedgerMapViewOfFile), reinterpret_cast<void *>(&LedgerCloseHandle),
-      reinterpret_cast<void *>(&LedgerUnmapViewOfFile)};
-  for (int call = 0; call < 5; ++call) {
-    ledger->real[call] = ReplaceImport(module, "KERNEL32.dll", kNames[call], wrappers[call]);
+  ledger->imports.emplace(module, kLedgerCalls);
+  for (int call = kCreateFile; call <= kUnmapView; ++call) {
+    ledger->real[call] = ledger->imports->previous(call);
   }
-  module_ = module;
 }
 
 HandleLedger::~HandleLedger() {
-  for (int call = 0; call < 5; ++call) {
-    if (ledger->real[call] != nullptr) {
-      ReplaceImport(module_, "KERNEL32.dll", kNames[call], ledger->real[call]);
-    }
-  }
+  ledger->imports.reset();
   delete ledger;
   ledger = nullptr;
 }

@@ -19,7 +19,4 @@ class HandleLedger {
   size_t obtained() const;     // handles and views handed to the module
   size_t outstanding() const;  // of those, not yet released
   size_t strays() const;       // releases of something the module was never handed
-
- private:
-  HMODULE module_;
 };
