@@ -32,6 +32,13 @@ ScanMethod FastestScan() {
 DictionaryFile::DictionaryFile()
     : file_(INVALID_HANDLE_VALUE), mapping_(NULL), view_(NULL), size_(0) {}
 
+// Inline: Open is its only caller, so the module keeps no copy of its own.
+inline bool DictionaryFile::Fail(DictionaryError error) {
+  reporter_.ReportError(error);
+  Close();
+  return false;
+}
+
 bool DictionaryFile::Open() {
   char path[kPathBufferSize];
   if (!BuildWordListPath(path)) return Fail(FileNotFound);
@@ -54,20 +61,6 @@ bool DictionaryFile::Open() {
   view_ = static_cast<const unsigned char *>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
   if (view_ == NULL) return Fail(ViewFailed);
   return true;
-}
-
-bool DictionaryFile::Fail(DictionaryError error) {
-  reporter_.ReportError(error);
-  if (mapping_ != NULL) {
-    CloseHandle(mapping_);
-    mapping_ = NULL;
-  }
-  if (file_ != INVALID_HANDLE_VALUE) {
-    CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
-  }
-  size_ = 0;
-  return false;
 }
 
 bool DictionaryFile::Contains(const PasswordBuffer &password) const {

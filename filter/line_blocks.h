@@ -14,8 +14,8 @@
 
 #include <stdint.h>
 
-// The scans that line_scan.cpp picks from. Both take a word with no line end in it, of at most
-// size bytes, and a list of at least one byte.
+// The scans that line_scan.cpp picks from (the SSE2 one is built only for x86 and x86_64). Both
+// take a word with no line end in it, of at most size bytes, and a list of at least one byte.
 bool ListScanWords(const unsigned char *list, uint32_t size, const unsigned char *word,
                    uint32_t length);
 bool ListScanSse2(const unsigned char *list, uint32_t size, const unsigned char *word,

@@ -68,15 +68,10 @@ bool ListHoldsLine(const unsigned char *list, uint32_t size, const unsigned char
     if (IsLineEnd(word[i])) return false;
   }
   if (size == 0 || length > size) return false;
-  return method == kScanSse2 ? ListScanSse2(list, size, word, length)
-                             : ListScanWords(list, size, word, length);
-}
-
-bool ListHoldsLine(const unsigned char *list, uint32_t size, const unsigned char *word,
-                   uint32_t length) {
-#if defined(__SSE2__)
-  return ListHoldsLine(list, size, word, length, kScanSse2);
+#if defined(__i386__) || defined(__x86_64__)
+  if (method == kScanSse2) return ListScanSse2(list, size, word, length);
 #else
-  return ListHoldsLine(list, size, word, length, kScanWords);
+  (void)method;  // no SSE2 here: the word-at-a-time scan serves either choice
 #endif
+  return ListScanWords(list, size, word, length);
 }

@@ -19,5 +19,11 @@ bool ListHoldsLine(const unsigned char *list, uint32_t size, const unsigned char
 
 // The same with the fastest method that needs no question to the processor: SSE2 where the build
 // targets it anyway (x86_64, or x86 compiled with -msse2), the word-at-a-time scan otherwise.
-bool ListHoldsLine(const unsigned char *list, uint32_t size, const unsigned char *word,
-                   uint32_t length);
+inline bool ListHoldsLine(const unsigned char *list, uint32_t size, const unsigned char *word,
+                          uint32_t length) {
+#if defined(__SSE2__)
+  return ListHoldsLine(list, size, word, length, kScanSse2);
+#else
+  return ListHoldsLine(list, size, word, length, kScanWords);
+#endif
+}

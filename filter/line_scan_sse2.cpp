@@ -1,5 +1,6 @@
 // The SSE2 scan: sixteen starts per vector. This whole file is compiled for SSE2, and
-// line_scan.cpp calls into it only when its caller has said the processor has SSE2.
+// line_scan.cpp calls into it only when its caller has said the processor has SSE2. Other
+// architectures have no SSE2 and build nothing here.
 #if defined(__i386__) || defined(__x86_64__)
 #if !defined(__SSE2__)
 // Before any include, so that the scan's shared templates are built for SSE2 here as well.
@@ -62,16 +63,6 @@ bool ListScanSse2(const unsigned char *list, uint32_t size, const unsigned char 
   const WordCandidates candidates = {list, length, _mm_set1_epi8(char(word[0])),
                                      _mm_set1_epi8(char(word[length - 1]))};
   return ScanForWord(search, candidates);
-}
-
-#else
-
-#include "filter/line_blocks.h"
-
-// No SSE2 on this architecture: the choice falls back to the word-at-a-time scan.
-bool ListScanSse2(const unsigned char *list, uint32_t size, const unsigned char *word,
-                  uint32_t length) {
-  return ListScanWords(list, size, word, length);
 }
 
 #endif

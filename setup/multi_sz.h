@@ -6,6 +6,9 @@
 // A value read from the registry need not be closed: its walk also stops at its size, and a last
 // entry that runs to the size without a zero byte is an entry all the same. No function reads or
 // writes outside [0, size), or [0, capacity) when it grows the list.
+//
+// The search (CompareNoCase, FindInMultiSz) is built apart, in multi_sz_find.cpp: the editors do
+// not call it, and neither does the module, which therefore does not link it.
 #pragma once
 
 // 0 when a and b (zero-terminated) are equal with 'a' to 'z' taken as 'A' to 'Z', else -1.

@@ -98,7 +98,9 @@ SetupResult RemoveEventSource(HWND owner) {
                 "Error removing event log entry");
 }
 
-void ShowSetupError(HWND owner, LONG code, const char *message) {
+// One copy, which each failed step calls, rather than one inlined into each step and an
+// out-of-line copy that the module would never run.
+__attribute__((noinline)) void ShowSetupError(HWND owner, LONG code, const char *message) {
   char text[kWarningBufferSize];
   ComposeSetupWarning(text, kWarningBufferSize, message, code);
   MessageBoxA(owner, text, kEventSourceName, MB_OK | MB_ICONWARNING);

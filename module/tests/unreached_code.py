@@ -10,6 +10,9 @@ is in it, when another non-code part of the image holds its address (a handler n
 unwind data, a table of pointers), or when code of a reached piece calls it, jumps to it or takes
 its address, as the disassembly of the image shows. The exception table (.pdata) names every
 function and the base relocations name every pointer, so neither counts.
+
+The check's own control: each export in turn, left out of the roots, must leave its own code
+unreached, or the walk would be marking code reached that nothing reaches.
 """
 import re
 import struct
@@ -48,13 +51,21 @@ def read_image(path):
                 return raw[rva - start:rva - start + size]
         sys.exit(f'{path}: RVA {rva:#x} lies in no section')
 
-    exports = []
+    exports = {}  # name: address
     export_rva, export_size = struct.unpack_from('<II', data, directories)
     if export_size:
-        count, = struct.unpack_from('<I', at_rva(export_rva + 20, 4))
-        table, = struct.unpack_from('<I', at_rva(export_rva + 28, 4))
-        exports = [base + struct.unpack_from('<I', at_rva(table + 4 * i, 4))[0]
-                   for i in range(count)]
+        names, = struct.unpack_from('<I', at_rva(export_rva + 24, 4))
+        table, names_at, ordinals_at = struct.unpack_from('<III', at_rva(export_rva + 28, 12))
+        for i in range(names):
+            name_rva, = struct.unpack_from('<I', at_rva(names_at + 4 * i, 4))
+            name = b''
+            while not name.endswith(b'\0'):
+                name += at_rva(name_rva + len(name), 1)
+            ordinal, = struct.unpack_from('<H', at_rva(ordinals_at + 2 * i, 2))
+            address, = struct.unpack_from('<I', at_rva(table + 4 * ordinal, 4))
+            exports[name[:-1].decode()] = base + address
+    if not exports:
+        sys.exit(f'{path}: no exports')
     return base, base + entry, exports, sections
 
 
@@ -128,44 +139,52 @@ def main():
         for i, (start, end, _) in enumerate(pieces):
             if start <= address < end:
                 return i
-        return None
+        sys.exit(f'{image}: {address:#x} lies in no piece of code of the map')
 
-    reached = set()
-    for address in [entry] + exports:
-        if piece_of(address) is None:
-            sys.exit(f'{image}: entry or export at {address:#x} lies in no piece of the map')
-        reached.add(piece_of(address))
     # Addresses held as data: 32-bit RVAs and pointers, and 64-bit pointers.
+    held = set()
     for name, (_, raw) in sections.items():
         if name in ('.text', '.pdata', '.reloc'):
             continue
         for offset in range(0, len(raw) - 3, 4):
             word, = struct.unpack_from('<I', raw, offset)
-            for address in (word, base + word):
-                if address in starts:
-                    reached.add(starts[address])
+            held |= {starts[a] for a in (word, base + word) if a in starts}
         for offset in range(0, len(raw) - 7, 8):
             word, = struct.unpack_from('<Q', raw, offset)
             if word in starts:
-                reached.add(starts[word])
-
+                held.add(starts[word])
+    # What each piece of code calls, jumps to or takes the address of.
     calls = {}
     for at, target in code_references(objdump, image):
         if target in starts:
             calls.setdefault(piece_of(at), set()).add(starts[target])
-    work = list(reached)
-    while work:
-        for callee in calls.get(work.pop(), ()):
-            if callee not in reached:
-                reached.add(callee)
-                work.append(callee)
 
+    def reach(roots):
+        reached = set(roots)
+        work = list(reached)
+        while work:
+            for callee in calls.get(work.pop(), ()):
+                if callee not in reached:
+                    reached.add(callee)
+                    work.append(callee)
+        return reached
+
+    # Held addresses count only when they are no export's: the export table holds those.
+    held -= {piece_of(address) for address in exports.values()}
+    roots = {piece_of(entry)} | held
+    for name, address in exports.items():
+        others = roots | {piece_of(a) for n, a in exports.items() if n != name}
+        if piece_of(address) in reach(others):
+            print(f'{image}: the control failed: {name} is reached with its export left out')
+            return 1
+
+    reached = reach(roots | {piece_of(address) for address in exports.values()})
     unreached = [pieces[i] for i in range(len(pieces)) if i not in reached]
     for start, end, label in unreached:
         print(f'{image}: {end - start} bytes at {start:#x} that nothing reaches: {label}')
     total = sum(end - start for start, end, _ in pieces)
     print(f'{image}: {len(pieces) - len(unreached)} of {len(pieces)} pieces of code reached, '
-          f'{total} bytes in all')
+          f'{total} bytes in all; each of the {len(exports)} exports, left out, is unreached')
     return 1 if unreached else 0
 
 

@@ -1,0 +1,8 @@
+#include "module/plain_loop.h"
+
+extern "C" LEXSIEVE_PLAIN_LOOP void *memcpy(void *destination, const void *source, size_t count) {
+  unsigned char *to = static_cast<unsigned char *>(destination);
+  const unsigned char *from = static_cast<const unsigned char *>(source);
+  for (size_t i = 0; i < count; ++i) to[i] = from[i];
+  return destination;
+}
