@@ -3,7 +3,10 @@
 //                    1 000 to 10 000 000 by tens (each list is the start of the next one)
 //   words-10m-crlf   the 10 000 000 passwords with CR LF line ends
 //   long-lines       200 000 lines of 100 to 255 letters and digits, LF line ends
-// Usage: word_lists FOLDER
+// and with "lint", instead, the list that lexsieve-lint is timed on:
+//   lint-5m          5 000 000 lines, LF line ends: random passwords of 6 to 14 letters and
+//                    digits, of which 5 % repeat an earlier line taken at random
+// Usage: word_lists FOLDER [lint]
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,11 +40,37 @@ bool WriteFile(const std::string &path, const std::string &bytes) {
   return std::fclose(file) == 0 && written;
 }
 
+bool WriteLintList(const std::string &folder) {
+  const uint32_t kLines = 5000000;
+  Random random = {20261223};
+  std::string list;
+  list.reserve(size_t(kLines) * 11);
+  std::vector<std::pair<size_t, size_t>> lines;  // offset and length of each line written
+  lines.reserve(kLines);
+  for (uint32_t n = 0; n < kLines; ++n) {
+    const size_t offset = list.size();
+    if (n > 0 && random.Below(20) == 0) {
+      const std::pair<size_t, size_t> earlier = lines[random.Below(uint32_t(lines.size()))];
+      list.append(list, earlier.first, earlier.second);
+    } else {
+      AppendLine(random, 6, 14, list);
+    }
+    lines.push_back({offset, list.size() - offset});
+    list += '\n';
+  }
+  return WriteFile(folder + "/lint-5m", list);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 3 && std::string(argv[2]) == "lint") {
+    if (WriteLintList(argv[1])) return 0;
+    std::fprintf(stderr, "word_lists: cannot write into %s\n", argv[1]);
+    return 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: word_lists FOLDER\n");
+    std::fprintf(stderr, "usage: word_lists FOLDER [lint]\n");
     return 2;
   }
   const std::string folder = argv[1];

@@ -7,8 +7,10 @@ namespace {
 
 class Checker : public LineVisitor {
  public:
-  Checker(ListSource &source, ListReport *report)
-      : report_(report), duplicates_(source, false) {}
+  Checker(ListSource &source, ListReport *report, uint64_t line_bound)
+      : report_(report), duplicates_(source, false, line_bound) {}
+
+  void Ahead(const LineInfo &line) override { duplicates_.Prefetch(line); }
 
   void Visit(const LineInfo &line) override {
     if (line.ending == LineEnding::kCrLf && first_crlf_ == 0) first_crlf_ = line.number;
@@ -162,7 +164,7 @@ ListReport CheckList(ListSource &list, size_t chunk) {
     return report;
   }
   CheckSize(report.size, &report);
-  Checker checker(source, &report);
+  Checker checker(source, &report, LineCountBound(source, chunk));
   report.totals = ScanLines(source, checker, chunk);
   if (report.totals.byte_order_mark) AddFinding(&report, Finding::kByteOrderMark, 1);
   const uint64_t *ends = report.totals.ends;
@@ -172,6 +174,7 @@ ListReport CheckList(ListSource &list, size_t chunk) {
   if (checker.first_crlf() != 0) AddFinding(&report, Finding::kCrLfEnds, 0);
   if (kinds > 1) AddFinding(&report, Finding::kMixedEnds, 0);
   report.duplicates_unchecked_from = checker.duplicates().full_from();
+  report.distinct_lines_remembered = checker.duplicates().capacity();
   report.read_failed = report.totals.read_failed || checker.duplicates().read_failed();
   return report;
 }
@@ -208,7 +211,7 @@ std::vector<std::string> FormatReport(const std::string &name, const ListReport 
     lines.push_back(name + Format(": note: duplicates were looked for among the first %llu "
                                   "distinct lines only: lines first seen from line %llu on are "
                                   "not remembered",
-                                  (unsigned long long)DuplicateIndex::kMaxDistinctLines,
+                                  (unsigned long long)report.distinct_lines_remembered,
                                   (unsigned long long)report.duplicates_unchecked_from));
   }
   return lines;

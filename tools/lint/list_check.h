@@ -39,6 +39,7 @@ struct ListReport {
   std::vector<FindingAt> findings;  // the first kShownPerKind of each kind, in line order
   uint64_t counts[static_cast<int>(Finding::kCount)];
   uint64_t duplicates_unchecked_from;  // 0, or the line from which duplicates were not looked for
+  uint64_t distinct_lines_remembered;  // then: how many distinct lines were
   bool read_failed;
 };
 

@@ -8,12 +8,14 @@ namespace {
 
 class Fixer : public LineVisitor {
  public:
-  Fixer(ListSource &source, ListSink &sink, FixReport *report)
-      : source_(source), sink_(sink), report_(report), duplicates_(source, true) {}
+  Fixer(ListSource &source, ListSink &sink, FixReport *report, uint64_t line_bound)
+      : source_(source), sink_(sink), report_(report), duplicates_(source, true, line_bound) {}
+
+  void Ahead(const LineInfo &line) override { duplicates_.Prefetch(line); }
 
   void Visit(const LineInfo &line) override {
     if (report_->read_failed || report_->write_failed) return;
-    if (line.utf8 && !line.convertible) {
+    if (line.unconvertible != 0) {
       if (report_->unconvertible_count++ < kShownPerKind) {
         report_->unconvertible.push_back({line.number, line.unconvertible});
       }
@@ -22,7 +24,7 @@ class Fixer : public LineVisitor {
       ++report_->duplicates_dropped;
       return;
     }
-    LineBytes bytes(source_, line.offset, line.convertible);
+    LineBytes bytes(source_, line.offset, line.depth, line.number == 1);
     unsigned char byte = 0;
     while (bytes.Next(&byte)) Put(byte);
     if (bytes.failed()) report_->read_failed = true;
@@ -61,11 +63,12 @@ class Fixer : public LineVisitor {
 FixReport FixList(ListSource &list, ListSink &sink, size_t chunk) {
   CachedSource source(list);
   FixReport report = {};
-  Fixer fixer(source, sink, &report);
+  Fixer fixer(source, sink, &report, LineCountBound(source, chunk));
   const ScanTotals totals = ScanLines(source, fixer, chunk);
   fixer.Flush();
   report.byte_order_mark_dropped = totals.byte_order_mark;
   report.duplicates_unchecked_from = fixer.duplicates().full_from();
+  report.distinct_lines_remembered = fixer.duplicates().capacity();
   if (totals.read_failed || fixer.duplicates().read_failed()) report.read_failed = true;
   return report;
 }
@@ -75,12 +78,12 @@ std::vector<std::string> FormatFixReport(const std::string &name, const std::str
   std::vector<std::string> lines;
   char text[512];
   for (const Unconvertible &kept : report.unconvertible) {
-    snprintf(text, sizeof text, "%s:%llu: warning: kept as it is: U+%04X has no form in code page 1252",
+    snprintf(text, sizeof text, "%s:%llu: warning: kept in UTF-8: U+%04X has no form in code page 1252",
              name.c_str(), (unsigned long long)kept.line, (unsigned)kept.code_point);
     lines.push_back(text);
   }
   if (report.unconvertible_count > kShownPerKind) {
-    snprintf(text, sizeof text, "%s: warning: %llu more lines kept as they are (%llu in all)",
+    snprintf(text, sizeof text, "%s: warning: %llu more lines kept in UTF-8 (%llu in all)",
              name.c_str(), (unsigned long long)(report.unconvertible_count - kShownPerKind),
              (unsigned long long)report.unconvertible_count);
     lines.push_back(text);
@@ -96,7 +99,7 @@ std::vector<std::string> FormatFixReport(const std::string &name, const std::str
   if (report.duplicates_unchecked_from != 0) {
     snprintf(text, sizeof text,
              "%s: note: duplicates were looked for among the first %llu distinct lines only",
-             out.c_str(), (unsigned long long)DuplicateIndex::kMaxDistinctLines);
+             out.c_str(), (unsigned long long)report.distinct_lines_remembered);
     lines.push_back(text);
   }
   return lines;

@@ -25,6 +25,7 @@ struct FixReport {
   std::vector<Unconvertible> unconvertible;  // the first few
   uint64_t unconvertible_count;
   uint64_t duplicates_unchecked_from;
+  uint64_t distinct_lines_remembered;
   bool read_failed;
   bool write_failed;
 };

@@ -36,6 +36,22 @@ const FixCase kCases[] = {
     {"character without a form in code page 1252 kept as it is", "a\n\xD0\x96uk\n",
      "a\n\xD0\x96uk\n", 0, 0, 2},
     {"code page 1252 line left alone", "caf\xE9\n", "caf\xE9\n", 0, 0, 0},
+    // Text encoded as UTF-8 more than once comes back to its first form in one fix.
+    {"UTF-8 of UTF-8", "caf\xC3\x83\xC2\xA9\n", "caf\xE9\n", 0, 1, 0},
+    {"UTF-8 three times", "caf\xC3\x83\xC6\x92\xC3\x82\xC2\xA9\n", "caf\xE9\n", 0, 1, 0},
+    {"UTF-8 twice, and once, of one word kept once", "caf\xC3\x83\xC2\xA9\ncaf\xC3\xA9\n",
+     "caf\xE9\n", 1, 1, 0},
+    {"UTF-8 twice of a character without a form, once undone", "a\n\xC3\x90\xE2\x80\x93\n",
+     "a\n\xD0\x96\n", 0, 1, 2},
+    {"a sequence cut short is no UTF-8", "caf\xC3\x83\xC2\n", "caf\xC3\x83\xC2\n", 0, 0, 0},
+    // Every byte-order mark at the start goes, also one that a conversion uncovers there.
+    {"byte-order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBFwinter\n", "winter\n", 0, 0, 0},
+    {"byte-order mark in UTF-8", "\xC3\xAF\xC2\xBB\xC2\xBFwinter\n", "winter\n", 0, 1, 0},
+    {"UTF-8 with a character without a form is kept whole, a byte-order mark in it too",
+     "\xC3\xAF\xC2\xBB\xC2\xBF\xD0\x96\n", "\xC3\xAF\xC2\xBB\xC2\xBF\xD0\x96\n", 0, 0, 1},
+    {"start of a byte-order mark is text", "\xEF\xBB\xBF\xEF\xBB\n", "\xEF\xBB\n", 0, 0, 0},
+    {"byte-order mark after the first line is a character without a form",
+     "a\n\xEF\xBB\xBF" "b\n", "a\n\xEF\xBB\xBF" "b\n", 0, 0, 2},
     {"blanks, NUL bytes and long lines left alone",
      std::string(" a\nb\t\nc\0d\n", 10) + std::string(300, 'k') + "\n",
      std::string(" a\nb\t\nc\0d\n", 10) + std::string(300, 'k') + "\n", 0, 0, 0},
@@ -68,7 +84,21 @@ TEST(ListFix, WritesTheNormalisedCopy) {
     EXPECT_EQ(report.unconvertible_count, row.unconvertible_line ? 1u : 0u) << "kept unconverted";
     if (row.unconvertible_line != 0 && !report.unconvertible.empty()) {
       EXPECT_EQ(report.unconvertible[0].line, row.unconvertible_line);
-      EXPECT_EQ(report.unconvertible[0].code_point, 0x0416u);
+      EXPECT_EQ(report.unconvertible[0].code_point,
+                row.list.find("a\n\xEF\xBB\xBF") == 0 ? 0xFEFFu : 0x0416u);
+    }
+  }
+}
+
+// A line end, a byte-order mark or a character split between two reads is still read whole.
+TEST(ListFix, TheCopyDoesNotDependOnHowTheListIsRead) {
+  for (const FixCase &row : kCases) {
+    SCOPED_TRACE(row.name);
+    for (size_t chunk : {1, 2, 3, 7}) {
+      MemoryList list(row.list);
+      MemoryCopy copy;
+      FixList(list, copy, chunk);
+      EXPECT_EQ(Visible(copy.bytes_), Visible(row.copy)) << "chunk " << chunk;
     }
   }
 }
@@ -100,7 +130,7 @@ TEST(ListFix, ReportsWhatItDid) {
   const std::vector<std::string> lines =
       FormatFixReport("allwords", "allwords.new", FixList(list, copy));
   const std::vector<std::string> expected = {
-      "allwords:5: warning: kept as it is: U+0416 has no form in code page 1252",
+      "allwords:5: warning: kept in UTF-8: U+0416 has no form in code page 1252",
       "allwords.new: note: wrote 4 lines, 16 bytes; duplicate lines dropped: 1, lines converted "
       "from UTF-8: 1, line ends made LF: 4, byte-order mark dropped",
   };
