@@ -5,8 +5,11 @@
 
 #include "common/names.h"
 #include "setup/registry_steps.h"
+#include "setup/warning_text.h"
 
 namespace {
+
+const int kWarningBufferSize = 256;
 
 // __DATE__ has the form "Oct  5 1997"; the build pins it to the last commit's time.
 const char kAboutText[] =
@@ -17,6 +20,18 @@ const char kAboutText[] =
     "   rundll32  lexsieve.dll,about - get this screen\n"
     "   rundll32  lexsieve.dll,install - install filter\n"
     "   rundll32  lexsieve.dll,uninstall - remove filter\n";
+
+// Shows "message (code)" in a warning box captioned "Verbwarden".
+void ShowSetupError(HWND owner, LONG code, const char *message) {
+  char text[kWarningBufferSize];
+  ComposeSetupWarning(text, kWarningBufferSize, message, code);
+  MessageBoxA(owner, text, kEventSourceName, MB_OK | MB_ICONWARNING);
+}
+
+// A failed step's warning, owned by the window the host passed.
+void WarnOfFailure(void *owner, int, SetupResult result) {
+  if (!result) ShowSetupError(static_cast<HWND>(owner), result.code, result.warning);
+}
 
 void ShowOutcome(HWND owner, bool succeeded, const char *success, const char *failure,
                  const char *caption) {
@@ -30,16 +45,14 @@ extern "C" void CALLBACK about(HWND window, HINSTANCE, LPSTR, int) {
   MessageBoxA(window, kAboutText, "About", MB_OK | MB_ICONINFORMATION);
 }
 
-// The package list comes first; the event source is only added once the package is listed.
-// A step that succeeded is not undone when the next one fails.
 extern "C" void CALLBACK install(HWND window, HINSTANCE, LPSTR, int) {
-  const bool succeeded = AddNotificationPackage(window) && AddEventSource(window);
+  const bool succeeded = RunSetupSteps(kInstallSteps, &WarnOfFailure, window);
   ShowOutcome(window, succeeded, "Filter installed succefully.\nPlease reboot...",
               "Filter installation failed.", "Install");
 }
 
 extern "C" void CALLBACK uninstall(HWND window, HINSTANCE, LPSTR, int) {
-  const bool succeeded = RemoveNotificationPackage(window) && RemoveEventSource(window);
+  const bool succeeded = RunSetupSteps(kUninstallSteps, &WarnOfFailure, window);
   ShowOutcome(window, succeeded,
               "Filter uninstalled succefully.\nPlease reboot and then delete " kPackageName
               ".Dll from system32 directory.",

@@ -2,7 +2,6 @@
 
 #include "common/names.h"
 #include "setup/multi_sz.h"
-#include "setup/warning_text.h"
 
 namespace {
 
@@ -16,7 +15,6 @@ const DWORD kTypesSupported = EVENTLOG_ERROR_TYPE;
 // The largest "Notification Packages" value that setup edits.
 const int kListBufferSize = 255;
 const int kMessageFileBufferSize = 80;
-const int kWarningBufferSize = 256;
 
 typedef int (*ListEdit)(char *list, int size);
 
@@ -55,24 +53,17 @@ LONG EditPackageList(ListEdit edit, bool write_when_absent) {
   return code;
 }
 
-// The step's outcome, with the warning box when it failed.
-SetupResult Report(HWND owner, LONG code, const char *message) {
-  if (code == ERROR_SUCCESS) return true;
-  ShowSetupError(owner, code, message);
-  return false;
-}
-
 }  // namespace
 
-SetupResult AddNotificationPackage(HWND owner) {
-  return Report(owner, EditPackageList(&AddPackage, true), "Error installing notification entry");
+SetupResult AddNotificationPackage() {
+  return {EditPackageList(&AddPackage, true), "Error installing notification entry"};
 }
 
-SetupResult RemoveNotificationPackage(HWND owner) {
-  return Report(owner, EditPackageList(&RemovePackage, false), "Error removing notification entry");
+SetupResult RemoveNotificationPackage() {
+  return {EditPackageList(&RemovePackage, false), "Error removing notification entry"};
 }
 
-SetupResult AddEventSource(HWND owner) {
+SetupResult AddEventSource() {
   HKEY key = NULL;
   LONG code = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, NULL,
                               REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, &key, NULL);
@@ -89,19 +80,23 @@ SetupResult AddEventSource(HWND owner) {
     }
     RegCloseKey(key);
   }
-  return Report(owner, code, "Error installing event log entry");
+  return {code, "Error installing event log entry"};
 }
 
-SetupResult RemoveEventSource(HWND owner) {
+SetupResult RemoveEventSource() {
   // An absent key fails too: unlike the package name, the source is not taken as already gone.
-  return Report(owner, RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEventSourceKey),
-                "Error removing event log entry");
+  return {RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEventSourceKey), "Error removing event log entry"};
 }
 
-// One copy, which each failed step calls, rather than one inlined into each step and an
-// out-of-line copy that the module would never run.
-__attribute__((noinline)) void ShowSetupError(HWND owner, LONG code, const char *message) {
-  char text[kWarningBufferSize];
-  ComposeSetupWarning(text, kWarningBufferSize, message, code);
-  MessageBoxA(owner, text, kEventSourceName, MB_OK | MB_ICONWARNING);
+const SetupStep kInstallSteps[kSetupStepCount] = {&AddNotificationPackage, &AddEventSource};
+const SetupStep kUninstallSteps[kSetupStepCount] = {&RemoveNotificationPackage,
+                                                    &RemoveEventSource};
+
+bool RunSetupSteps(const SetupStep *steps, SetupReport report, void *context) {
+  for (int i = 0; i < kSetupStepCount; ++i) {
+    const SetupResult result = steps[i]();
+    report(context, i, result);
+    if (!result) return false;
+  }
+  return true;
 }

@@ -1,0 +1,105 @@
+// lexsieve: the administrator's program for the Lexsieve password filter on this machine, one
+// program with verbs. Results go to standard output, one plain line each, and errors to standard
+// error; it never shows a window, so that scripts, remote sessions and installers can run it.
+#include <stdio.h>
+#include <wchar.h>
+
+#include "tools/lexsieve/verbs.h"
+#include "tools/lint/lint.h"
+#include "tools/try/try_command.h"
+
+namespace {
+
+int NotBuiltYet(const char *verb) {
+  fprintf(stderr, "lexsieve: %s: not built yet\n", verb);
+  return kUsageError;
+}
+
+int RunStatus(const Arguments &) { return NotBuiltYet("status"); }
+int RunTryVerb(const Arguments &arguments) { return RunTry("lexsieve try", arguments); }
+
+int RunLintVerb(const Arguments &arguments) {
+  std::vector<std::string> narrow;
+  if (!InAnsiCodePage(arguments, &narrow)) return kLintFailed;
+  return RunLint("lexsieve lint", narrow);
+}
+
+int RunHelp(const Arguments &arguments);
+
+struct Verb {
+  const wchar_t *name;
+  const char *usage;    // the verb with its arguments
+  const char *summary;  // one line
+  int (*run)(const Arguments &);
+};
+
+const Verb kVerbs[] = {
+    {L"status", "status [--json]",
+     "whether this machine's LSA screens passwords with Lexsieve", &RunStatus},
+    {L"install", "install",
+     "registers the system directory's Lexsieve.dll with the LSA", &RunInstall},
+    {L"uninstall", "uninstall", "takes the registrations out again", &RunUninstall},
+    {L"update-list", "update-list FILE",
+     "puts FILE in place as the word list, never a partial one",
+     &RunUpdateList},
+    {L"try", "try [MODULE] < PASSWORDS",
+     "screens passwords from standard input through the module",
+     &RunTryVerb},
+    {L"lint", "lint [--fix OUT] LIST", "tells what the filter will make of a word list", &RunLintVerb},
+    {L"help", "help", "shows this", &RunHelp},
+};
+
+const char kExitStatuses[] =
+    "Exit status:\n"
+    "  status               0 every check ok, 1 passwords are screened but something needs\n"
+    "                       attention, 2 passwords are not screened now\n"
+    "  install, uninstall   0 done (a restart loads the change), 1 refused or a step failed\n"
+    "  update-list          0 replaced, 1 refused (nothing changed), 2 failed (the old list is\n"
+    "                       intact)\n"
+    "  try                  0 all accepted, 1 some refused, 2 the module or the list was\n"
+    "                       unusable, or a line was not screened\n"
+    "  lint                 0 clean, 1 warnings, 2 the list cannot be read\n"
+    "  help                 0\n"
+    "An unknown verb or option, or a missing or extra argument: a message on standard error, and\n"
+    "2 from every verb; nothing is done.\n"
+    "No verb takes a password on its command line.\n";
+
+void PrintHelp(FILE *stream) {
+  fputs("usage: lexsieve VERB [ARGUMENTS]\n"
+        "Sets up and checks the Lexsieve password filter on this machine; run it as an\n"
+        "administrator.\n\n",
+        stream);
+  for (const Verb &verb : kVerbs) fprintf(stream, "  %-26s %s\n", verb.usage, verb.summary);
+  fprintf(stream, "\n%s", kExitStatuses);
+}
+
+int RunHelp(const Arguments &arguments) {
+  if (!arguments.empty()) {
+    fprintf(stderr, "lexsieve: help takes no arguments\n");
+    return kUsageError;
+  }
+  PrintHelp(stdout);
+  return 0;
+}
+
+bool AsksForHelp(const wchar_t *argument) {
+  return wcscmp(argument, L"--help") == 0 || wcscmp(argument, L"-h") == 0 ||
+         wcscmp(argument, L"/?") == 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t **argv) {
+  if (argc < 2) {
+    fprintf(stderr, "lexsieve: no verb given\n");
+    PrintHelp(stderr);
+    return kUsageError;
+  }
+  if (AsksForHelp(argv[1])) return RunHelp({});
+  const Arguments arguments(argv + 2, argv + argc);
+  for (const Verb &verb : kVerbs) {
+    if (wcscmp(argv[1], verb.name) == 0) return verb.run(arguments);
+  }
+  fprintf(stderr, "lexsieve: unknown verb %ls; lexsieve help lists the verbs\n", argv[1]);
+  return kUsageError;
+}

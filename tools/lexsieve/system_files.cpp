@@ -1,0 +1,64 @@
+#include "tools/lexsieve/system_files.h"
+
+#include <stdio.h>
+
+#include <vector>
+
+#include "tools/lexsieve/verbs.h"
+
+std::string SystemDirectory() {
+  char directory[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryA(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return "";
+  return std::string(directory, length);
+}
+
+std::string ModulePath() { return SystemDirectory() + "\\Lexsieve.dll"; }
+
+std::string WordListPath() { return SystemDirectory() + "\\allwords"; }
+
+bool RunsUnderWow64() {
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::string ErrorText(DWORD code) {
+  char text[512] = {};
+  DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                     text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' ' || text[length - 1] == '.')) {
+    text[--length] = 0;
+  }
+  for (DWORD i = 0; i < length; ++i) {
+    if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
+  }
+  return length == 0 ? "error " + std::to_string(code)
+                     : "error " + std::to_string(code) + ": " + std::string(text, length);
+}
+
+bool InAnsiCodePage(const Arguments &arguments, std::vector<std::string> *narrow) {
+  narrow->clear();
+  for (const std::wstring &argument : arguments) {
+    if (argument.empty()) {
+      narrow->push_back("");
+      continue;
+    }
+    BOOL lossy = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, argument.data(),
+                                           int(argument.size()), nullptr, 0, nullptr, &lossy);
+    std::vector<char> bytes(length > 0 ? size_t(length) : 1);
+    if (length <= 0 || lossy ||
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, argument.data(), int(argument.size()),
+                            bytes.data(), length, nullptr, &lossy) != length ||
+        lossy) {
+      fprintf(stderr, "lexsieve: argument %u has characters outside the ANSI code page; give "
+                      "the file a name that has none\n",
+              unsigned(narrow->size() + 1));
+      return false;
+    }
+    narrow->emplace_back(bytes.data(), size_t(length));
+  }
+  return true;
+}
