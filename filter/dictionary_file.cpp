@@ -1,6 +1,6 @@
 #include "filter/dictionary_file.h"
 
-#include "filter/guard.h"
+#include "filter/dead_stack.h"
 #include "filter/line_scan.h"
 
 namespace {

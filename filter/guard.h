@@ -8,8 +8,3 @@ typedef void (*GuardedRoutine)(void *context);
 // the frames it had open have been unwound, and the registers the caller keeps (and on x86 the
 // thread's handler chain) are as they were before the call.
 bool RunGuarded(GuardedRoutine routine, void *context);
-
-// Overwrites the dead stack below the caller, where exception dispatch leaves a copy of the
-// faulting thread's registers (and so of any password bytes they held), and where a function
-// that returned may have left the registers it spilled.
-void WipeDeadStack();

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <ntsecapi.h>
 
+#include "filter/dead_stack.h"
 #include "filter/dictionary_file.h"
 #include "filter/guard.h"
 #include "filter/password_buffer.h"
@@ -11,7 +12,7 @@ namespace {
 struct Screening {
   const UNICODE_STRING *password;
   PasswordBuffer *buffer;
-  DictionaryFile *dictionary;
+  DictionaryFile *word_list;
   BOOLEAN verdict;
 };
 
@@ -22,10 +23,10 @@ void Screen(void *context) {
   // The result is not examined: what the conversion leaves, up to the first zero, is searched.
   WideCharToMultiByte(CP_ACP, 0, screening->password->Buffer, screening->password->Length / 2,
                       reinterpret_cast<char *>(buffer), kPasswordBufferSize, NULL, NULL);
-  DictionaryFile &dictionary = *screening->dictionary;
-  if (!dictionary.Open()) return;
-  if (dictionary.Contains(buffer)) screening->verdict = FALSE;
-  dictionary.Close();
+  DictionaryFile &word_list = *screening->word_list;
+  if (!word_list.Open()) return;
+  if (word_list.Contains(buffer)) screening->verdict = FALSE;
+  word_list.Close();
 }
 
 }  // namespace
@@ -38,11 +39,11 @@ extern "C" BOOLEAN NTAPI PasswordFilter(PUNICODE_STRING AccountName, PUNICODE_ST
   (void)FullName;
   (void)SetOperation;
   PasswordBuffer buffer;
-  DictionaryFile dictionary;
-  Screening screening = {Password, &buffer, &dictionary, TRUE};
+  DictionaryFile word_list;
+  Screening screening = {Password, &buffer, &word_list, TRUE};
   if (!RunGuarded(&Screen, &screening)) {
     // A fault while converting or searching accepts the password and writes no event.
-    dictionary.Close();
+    word_list.Close();
     WipeDeadStack();
   }
   WipePassword(buffer);

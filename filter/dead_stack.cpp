@@ -1,7 +1,6 @@
-// The wipe of the dead stack, after a fault and after the scan, which knows no architecture.
 #include <windows.h>
 
-#include "filter/guard.h"
+#include "filter/dead_stack.h"
 
 void WipeDeadStack() {
   // Exception dispatch puts the context record and its own frames a few kilobytes below the
