@@ -91,7 +91,7 @@ TEST_F(FailureEvents, EachFailureWritesItsEventOncePerCallAndAccepts) {
       EXPECT_EQ(Screen(L""), TRUE) << "call " << call;
     }
 
-    EXPECT_TRUE(before == TakeHandleSnapshot()) << "a handle leaked";
+    EXPECT_EQ(TakeHandleSnapshot(), before) << "a handle leaked";
     const std::vector<ReportedEvent> events = recorder.events();
     const std::vector<SourceRegistration> sources = recorder.registrations();
     const std::vector<HANDLE> released = recorder.deregistrations();
@@ -124,7 +124,7 @@ TEST_F(FailureEvents, ASourceThatCannotBeRegisteredChangesNothing) {
   EXPECT_EQ(recorder.registrations().size(), 1u);
   EXPECT_TRUE(recorder.events().empty()) << "nothing to report through";
   EXPECT_TRUE(recorder.deregistrations().empty()) << "nothing to release";
-  EXPECT_TRUE(before == TakeHandleSnapshot());
+  EXPECT_EQ(TakeHandleSnapshot(), before);
 }
 
 // The path to the list is built in 260 bytes: a directory of 250 characters leaves just room for
@@ -172,17 +172,7 @@ TEST_F(FailureEvents, ListsPastWhatA32BitViewHolds) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    {
-      const UniqueFile file(CreateFileA(WordListPath().c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-      ASSERT_TRUE(file);
-      DWORD written = 0;
-      LARGE_INTEGER at;
-      at.QuadPart = LONGLONG(row.size) - 5;
-      ASSERT_TRUE(WriteFile(file.get(), "first\n", 6, &written, nullptr) &&
-                  SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) &&
-                  WriteFile(file.get(), "\nlast", 5, &written, nullptr));
-    }
+    ASSERT_TRUE(WriteLargeFile(WordListPath(), row.size, "first\n", "\nlast"));
     EventLogRecorder recorder(LexsieveModule());
     const HandleSnapshot before = TakeHandleSnapshot();
     if (sizeof(void *) == 4) {
@@ -194,7 +184,7 @@ TEST_F(FailureEvents, ListsPastWhatA32BitViewHolds) {
       EXPECT_EQ(Screen(L"absent"), TRUE) << "a scan to the end, which stops there";
       EXPECT_TRUE(recorder.identifiers().empty()) << "a mapped list writes no event";
     }
-    EXPECT_TRUE(before == TakeHandleSnapshot());
+    EXPECT_EQ(TakeHandleSnapshot(), before);
   }
 }
 
@@ -219,7 +209,7 @@ TEST_F(FailureEvents, TheRealEventLogPathLeavesNothingBehind) {
   DeleteWordList();
   const HandleSnapshot before = TakeHandleSnapshot();
   for (int call = 0; call < 5; ++call) EXPECT_EQ(Screen(L"anything"), TRUE);
-  EXPECT_TRUE(before == TakeHandleSnapshot());
+  EXPECT_EQ(TakeHandleSnapshot(), before);
 }
 
 }  // namespace

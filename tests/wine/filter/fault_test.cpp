@@ -35,13 +35,14 @@ TEST_F(Faults, AFaultInTheScanReleasesEverythingAndAccepts) {
     ASSERT_TRUE(views.installed());
     for (int call = 0; call < 3; ++call) {
       EXPECT_EQ(Screen(L"aaaa"), TRUE) << "call " << call;
-      EXPECT_EQ(views.last_unmapped(), views.last_mapped()) << "the view is released by the handler";
+      EXPECT_EQ(views.last_unmapped(), views.last_mapped())
+          << "the view is released by the handler";
     }
     EXPECT_EQ(views.maps(), 3);
     EXPECT_EQ(views.unmaps(), 3);
   }
   EXPECT_EQ(ExceptionChainHead(), chain) << "the handler chain is as it was";
-  EXPECT_TRUE(before == TakeHandleSnapshot()) << "the mapping and the file are closed";
+  EXPECT_EQ(TakeHandleSnapshot(), before) << "the mapping and the file are closed";
   EXPECT_TRUE(recorder.events().empty()) << "a fault writes no event";
 
   WriteWordList("aaaa\n");
@@ -75,7 +76,7 @@ TEST_F(Faults, AFaultReadingThePasswordAccepts) {
     EXPECT_EQ(ExceptionChainHead(), chain);
   }
   EXPECT_TRUE(recorder.events().empty());
-  EXPECT_TRUE(before == TakeHandleSnapshot());
+  EXPECT_EQ(TakeHandleSnapshot(), before);
   EXPECT_EQ(Screen(L"anything"), FALSE) << "the next call works normally";
 }
 

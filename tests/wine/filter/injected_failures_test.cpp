@@ -183,7 +183,7 @@ TEST_F(InjectedFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
     injection.failing = kFileCalls;
     ++injected;
 
-    EXPECT_TRUE(before == TakeHandleSnapshot()) << "got a different probe handle after the call";
+    EXPECT_EQ(TakeHandleSnapshot(), before) << "got a different probe handle after the call";
     const std::vector<DWORD> expected_events =
         row.identifier ? std::vector<DWORD>{row.identifier} : std::vector<DWORD>{};
     EXPECT_EQ(recorder.identifiers(), expected_events);
@@ -248,7 +248,7 @@ TEST_F(InjectedFailures, AFailingReleaseChangesNothingElse) {
     EXPECT_EQ(Screen(L"listed"), FALSE);
     EXPECT_EQ(Screen(L"other"), TRUE);
     EXPECT_EQ(release.calls, 2 * row.calls_per_screening) << row.function << " calls";
-    EXPECT_TRUE(before == TakeHandleSnapshot()) << "a release after the failing one was skipped";
+    EXPECT_EQ(TakeHandleSnapshot(), before) << "a release after the failing one was skipped";
   }
   EXPECT_TRUE(recorder.events().empty()) << "a failing release is not an unusable list";
 }

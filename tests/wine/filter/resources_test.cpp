@@ -61,7 +61,7 @@ TEST_F(Resources, NoHandleIsLeftOnAnyPath) {
     ScreenAlong(row.path);  // the first call may allocate what the system keeps for good
     const HandleSnapshot before = TakeHandleSnapshot();
     for (int call = 0; call < 5; ++call) EXPECT_EQ(ScreenAlong(row.path), row.verdict);
-    EXPECT_TRUE(before == TakeHandleSnapshot()) << "got a different probe handle after the calls";
+    EXPECT_EQ(TakeHandleSnapshot(), before) << "got a different probe handle after the calls";
   }
 }
 

@@ -5,19 +5,19 @@
 // reports it, and with SSE2 denied, which sends the module down its word-at-a-time scan.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <random>
+#include <functional>
 #include <string>
 
-#include "filter/tests/line_scan_reference.h"
+#include "filter/tests/scan_cases.h"
+#include "tests/common/escaped.h"
+#include "tests/wine/support/faulting_view.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
+#include "tests/wine/support/word_list_test.h"
 #include "tools/common/import_patch.h"
 
 namespace {
-
-const SIZE_T kPage = 4096;
 
 // The module's question about the processor, answered here: passed on to the system, or denied.
 struct ProcessorQuestions {
@@ -80,46 +80,44 @@ std::wstring AsPassword(const std::string &word) {
   return password;
 }
 
-bool ReferenceHolds(const std::string &list, const std::string &word) {
-  return ReferenceListHoldsLine(reinterpret_cast<const unsigned char *>(list.data()),
-                                uint32_t(list.size()),
-                                reinterpret_cast<const unsigned char *>(word.data()),
-                                uint32_t(word.size()));
+// Calls screened through the module, counted from the start of each test.
+int screenings = 0;
+
+// The installed module as an implementation of the scan: the list written as allwords (again only
+// when it changed), then `prepare` run with it, then the word screened as a password; a refused
+// password is a listed line. A fault is reported where it happens.
+ScanImplementation Module(const std::string &name,
+                          std::function<void(const std::string &)> prepare = nullptr) {
+  return {name, [prepare, written = std::string(), first = true](
+                    const std::string &list, const std::string &word) mutable {
+            if (first || list != written) {
+              WriteWordList(list);
+              written = list;
+              first = false;
+            }
+            if (prepare) prepare(list);
+            const LONG faults_before = faults;
+            ++screenings;
+            const bool refused = Screen(AsPassword(word)) == FALSE;
+            EXPECT_EQ(faults, faults_before) << "a fault screening \"" << Escaped(word, 200)
+                                             << "\" on \"" << Escaped(list, 200) << "\"";
+            return refused;
+          }};
 }
 
-std::string Shown(const std::string &text) {
-  std::string shown;
-  for (unsigned char c : text) {
-    char code[8];
-    if (c >= 0x20 && c < 0x7F) {
-      shown += char(c);
-    } else {
-      snprintf(code, sizeof code, "\\x%02x", c);
-      shown += code;
-    }
-  }
-  return shown.size() > 200 ? shown.substr(0, 200) + "..." : shown;
-}
+// A password ends at its first NUL once the module has it.
+ScanRunner ModuleScan(const char *name) { return ScanRunner({Module(name)}, true); }
 
-// PasswordFilter on the list now installed, against the reference; true when they agree.
-bool AgreesWithReference(const std::string &list, const std::string &word) {
-  const BOOLEAN expected = ReferenceHolds(list, word) ? FALSE : TRUE;
-  const BOOLEAN got = Screen(AsPassword(word));
-  if (got == expected) return true;
-  ADD_FAILURE() << "PasswordFilter(\"" << Shown(word) << "\") on \"" << Shown(list) << "\" ("
-                << list.size() << " bytes): got " << int(got) << ", expected " << int(expected);
-  return false;
-}
-
-class Scans : public testing::Test {
+class Scans : public WordListTest {
  protected:
   void SetUp() override {
     faults = 0;
+    screenings = 0;
     handler_ = AddVectoredExceptionHandler(1, &CountAccessViolation);
   }
   void TearDown() override {
     RemoveVectoredExceptionHandler(handler_);
-    DeleteWordList();
+    WordListTest::TearDown();
   }
 
  private:
@@ -127,35 +125,20 @@ class Scans : public testing::Test {
 };
 
 // One line of each length around the vector widths, at each offset of a block, ended in each way,
-// with the word that it is and the near misses that it is not; the module is asked at each call.
+// with the word that it is and the near misses that it is not, and runs of line ends that hold
+// empty lines; the module is asked at each call.
 TEST_F(Scans, FindEachLineLengthAtEveryOffset) {
-  const size_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33};
-  const char *const breaks[] = {"\n", "\r\n", ""};
+  const LineLayouts lines{
+      {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33}, 33, {"\n", "\r\n", ""}, {19}};
   for (const Answer &answer : kAnswers) {
     SCOPED_TRACE(answer.name);
     const AnsweredProcessor processor(answer.deny);
     ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
-    int calls = 0;
-    for (size_t length : lengths) {
-      std::string line(length, 'a');
-      for (size_t i = 0; i < length; ++i) line[i] = char('a' + (i * 7) % 26);
-      std::string wrong_first = line, wrong_last = line;
-      wrong_first[0] = 'Z';
-      wrong_last[length - 1] = 'Z';
-      const std::string words[] = {line, wrong_first, wrong_last, line.substr(0, length - 1)};
-      for (size_t offset = 0; offset <= 33; ++offset) {
-        for (const char *end : breaks) {
-          const std::string before = offset == 0 ? "" : std::string(offset - 1, 'z') + "\n";
-          const std::string list = before + line + end + (*end ? "yyyyyyyyyyyyyyyyyyy" : "");
-          WriteWordList(list);
-          for (const std::string &word : words) {
-            ++calls;
-            if (!AgreesWithReference(list, word)) return;
-          }
-        }
-      }
+    screenings = 0;
+    if (ModuleScan(answer.name).LinesAtEveryOffset(lines)) {
+      ModuleScan(answer.name).EmptyLinesBetweenLineEnds({33, {0, 19}});
     }
-    EXPECT_EQ(questions.asked, kModuleAsks ? calls : 0) << "questions about the processor";
+    EXPECT_EQ(questions.asked, kModuleAsks ? screenings : 0) << "questions about the processor";
     if (kModuleAsks) EXPECT_EQ(questions.feature, DWORD(PF_XMMI64_INSTRUCTIONS_AVAILABLE));
   }
   EXPECT_EQ(faults, 0);
@@ -163,41 +146,22 @@ TEST_F(Scans, FindEachLineLengthAtEveryOffset) {
 
 // Random lists over bytes that probe each shortcut of the wide scans: control bytes 0x08 to 0x0F
 // that pass for line ends until confirmed, 0x01 and '`' beside NUL and 'a', high bytes, runs of
-// CR and LF. The password is one of the list's lines, that line changed, or any run of bytes.
+// CR and LF.
 TEST_F(Scans, AgreeWithTheReferenceOnRandomLists) {
-  std::mt19937 random(1252);
-  const char alphabet[] = {'a', 'a', '`', 'b', '\r', '\n', '\t', '\b', '\x0f', '\0', '\x01',
-                           '\xe9', '\xff'};
+  const RandomLists lists{
+      1252, 150, 1, 300, std::string("aa`b\r\n\t\b\x0f\0\x01\xe9\xff", 13), false, 39};
   for (const Answer &answer : kAnswers) {
     SCOPED_TRACE(answer.name);
     const AnsweredProcessor processor(answer.deny);
     ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
-    for (int round = 0; round < 150; ++round) {
-      std::string list(1 + random() % 300, ' ');
-      for (char &c : list) c = alphabet[random() % sizeof alphabet];
-      WriteWordList(list);
-      for (int pick = 0; pick < 4; ++pick) {
-        const size_t at = random() % list.size();
-        const size_t begin = list.find_last_of("\r\n", at);
-        const size_t line = begin == std::string::npos ? 0 : begin + 1;
-        const size_t end = list.find_first_of("\r\n", line);
-        std::string word = pick == 3 ? list.substr(at, random() % 40)
-                                     : list.substr(line, end == std::string::npos
-                                                             ? std::string::npos
-                                                             : end - line);
-        if (pick == 2 && !word.empty()) word[random() % word.size()] ^= 1;
-        // A NUL ends the password the module gets: the word then is the part before it.
-        word = word.substr(0, word.find('\0'));
-        if (!AgreesWithReference(list, word)) return;
-      }
-    }
+    if (!ModuleScan(answer.name).Random(lists)) break;
   }
   EXPECT_EQ(faults, 0);
 }
 
 // A view that ends exactly at a page boundary with the next page inaccessible, or begins at one
 // with the page before inaccessible: the replaced MapViewOfFile hands the module such a copy of
-// the list, and any read outside it faults.
+// the list, and any read outside it faults. The real file gives the size.
 struct GuardedView {
   bool at_start;
   std::string bytes;
@@ -217,38 +181,31 @@ LPVOID WINAPI MapGuardedView(HANDLE, DWORD, DWORD, DWORD, SIZE_T) {
 
 BOOL WINAPI UnmapGuardedView(LPCVOID) { return VirtualFree(guarded.area, 0, MEM_RELEASE); }
 
+const ImportReplacement kGuardedViews[] = {
+    {"KERNEL32.dll", "MapViewOfFile", reinterpret_cast<void *>(&MapGuardedView)},
+    {"KERNEL32.dll", "UnmapViewOfFile", reinterpret_cast<void *>(&UnmapGuardedView)},
+};
+
+ScanImplementation GuardedModule(const std::string &answer, bool at_start) {
+  return Module(answer + (at_start ? ", view beginning at a page boundary"
+                                   : ", view ending at a page boundary"),
+                [at_start](const std::string &list) {
+                  guarded.at_start = at_start;
+                  guarded.bytes = list;
+                });
+}
+
 TEST_F(Scans, ReadNothingOutsideTheView) {
-  std::mt19937 random(4096);
-  const char alphabet[] = {'a', 'b', '\n', '\r', 'a', 'b'};
-  ScopedImport map(LexsieveModule(), "KERNEL32.dll", "MapViewOfFile",
-                   reinterpret_cast<void *>(&MapGuardedView));
-  ScopedImport unmap(LexsieveModule(), "KERNEL32.dll", "UnmapViewOfFile",
-                     reinterpret_cast<void *>(&UnmapGuardedView));
-  ASSERT_TRUE(map.installed() && unmap.installed());
+  const ScopedImports views(LexsieveModule(), kGuardedViews);
+  ASSERT_TRUE(views.installed());
   for (const Answer &answer : kAnswers) {
     SCOPED_TRACE(answer.name);
     const AnsweredProcessor processor(answer.deny);
     ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
-    for (size_t size = 1; size <= 80; ++size) {
-      std::string list(size, 'a');
-      for (char &c : list) c = alphabet[random() % sizeof alphabet];
-      // The real file gives the size; the view is the guarded copy of the same bytes.
-      WriteWordList(list);
-      guarded.bytes = list;
-      const size_t last = list.find_last_of("\r\n");
-      const std::string words[] = {list.substr(last == std::string::npos ? 0 : last + 1),
-                                   list.substr(0, list.find_first_of("\r\n")), ""};
-      for (bool at_start : {false, true}) {
-        SCOPED_TRACE(at_start ? "view beginning at a page boundary"
-                              : "view ending at a page boundary");
-        guarded.at_start = at_start;
-        for (const std::string &word : words) {
-          if (!AgreesWithReference(list, word)) return;
-        }
-        ASSERT_EQ(faults, 0) << "a read outside the view, list of " << size << " bytes";
-      }
-    }
+    ScanRunner runner({GuardedModule(answer.name, false), GuardedModule(answer.name, true)});
+    if (!runner.Sized({4096, 80, 1})) break;
   }
+  EXPECT_EQ(faults, 0) << "reads outside the view";
 }
 
 // The wide scans hold the password's first and last byte repeated across a register; on x86 the

@@ -56,8 +56,7 @@ TEST_F(Verdicts, FollowTheListLineByLine) {
   for (const VerdictCase &row : kCases) {
     SCOPED_TRACE(row.name);
     WriteWordList(row.list);
-    EXPECT_EQ(Screen(row.password), row.refused ? FALSE : TRUE)
-        << "PasswordFilter, got the other verdict, expected " << (row.refused ? "FALSE" : "TRUE");
+    EXPECT_EQ(Screen(row.password), row.refused ? FALSE : TRUE);
   }
   EXPECT_TRUE(recorder.events().empty()) << "a usable list wrote an event";
 }

@@ -237,7 +237,7 @@ TEST(ModuleLifetime, LoadingAndUnloadingLeavesNothingBehind) {
   load_and_unload();  // the first load may allocate what the loader keeps for good
   const HandleSnapshot before = TakeHandleSnapshot();
   for (int round = 0; round < 3; ++round) load_and_unload();
-  EXPECT_TRUE(before == TakeHandleSnapshot()) << "got a different probe handle after unloading";
+  EXPECT_EQ(TakeHandleSnapshot(), before) << "got a different probe handle after unloading";
 
   EXPECT_TRUE(DeleteFileA(copy.c_str())) << "the file is still in use: " << GetLastError();
   RemoveDirectoryA(folder.c_str());

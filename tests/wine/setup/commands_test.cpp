@@ -59,7 +59,7 @@ TEST_F(SetupTest, InstallThenUninstallLeaveEachListAsExpected) {
 
     EXPECT_TRUE(calls.open_keys().empty()) << "keys left open:" << calls.Shown();
     EXPECT_EQ(calls.stray_closes(), 0) << calls.Shown();
-    EXPECT_TRUE(before == TakeHandleSnapshot()) << "a handle leaked";
+    EXPECT_EQ(TakeHandleSnapshot(), before) << "a handle leaked";
   }
 }
 
@@ -148,7 +148,7 @@ TEST_F(SetupTest, ARefusedRegistryCallFailsItsStepAndStopsTheCommand) {
     ExpectPackages(row.packages_after, row.command);
     EXPECT_EQ(KeyExists(kEventSourceKeyPath), row.source_after) << "the event-source key";
     EXPECT_TRUE(calls.open_keys().empty()) << "keys left open:" << calls.Shown();
-    EXPECT_TRUE(before == TakeHandleSnapshot()) << "a handle leaked";
+    EXPECT_EQ(TakeHandleSnapshot(), before) << "a handle leaked";
   }
 }
 

@@ -114,7 +114,7 @@ TEST_F(InjectedSetupFailures, EachFailingRegistryCallShowsItsCodeAndLeavesNoKeyO
 
     EXPECT_TRUE(calls.open_keys().empty()) << "keys left open:" << calls.Shown();
     EXPECT_EQ(calls.stray_closes(), 0) << "closes of keys the module did not obtain";
-    EXPECT_TRUE(before == TakeHandleSnapshot()) << "got a different probe handle after the command";
+    EXPECT_EQ(TakeHandleSnapshot(), before) << "got a different probe handle after the command";
   }
   std::printf("%zu failures injected into the setup steps\n",
               sizeof kInjections / sizeof kInjections[0]);

@@ -14,6 +14,22 @@ bool WriteWholeFile(const std::string &path, const std::string &bytes) {
           written == bytes.size());
 }
 
+bool WriteLargeFile(const std::string &path, unsigned long long size, const std::string &head,
+                    const std::string &tail) {
+  const UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file || head.size() + tail.size() > size) return false;
+  DWORD written = 0;
+  LARGE_INTEGER at;
+  at.QuadPart = LONGLONG(size - tail.size());
+  return (head.empty() ||
+          WriteFile(file.get(), head.data(), DWORD(head.size()), &written, nullptr)) &&
+         SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) &&
+         (tail.empty() ||
+          WriteFile(file.get(), tail.data(), DWORD(tail.size()), &written, nullptr)) &&
+         SetEndOfFile(file.get());
+}
+
 std::string ReadWholeFile(const std::string &path) {
   const UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -6,5 +6,11 @@
 // Replaces the file at path with exactly these bytes; false when it cannot be written.
 bool WriteWholeFile(const std::string &path, const std::string &bytes);
 
+// Replaces the file at path with one of `size` bytes that begins with head and ends with tail,
+// zeros between: a file past what a view holds, written in a moment (the file system leaves the
+// gap unallocated where it can). False when it cannot be written.
+bool WriteLargeFile(const std::string &path, unsigned long long size, const std::string &head,
+                    const std::string &tail);
+
 // The file's bytes, or "" when it cannot be opened.
 std::string ReadWholeFile(const std::string &path);

@@ -28,6 +28,10 @@ HandleSnapshot TakeHandleSnapshot() {
   return {probe, count};
 }
 
+void PrintTo(const HandleSnapshot &snapshot, std::ostream *out) {
+  *out << "probe " << snapshot.probe << ", " << snapshot.count << " handles";
+}
+
 __attribute__((noinline)) void ScrubDeadStack() {
   volatile unsigned char *area = static_cast<unsigned char *>(alloca(kDepth));
   for (size_t i = 0; i < kDepth; ++i) area[i] = 0;

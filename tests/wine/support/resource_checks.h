@@ -6,6 +6,7 @@
 #include <ntsecapi.h>
 
 #include <cstddef>
+#include <ostream>
 
 // Wine counts no handles (GetProcessHandleCount reports 0), but it gives a new handle the lowest
 // free slot: a probe created and closed before and after a batch of calls gets the same value
@@ -18,6 +19,7 @@ struct HandleSnapshot {
   }
 };
 HandleSnapshot TakeHandleSnapshot();
+void PrintTo(const HandleSnapshot &snapshot, std::ostream *out);
 
 // Zeroes 64 KB of the dead stack below the caller, so that a later look finds only what came
 // after.

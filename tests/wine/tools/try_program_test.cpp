@@ -7,6 +7,7 @@
 
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
+#include "tests/wine/support/word_list_test.h"
 
 namespace {
 
@@ -89,10 +90,7 @@ const LineCase kLines[] = {
     {"the largest code point", "pass\xF4\x8F\xBF\xBFword", true},
 };
 
-class TryProgram : public testing::Test {
- protected:
-  void TearDown() override { DeleteWordList(); }
-};
+class TryProgram : public WordListTest {};
 
 TEST_F(TryProgram, PrintsTheModulesVerdictForEachLine) {
   for (const DryRunCase &row : kDryRuns) {
@@ -116,13 +114,7 @@ TEST_F(TryProgram, ShowsTheEventOfAListTooLargeToMap) {
 #ifdef _WIN64
   GTEST_SKIP() << "a 64-bit process maps 3 GiB whole";
 #endif
-  HANDLE file = CreateFileA(WordListPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  LARGE_INTEGER end;
-  end.QuadPart = LONGLONG(3) << 30;
-  ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
-  CloseHandle(file);
+  ASSERT_TRUE(WriteLargeFile(WordListPath(), 3ull << 30, "", ""));
   const ProgramRun run = RunProgram(Try(), "winter\n");
   // Wine creates the mapping object and fails the view; Windows may refuse the object (event 3).
   EXPECT_EQ(run.out, "accepted; error event 4 from Verbwarden: Cannot map dictionary file\n")
