@@ -120,6 +120,17 @@ class Scans : public WordListTest {
     WordListTest::TearDown();
   }
 
+  // Runs body under each answer to the module's question about the processor, counting the
+  // questions from zero each time, until body returns false.
+  static void UnderEachAnswer(const std::function<bool(const Answer &)> &body) {
+    for (const Answer &answer : kAnswers) {
+      SCOPED_TRACE(answer.name);
+      const AnsweredProcessor processor(answer.deny);
+      ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
+      if (!body(answer)) return;
+    }
+  }
+
  private:
   void *handler_ = nullptr;
 };
@@ -130,17 +141,14 @@ class Scans : public WordListTest {
 TEST_F(Scans, FindEachLineLengthAtEveryOffset) {
   const LineLayouts lines{
       {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33}, 33, {"\n", "\r\n", ""}, {19}};
-  for (const Answer &answer : kAnswers) {
-    SCOPED_TRACE(answer.name);
-    const AnsweredProcessor processor(answer.deny);
-    ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
+  UnderEachAnswer([&lines](const Answer &answer) {
     screenings = 0;
-    if (ModuleScan(answer.name).LinesAtEveryOffset(lines)) {
-      ModuleScan(answer.name).EmptyLinesBetweenLineEnds({33, {0, 19}});
-    }
+    const bool agreed = ModuleScan(answer.name).LinesAtEveryOffset(lines) &&
+                        ModuleScan(answer.name).EmptyLinesBetweenLineEnds({33, {0, 19}});
     EXPECT_EQ(questions.asked, kModuleAsks ? screenings : 0) << "questions about the processor";
     if (kModuleAsks) EXPECT_EQ(questions.feature, DWORD(PF_XMMI64_INSTRUCTIONS_AVAILABLE));
-  }
+    return agreed;
+  });
   EXPECT_EQ(faults, 0);
 }
 
@@ -150,12 +158,8 @@ TEST_F(Scans, FindEachLineLengthAtEveryOffset) {
 TEST_F(Scans, AgreeWithTheReferenceOnRandomLists) {
   const RandomLists lists{
       1252, 150, 1, 300, std::string("aa`b\r\n\t\b\x0f\0\x01\xe9\xff", 13), false, 39};
-  for (const Answer &answer : kAnswers) {
-    SCOPED_TRACE(answer.name);
-    const AnsweredProcessor processor(answer.deny);
-    ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
-    if (!ModuleScan(answer.name).Random(lists)) break;
-  }
+  UnderEachAnswer(
+      [&lists](const Answer &answer) { return ModuleScan(answer.name).Random(lists); });
   EXPECT_EQ(faults, 0);
 }
 
@@ -198,13 +202,10 @@ ScanImplementation GuardedModule(const std::string &answer, bool at_start) {
 TEST_F(Scans, ReadNothingOutsideTheView) {
   const ScopedImports views(LexsieveModule(), kGuardedViews);
   ASSERT_TRUE(views.installed());
-  for (const Answer &answer : kAnswers) {
-    SCOPED_TRACE(answer.name);
-    const AnsweredProcessor processor(answer.deny);
-    ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
+  UnderEachAnswer([](const Answer &answer) {
     ScanRunner runner({GuardedModule(answer.name, false), GuardedModule(answer.name, true)});
-    if (!runner.Sized({4096, 80, 1})) break;
-  }
+    return runner.Sized({4096, 80, 1});
+  });
   EXPECT_EQ(faults, 0) << "reads outside the view";
 }
 
@@ -215,10 +216,7 @@ TEST_F(Scans, LeaveNoRunOfThePasswordsBytesOnTheStack) {
   WriteWordList(std::string(5000, 'q') + "\nQuartzJ\n" + std::string(300, 'z') + "\n");
   wchar_t quartz[] = L"QuartzJ";
   UNICODE_STRING password = {14, 14, quartz};
-  for (const Answer &answer : kAnswers) {
-    SCOPED_TRACE(answer.name);
-    const AnsweredProcessor processor(answer.deny);
-    ASSERT_EQ(processor.installed(), kModuleAsks) << "an import of IsProcessorFeaturePresent";
+  UnderEachAnswer([&password](const Answer &) {
     for (const char *run : {"QQQQ", "JJJJ"}) {
       ScrubDeadStack();
       BOOLEAN verdict = 2;
@@ -226,7 +224,8 @@ TEST_F(Scans, LeaveNoRunOfThePasswordsBytesOnTheStack) {
           << "runs of \"" << run[0] << "\" found on the dead stack";
       EXPECT_EQ(verdict, FALSE);
     }
-  }
+    return true;
+  });
 }
 
 }  // namespace

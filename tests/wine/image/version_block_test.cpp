@@ -38,12 +38,20 @@ std::vector<unsigned char> ReadVersionInfo() {
   return block;
 }
 
-TEST(VersionBlock, FixedPart) {
-  std::vector<unsigned char> block = ReadVersionInfo();
-  ASSERT_FALSE(block.empty()) << "GetFileVersionInfoA failed with " << GetLastError();
+// The block as GetFileVersionInfoA reads it from the installed file.
+class VersionBlock : public testing::Test {
+ protected:
+  void SetUp() override {
+    block_ = ReadVersionInfo();
+    ASSERT_FALSE(block_.empty()) << "GetFileVersionInfoA failed with " << GetLastError();
+  }
+  std::vector<unsigned char> block_;
+};
+
+TEST_F(VersionBlock, FixedPart) {
   VS_FIXEDFILEINFO *fixed = nullptr;
   UINT size = 0;
-  ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void **>(&fixed), &size));
+  ASSERT_TRUE(VerQueryValueA(block_.data(), "\\", reinterpret_cast<void **>(&fixed), &size));
   ASSERT_EQ(size, sizeof(VS_FIXEDFILEINFO));
   EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
   EXPECT_EQ(fixed->dwStrucVersion, 0x00010000u);
@@ -60,12 +68,10 @@ TEST(VersionBlock, FixedPart) {
   EXPECT_EQ(fixed->dwFileDateLS, 0u);
 }
 
-TEST(VersionBlock, TranslationAndStrings) {
-  std::vector<unsigned char> block = ReadVersionInfo();
-  ASSERT_FALSE(block.empty()) << "GetFileVersionInfoA failed with " << GetLastError();
+TEST_F(VersionBlock, TranslationAndStrings) {
   WORD *translation = nullptr;
   UINT size = 0;
-  ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation",
+  ASSERT_TRUE(VerQueryValueA(block_.data(), "\\VarFileInfo\\Translation",
                              reinterpret_cast<void **>(&translation), &size));
   ASSERT_EQ(size, 2 * sizeof(WORD)) << "expected exactly one language and code page pair";
   EXPECT_EQ(translation[0], 0x0419);
@@ -75,7 +81,7 @@ TEST(VersionBlock, TranslationAndStrings) {
     SCOPED_TRACE(row.key);
     char *value = nullptr;
     size = 0;
-    ASSERT_TRUE(VerQueryValueA(block.data(), (std::string(kStringTable) + row.key).c_str(),
+    ASSERT_TRUE(VerQueryValueA(block_.data(), (std::string(kStringTable) + row.key).c_str(),
                                reinterpret_cast<void **>(&value), &size))
         << "no such key in the string table";
     const std::string text(value);
@@ -125,7 +131,7 @@ bool ParseNode(const unsigned char *bytes, size_t offset, size_t end, VersionNod
 
 // A second string table or language would be found by some readers and not by others: the
 // block holds exactly one of each, and no key beyond the eight.
-TEST(VersionBlock, TreeHoldsOneStringTableAndOneTranslation) {
+TEST_F(VersionBlock, TreeHoldsOneStringTableAndOneTranslation) {
   const unsigned char *bytes = nullptr;
   DWORD size = 0;
   ASSERT_TRUE(FindModuleResource(LexsieveModule(), RT_VERSION, kRussian, &bytes, &size))
