@@ -49,8 +49,7 @@ class LoadedImage {
     if (nt_ == nullptr || rva == 0) return nullptr;
     const IMAGE_SECTION_HEADER *section = IMAGE_FIRST_SECTION(nt_);
     for (WORD i = 0; i < nt_->FileHeader.NumberOfSections; ++i, ++section) {
-      if (rva >= section->VirtualAddress &&
-          rva - section->VirtualAddress < Extent(*section)) {
+      if (rva >= section->VirtualAddress && rva - section->VirtualAddress < Extent(*section)) {
         return section;
       }
     }
@@ -83,8 +82,8 @@ void *ReplaceImport(HMODULE module, const char *dll, const char *function, void 
     // imports cannot be told apart, and a zero there would point the walk at the headers.
     if (name == nullptr || lstrcmpiA(name, dll) != 0 || import->OriginalFirstThunk == 0) continue;
     for (ULONG_PTR i = 0;; ++i) {
-      const auto *names = image.At<IMAGE_THUNK_DATA>(
-          import->OriginalFirstThunk + i * sizeof(IMAGE_THUNK_DATA));
+      const auto *names =
+          image.At<IMAGE_THUNK_DATA>(import->OriginalFirstThunk + i * sizeof(IMAGE_THUNK_DATA));
       auto *slot = image.At<IMAGE_THUNK_DATA>(import->FirstThunk + i * sizeof(IMAGE_THUNK_DATA));
       if (names == nullptr || slot == nullptr || names->u1.AddressOfData == 0) break;
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
@@ -105,8 +104,7 @@ void *ReplaceImport(HMODULE module, const char *dll, const char *function, void 
   }
 }
 
-ScopedImport::ScopedImport(HMODULE module, const char *dll, const char *function,
-                           void *replacement)
+ScopedImport::ScopedImport(HMODULE module, const char *dll, const char *function, void *replacement)
     : module_(module),
       dll_(dll),
       function_(function),

@@ -5,11 +5,11 @@
 namespace {
 
 // Bounds that no Lexsieve module comes near; they keep every loop and every mapping small.
-const uint32_t kMaxSections = 96;                     // the loader's own limit
-const uint64_t kMaxImageSize = uint64_t(64) << 20;    // SizeOfImage
-const uint32_t kMaxNameLength = 512;                  // an export, import or library name
+const uint32_t kMaxSections = 96;                   // the loader's own limit
+const uint64_t kMaxImageSize = uint64_t(64) << 20;  // SizeOfImage
+const uint32_t kMaxNameLength = 512;                // an export, import or library name
 const uint32_t kMaxImportedLibraries = 256;
-const uint32_t kMaxThunks = 65536;                    // in all imported libraries
+const uint32_t kMaxThunks = 65536;  // in all imported libraries
 const uint32_t kMaxVersionDepth = 8;
 
 // Resource type and name identifiers, and the languages of Lexsieve's two resources.
@@ -53,9 +53,7 @@ class ModuleReader {
   bool InFile(uint64_t offset, uint64_t length) const {
     return offset <= size_ && length <= size_ - offset;
   }
-  uint16_t U16(uint64_t offset) const {
-    return uint16_t(bytes_[offset] | bytes_[offset + 1] << 8);
-  }
+  uint16_t U16(uint64_t offset) const { return uint16_t(bytes_[offset] | bytes_[offset + 1] << 8); }
   uint32_t U32(uint64_t offset) const {
     return uint32_t(U16(offset)) | uint32_t(U16(offset + 2)) << 16;
   }
@@ -148,7 +146,7 @@ bool ModuleReader::StringAt(uint32_t rva, std::string *text) const {
   const Section *section = nullptr;
   if (rva == 0 || !Locate(rva, 1, &offset, &section)) return false;
   const uint64_t end = section->raw_offset +
-      (section->raw_size < section->mapped ? section->raw_size : section->mapped);
+                       (section->raw_size < section->mapped ? section->raw_size : section->mapped);
   text->clear();
   for (uint64_t at = offset; at < end; ++at) {
     if (bytes_[at] == 0) return true;
@@ -308,6 +306,7 @@ bool ModuleReader::ReadImports() {
       return Damaged("its import directory lies outside it");
     }
     const uint32_t lookup = U32(at);
+    const uint32_t bound = U32(at + 4);  // time stamp: not 0 when bound ahead of loading
     const uint32_t name = U32(at + 12);
     const uint32_t slots = U32(at + 16);
     if (lookup == 0 && name == 0 && slots == 0) return true;
@@ -324,6 +323,12 @@ bool ModuleReader::ReadImports() {
         return Damaged(which + "'s thunk table lies outside it");
       }
       const uint64_t value = pe32_plus_ ? U64(entry) : U32(entry);
+      // Until the loader binds it, the address table is a copy of the lookup table: one that
+      // ends elsewhere or names other functions would leave slots the loader never fills.
+      const uint64_t slot_value = pe32_plus_ ? U64(slot) : U32(slot);
+      if (bound == 0 && slot_value != value) {
+        return Damaged(which + "'s address table does not match its lookup table");
+      }
       if (value == 0) break;
       const bool by_ordinal = pe32_plus_ ? (value >> 63) != 0 : (value >> 31) != 0;
       if (by_ordinal) continue;
@@ -347,8 +352,7 @@ bool ModuleReader::ReadResources() {
 
 // One table of the resource tree, at offset from its root; level 0 holds types, 1 names and 2
 // languages. Offsets are checked against the resource directory's own extent.
-bool ModuleReader::ReadResourceDirectory(uint32_t offset, int level, uint32_t type,
-                                         uint32_t name) {
+bool ModuleReader::ReadResourceDirectory(uint32_t offset, int level, uint32_t type, uint32_t name) {
   if (offset > resources_.size || resources_.size - offset < 16) {
     return Damaged("a resource table lies outside the resource directory");
   }
@@ -359,7 +363,8 @@ bool ModuleReader::ReadResourceDirectory(uint32_t offset, int level, uint32_t ty
     return Damaged("a resource table runs past the resource directory");
   }
   resource_entries_ += count;
-  if (resource_entries_ * 8 > resources_.size) return Damaged("the resource tree shares its tables");
+  if (resource_entries_ * 8 > resources_.size)
+    return Damaged("the resource tree shares its tables");
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t entry = at + 16 + uint64_t(i) * 8;
     const uint32_t id = U32(entry);
@@ -470,7 +475,8 @@ bool ModuleReader::ReadVersionNode(uint64_t at, uint64_t end, uint32_t depth,
       if (unit == 0) break;
       value += unit;
     }
-    if (here == u"\\VS_VERSION_INFO\\StringFileInfo\\041904b0\\InternalName") internal_name_ = value;
+    if (here == u"\\VS_VERSION_INFO\\StringFileInfo\\041904b0\\InternalName")
+      internal_name_ = value;
     if (here == u"\\VS_VERSION_INFO\\StringFileInfo\\041904b0\\ProductName") product_name_ = value;
     if (here == u"\\VS_VERSION_INFO\\StringFileInfo\\041904b0\\FileVersion") file_version_ = value;
   }
@@ -514,7 +520,8 @@ bool ModuleReader::ReadMessageTable() {
       if (length < 4 || length > size - entry) {
         return Damaged("its message entry " + std::to_string(id) + " runs past the table");
       }
-      if (flags > 1) return Damaged("its message entry " + std::to_string(id) + " is of no known kind");
+      if (flags > 1)
+        return Damaged("its message entry " + std::to_string(id) + " is of no known kind");
       if (id >= 1 && id <= kModuleEventCount) {
         std::string &text = facts_.event_texts[id - 1];
         if (flags == 1) {
@@ -556,7 +563,8 @@ ModuleFileFacts ModuleReader::Read() {
     }
     for (uint32_t id = 1; finding_.reason.empty() && id <= kModuleEventCount; ++id) {
       if ((seen_events_ & (1u << id)) == 0) {
-        Fail(ModuleFileVerdict::kNotLexsieve, "its message table lacks event " + std::to_string(id));
+        Fail(ModuleFileVerdict::kNotLexsieve,
+             "its message table lacks event " + std::to_string(id));
       }
     }
   }

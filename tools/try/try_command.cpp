@@ -32,8 +32,8 @@ void PrintUsage(FILE *to, const char *program) {
 
 std::string Utf8(const std::wstring &text) {
   if (text.empty()) return "";
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string bytes(size_t(length > 0 ? length : 0), '\0');
   if (length > 0) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &bytes[0], length, nullptr,
@@ -189,8 +189,10 @@ Tally ScreenInput(const char *program, PasswordFilterRoutine filter, const Modul
 
 int ExitStatus(const char *program, const Tally &tally) {
   if (tally.unusable) {
-    fprintf(stderr, "%s: the word list was unusable: the module accepts every password and "
-                    "writes an event for each\n", program);
+    fprintf(stderr,
+            "%s: the word list was unusable: the module accepts every password and "
+            "writes an event for each\n",
+            program);
   }
   if (tally.unusable || tally.unscreened) return kTryTrouble;
   return tally.refused ? kTrySomeRefused : kTryAllAccepted;
@@ -201,9 +203,7 @@ int ExitStatus(const char *program, const Tally &tally) {
 int RunTry(const char *program, const std::vector<std::wstring> &arguments) {
   std::wstring path;
   switch (ParseArguments(arguments, &path)) {
-    case Request::kHelp:
-      PrintUsage(stdout, program);
-      return kTryAllAccepted;
+    case Request::kHelp: PrintUsage(stdout, program); return kTryAllAccepted;
     case Request::kBadUsage:
       fprintf(stderr, "%s: takes one module path at most, and passwords only on standard input\n",
               program);

@@ -1,8 +1,9 @@
 // The dry run's input buffers hold no copy of a password once it has been screened. The probe
 // looks through the whole object for the password's bytes and for its UTF-16 units; it is first
 // shown to find the copies that are there before the wipe.
-#include <gtest/gtest.h>
+#include "tools/try/password_lines.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <string>
 
 #include "tools/common/owners.h"
-#include "tools/try/password_lines.h"
 
 namespace {
 

@@ -97,9 +97,8 @@ const Spoilt kSpoilt[] = {
     {"a gap before a section",
      [](SyntheticModule &m) { m.Put32(m.sections + 40 + kAddress, m.data_address + 0x1000); },
      V::kDamaged, "section 2 does not follow"},
-    {"sections overlapping",
-     [](SyntheticModule &m) { m.Put32(m.sections + kVirtualSize, 0x1001); }, V::kDamaged,
-     "section 2 does not follow"},
+    {"sections overlapping", [](SyntheticModule &m) { m.Put32(m.sections + kVirtualSize, 0x1001); },
+     V::kDamaged, "section 2 does not follow"},
     {"a section of no size",
      [](SyntheticModule &m) {
        m.Put32(m.sections + kVirtualSize, 0);
@@ -142,11 +141,11 @@ const Spoilt kSpoilt[] = {
        m.Put32(m.optional + kDirectories, m.data_address + m.Get32(m.sections + 40 + 8) - 20);
      },
      V::kDamaged, "export directory lies outside"},
-    {"more export names than functions",
-     [](SyntheticModule &m) { m.Put32(m.exports + 24, 2); }, V::kDamaged,
-     "export tables lie outside"},
-    {"export functions of gigabytes", [](SyntheticModule &m) { m.Put32(m.exports + 20, 0x40000000); },
+    {"more export names than functions", [](SyntheticModule &m) { m.Put32(m.exports + 24, 2); },
      V::kDamaged, "export tables lie outside"},
+    {"export functions of gigabytes",
+     [](SyntheticModule &m) { m.Put32(m.exports + 20, 0x40000000); }, V::kDamaged,
+     "export tables lie outside"},
     {"export name past the image", [](SyntheticModule &m) { m.Put32(m.export_names, kFar); },
      V::kDamaged, "export name 1 lies outside"},
     {"export name at address 0", [](SyntheticModule &m) { m.Put32(m.export_names, 0); },
@@ -156,14 +155,14 @@ const Spoilt kSpoilt[] = {
     {"PasswordFilter in the data",
      [](SyntheticModule &m) { m.Put32(m.export_functions, m.RvaOf(m.imports)); }, V::kDamaged,
      "PasswordFilter export lies outside its code"},
-    {"PasswordFilter forwarded", [](SyntheticModule &m) { m.Put32(m.export_functions, m.RvaOf(m.exports)); },
-     V::kNotLexsieve, "PasswordFilter is another module's"},
+    {"PasswordFilter forwarded",
+     [](SyntheticModule &m) { m.Put32(m.export_functions, m.RvaOf(m.exports)); }, V::kNotLexsieve,
+     "PasswordFilter is another module's"},
     {"no PasswordFilter among the names",
-     [](SyntheticModule &m) { m.Put32(m.export_names, m.Get32(m.exports + 12)); },
-     V::kNotLexsieve, "no PasswordFilter export"},
-    {"no export directory",
-     [](SyntheticModule &m) { m.Put32(m.optional + kDirectories, 0); }, V::kNotLexsieve,
+     [](SyntheticModule &m) { m.Put32(m.export_names, m.Get32(m.exports + 12)); }, V::kNotLexsieve,
      "no PasswordFilter export"},
+    {"no export directory", [](SyntheticModule &m) { m.Put32(m.optional + kDirectories, 0); },
+     V::kNotLexsieve, "no PasswordFilter export"},
     // Imports.
     {"import directory past the image",
      [](SyntheticModule &m) { m.Put32(m.optional + kDirectories + 8, kFar); }, V::kDamaged,
@@ -181,9 +180,21 @@ const Spoilt kSpoilt[] = {
      V::kDamaged, "import 1's thunk table lies outside"},
     {"no address table", [](SyntheticModule &m) { m.Put32(m.imports + 16, 0); }, V::kDamaged,
      "import 1 has no address table"},
-    {"function name past the image", [](SyntheticModule &m) { m.Put32(m.import_lookup, kFar); },
+    {"no lookup table: the names in the address table, as old linkers leave them",
+     [](SyntheticModule &m) { m.Put32(m.imports, 0); }, V::kLexsieve, ""},
+    {"lookup table zeroed", [](SyntheticModule &m) { m.Put32(m.import_lookup, 0); }, V::kDamaged,
+     "import 1's address table does not match its lookup table"},
+    {"function name past the image",
+     [](SyntheticModule &m) {
+       m.Put32(m.import_lookup, kFar);
+       m.Put32(m.import_lookup + 8, kFar);
+     },
      V::kDamaged, "import 1's function name 1 lies outside"},
-    {"function name in the headers", [](SyntheticModule &m) { m.Put32(m.import_lookup, 0x40); },
+    {"function name in the headers",
+     [](SyntheticModule &m) {
+       m.Put32(m.import_lookup, 0x40);
+       m.Put32(m.import_lookup + 8, 0x40);
+     },
      V::kDamaged, "import 1's function name 1 lies outside"},
     // Resources.
     {"no resources", [](SyntheticModule &m) { m.Put32(m.optional + kDirectories + 16, 0); },
@@ -217,8 +228,9 @@ const Spoilt kSpoilt[] = {
      [](SyntheticModule &m) { m.Put32(m.version_entry + 4, m.Get32(m.version_entry + 4) + 0x200); },
      V::kDamaged, "resource's data lies outside"},
     // The version block.
-    {"version block whose length says 0xFFFF", [](SyntheticModule &m) { m.Put16(m.version, 0xFFFF); },
-     V::kDamaged, "version block runs past its resource"},
+    {"version block whose length says 0xFFFF",
+     [](SyntheticModule &m) { m.Put16(m.version, 0xFFFF); }, V::kDamaged,
+     "version block runs past its resource"},
     {"version block of length 0", [](SyntheticModule &m) { m.Put16(m.version, 0); }, V::kDamaged,
      "version block runs past its resource"},
     {"version block cut to its first bytes",
@@ -230,8 +242,8 @@ const Spoilt kSpoilt[] = {
        m.Put16(m.version, 40);
      },
      V::kDamaged, "key of its version block has no end"},
-    {"version block without its fixed part",
-     [](SyntheticModule &m) { m.Put32(m.version + 40, 0); }, V::kDamaged, "no fixed part"},
+    {"version block without its fixed part", [](SyntheticModule &m) { m.Put32(m.version + 40, 0); },
+     V::kDamaged, "no fixed part"},
     {"version value past its entry",
      [](SyntheticModule &m) { m.Put16(m.internal_name - 30, 0x4000); }, V::kDamaged,
      "value of its version block runs past"},
@@ -243,8 +255,9 @@ const Spoilt kSpoilt[] = {
     // The message table.
     {"message blocks of gigabytes", [](SyntheticModule &m) { m.Put32(m.messages, 0x40000000); },
      V::kDamaged, "message blocks run past it"},
-    {"message entries past the table", [](SyntheticModule &m) { m.Put32(m.message_block + 8, 0x10000); },
-     V::kDamaged, "message block 1 runs past the table"},
+    {"message entries past the table",
+     [](SyntheticModule &m) { m.Put32(m.message_block + 8, 0x10000); }, V::kDamaged,
+     "message block 1 runs past the table"},
     {"message entry running past its block",
      [](SyntheticModule &m) { m.Put16(m.messages + 16, 0x1000); }, V::kDamaged,
      "message entry 1 runs past the table"},
@@ -285,8 +298,7 @@ TEST(ModuleFile, RefusesAModuleSpoiltInOneWay) {
 TEST(ModuleFile, RefusesAModuleCutShortAnywhere) {
   const SyntheticModule module = MakeSyntheticModule();
   for (size_t length = 0; length < module.bytes.size(); ++length) {
-    const std::vector<unsigned char> cut(module.bytes.begin(),
-                                         module.bytes.begin() + long(length));
+    const std::vector<unsigned char> cut(module.bytes.begin(), module.bytes.begin() + long(length));
     const ModuleFileFacts facts = Read(cut);
     ASSERT_NE(facts.verdict, ModuleFileVerdict::kLexsieve) << "cut to " << length << " bytes";
     ASSERT_NE(facts.reason, "") << "cut to " << length << " bytes";

@@ -245,11 +245,11 @@ SyntheticModule MakeSyntheticModule(const std::vector<std::string> &texts) {
       {StringNode(u"FileVersion", u"1, 0, 0, 1"), StringNode(u"InternalName", u"Lexsieve"),
        StringNode(u"ProductName", u"Verbwarden")});
   std::vector<unsigned char> translation = {0x19, 0x04, 0xB0, 0x04};
-  const std::vector<unsigned char> block = VersionNode(
-      u"VS_VERSION_INFO", 0, fixed, 52,
-      {VersionNode(u"StringFileInfo", 1, {}, 0, {table_node}),
-       VersionNode(u"VarFileInfo", 1, {}, 0,
-                   {VersionNode(u"Translation", 0, translation, 4, {})})});
+  const std::vector<unsigned char> block =
+      VersionNode(u"VS_VERSION_INFO", 0, fixed, 52,
+                  {VersionNode(u"StringFileInfo", 1, {}, 0, {table_node}),
+                   VersionNode(u"VarFileInfo", 1, {}, 0,
+                               {VersionNode(u"Translation", 0, translation, 4, {})})});
   m.version = w.Append(block);
   const size_t resources_end = w.size();
   w.Align(kFileAlignment);
