@@ -8,80 +8,71 @@ RegistryCallLog *current = nullptr;
 
 // In the order of the table of replacements below.
 enum { kOpen, kCreate, kQuery, kSet, kDelete, kClose };
+const char *const kNames[] = {"RegOpenKeyExA",  "RegCreateKeyExA", "RegQueryValueExA",
+                              "RegSetValueExA", "RegDeleteKeyA",   "RegCloseKey"};
 
 template <typename Function>
 Function Real(int index) {
   return reinterpret_cast<Function>(current->Real(index));
 }
 
-LONG WINAPI LogRegOpenKeyExA(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY key) {
+// The call passed on to the real function, unless the log refuses it; either way recorded.
+template <int kCall, typename Function, typename... Arguments>
+LONG PassedOn(Arguments... arguments) {
   LONG code;
-  if (!current->Refuses("RegOpenKeyExA", &code)) {
-    code = Real<decltype(&RegOpenKeyExA)>(kOpen)(root, path, options, access, key);
-    if (code == ERROR_SUCCESS) current->Opened(*key);
-  }
-  current->Record("RegOpenKeyExA", code);
+  if (!current->Refuses(kNames[kCall], &code)) code = Real<Function>(kCall)(arguments...);
+  current->Record(kNames[kCall], code);
+  return code;
+}
+
+// A refusal is a failure code: only a real open hands out a key.
+LONG WINAPI LogRegOpenKeyExA(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY key) {
+  const LONG code =
+      PassedOn<kOpen, decltype(&RegOpenKeyExA)>(root, path, options, access, key);
+  if (code == ERROR_SUCCESS) current->Opened(*key);
   return code;
 }
 
 LONG WINAPI LogRegCreateKeyExA(HKEY root, LPCSTR path, DWORD reserved, LPSTR class_name,
                                DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
                                PHKEY key, LPDWORD disposition) {
-  LONG code;
-  if (!current->Refuses("RegCreateKeyExA", &code)) {
-    code = Real<decltype(&RegCreateKeyExA)>(kCreate)(root, path, reserved, class_name, options,
-                                                     access, security, key, disposition);
-    if (code == ERROR_SUCCESS) current->Opened(*key);
-  }
-  current->Record("RegCreateKeyExA", code);
+  const LONG code = PassedOn<kCreate, decltype(&RegCreateKeyExA)>(
+      root, path, reserved, class_name, options, access, security, key, disposition);
+  if (code == ERROR_SUCCESS) current->Opened(*key);
   return code;
 }
 
 LONG WINAPI LogRegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                 LPDWORD size) {
-  LONG code;
-  if (!current->Refuses("RegQueryValueExA", &code)) {
-    code = Real<decltype(&RegQueryValueExA)>(kQuery)(key, name, reserved, type, data, size);
-  }
-  current->Record("RegQueryValueExA", code);
-  return code;
+  return PassedOn<kQuery, decltype(&RegQueryValueExA)>(key, name, reserved, type, data, size);
 }
 
 LONG WINAPI LogRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE *data,
                               DWORD size) {
-  LONG code;
-  if (!current->Refuses("RegSetValueExA", &code)) {
-    code = Real<decltype(&RegSetValueExA)>(kSet)(key, name, reserved, type, data, size);
-  }
-  current->Record("RegSetValueExA", code);
-  return code;
+  return PassedOn<kSet, decltype(&RegSetValueExA)>(key, name, reserved, type, data, size);
 }
 
 LONG WINAPI LogRegDeleteKeyA(HKEY root, LPCSTR path) {
-  LONG code;
-  if (!current->Refuses("RegDeleteKeyA", &code)) {
-    code = Real<decltype(&RegDeleteKeyA)>(kDelete)(root, path);
-  }
-  current->Record("RegDeleteKeyA", code);
-  return code;
+  return PassedOn<kDelete, decltype(&RegDeleteKeyA)>(root, path);
 }
 
+// A refused close still closes: only its result is the refusal.
 LONG WINAPI LogRegCloseKey(HKEY key) {
   LONG code = Real<decltype(&RegCloseKey)>(kClose)(key);
   current->Closed(key);
   LONG refused;
-  if (current->Refuses("RegCloseKey", &refused)) code = refused;
-  current->Record("RegCloseKey", code);
+  if (current->Refuses(kNames[kClose], &refused)) code = refused;
+  current->Record(kNames[kClose], code);
   return code;
 }
 
 const ImportReplacement kRegistryCalls[] = {
-    {"ADVAPI32.dll", "RegOpenKeyExA", reinterpret_cast<void *>(&LogRegOpenKeyExA)},
-    {"ADVAPI32.dll", "RegCreateKeyExA", reinterpret_cast<void *>(&LogRegCreateKeyExA)},
-    {"ADVAPI32.dll", "RegQueryValueExA", reinterpret_cast<void *>(&LogRegQueryValueExA)},
-    {"ADVAPI32.dll", "RegSetValueExA", reinterpret_cast<void *>(&LogRegSetValueExA)},
-    {"ADVAPI32.dll", "RegDeleteKeyA", reinterpret_cast<void *>(&LogRegDeleteKeyA)},
-    {"ADVAPI32.dll", "RegCloseKey", reinterpret_cast<void *>(&LogRegCloseKey)},
+    {"ADVAPI32.dll", kNames[kOpen], reinterpret_cast<void *>(&LogRegOpenKeyExA)},
+    {"ADVAPI32.dll", kNames[kCreate], reinterpret_cast<void *>(&LogRegCreateKeyExA)},
+    {"ADVAPI32.dll", kNames[kQuery], reinterpret_cast<void *>(&LogRegQueryValueExA)},
+    {"ADVAPI32.dll", kNames[kSet], reinterpret_cast<void *>(&LogRegSetValueExA)},
+    {"ADVAPI32.dll", kNames[kDelete], reinterpret_cast<void *>(&LogRegDeleteKeyA)},
+    {"ADVAPI32.dll", kNames[kClose], reinterpret_cast<void *>(&LogRegCloseKey)},
 };
 
 }  // namespace
