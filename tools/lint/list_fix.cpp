@@ -24,10 +24,14 @@ class Fixer : public LineVisitor {
       ++report_->duplicates_dropped;
       return;
     }
-    LineBytes bytes(source_, line.offset, line.depth, line.number == 1);
-    unsigned char byte = 0;
-    while (bytes.Next(&byte)) Put(byte);
-    if (bytes.failed()) report_->read_failed = true;
+    if (line.depth == 0) {
+      CopyBytes(line);
+    } else {
+      LineBytes bytes(source_, line.offset, line.depth, line.number == 1);
+      unsigned char byte = 0;
+      while (bytes.Next(&byte)) Put(byte);
+      if (bytes.failed()) report_->read_failed = true;
+    }
     if (line.ending != LineEnding::kNone) Put('\n');
     if (line.ending == LineEnding::kCrLf || line.ending == LineEnding::kCr) {
       ++report_->ends_changed;
@@ -45,9 +49,27 @@ class Fixer : public LineVisitor {
   const DuplicateIndex &duplicates() const { return duplicates_; }
 
  private:
+  // A line written as it is, its bytes read straight into the buffer.
+  void CopyBytes(const LineInfo &line) {
+    uint64_t offset = line.offset, left = line.length;
+    while (left > 0) {
+      if (used_ == sizeof buffer_) Flush();
+      const size_t room = sizeof buffer_ - used_;
+      size_t got = 0;
+      if (!source_.ReadAt(offset, buffer_ + used_, left < room ? size_t(left) : room, &got) ||
+          got == 0) {
+        report_->read_failed = true;
+        return;
+      }
+      used_ += got;
+      offset += got;
+      left -= got;
+    }
+  }
+
   void Put(unsigned char byte) {
-    buffer_[used_++] = byte;
     if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = byte;
   }
 
   ListSource &source_;

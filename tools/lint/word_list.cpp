@@ -435,7 +435,7 @@ LineBytes::LineBytes(ListSource &source, uint64_t offset, int depth, bool first_
       position_(0),
       count_(0),
       next_read_(64) {
-  for (int i = 0; i < depth; ++i) layers_[i].started = !first_line;
+  for (int i = 0; i < depth; ++i) layers_[i] = {!first_line, 0, {0, 0, 0}, 0, 0};
 }
 
 bool LineBytes::NextRaw(unsigned char *byte) {

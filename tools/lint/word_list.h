@@ -119,12 +119,12 @@ class LineBytes {
  private:
   // What one conversion has decoded but not yet handed on: byte-order-mark bytes held back at
   // the start of the first line, then let through when they turn out to be something else.
-  struct Layer {
-    bool started = false;
-    int held = 0;
-    unsigned char queue[3] = {0, 0, 0};  // bytes to give before decoding more
-    int queued = 0;
-    int next = 0;
+  struct Layer {  // set up by the constructor, for the line's depth only
+    bool started;
+    int held;
+    unsigned char queue[3];  // bytes to give before decoding more
+    int queued;
+    int next;
   };
   bool NextRaw(unsigned char *byte);
   bool Output(int layer, unsigned char *byte);

@@ -6,6 +6,8 @@
 
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/program_run.h"
+#include "tools/lint/lint.h"
+#include "tools/common/owners.h"
 
 namespace {
 
@@ -156,6 +158,71 @@ TEST(LintProgram, RefusesWhatIsNotARegularFile) {
     EXPECT_NE(run.out.find(std::string(list) + ": error: cannot open: "), std::string::npos)
         << run.out;
   }
+}
+
+// The program's file layer, in this process: the size it takes of a sparse list at the 4 GiB
+// boundary, from which the size findings come (reading such a list whole would take minutes).
+TEST(LintListFile, SizeOfASparseListAtTheFourGiBBoundary) {
+  const uint64_t four_gib = uint64_t(1) << 32;
+  const struct {
+    uint64_t size;
+    Finding finding;
+  } cases[] = {
+      {four_gib - 1, Finding::kLargeForMapping},
+      {four_gib, Finding::kFrom4GiB},
+      {four_gib + 1, Finding::kFrom4GiB},
+  };
+  const std::string path = WriteScratchFile("sparse-list.txt", "");
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.size);
+    {
+      UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+      ASSERT_TRUE(file) << GetLastError();
+      LARGE_INTEGER end;
+      end.QuadPart = LONGLONG(row.size);
+      ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
+      ASSERT_TRUE(SetEndOfFile(file.get())) << GetLastError();
+    }
+    ListFile list;
+    ASSERT_TRUE(list.Open(path)) << list.error();
+    uint64_t size = 0;
+    ASSERT_TRUE(list.Size(&size));
+    EXPECT_EQ(size, row.size);
+    ListReport report = ListReport();
+    CheckSize(size, &report);
+    ASSERT_EQ(report.findings.size(), 1u);
+    EXPECT_EQ(report.findings[0].kind, row.finding);
+    const std::vector<std::string> lines = FormatReport(path, report);
+    for (const std::string &line : lines) {
+      EXPECT_EQ(line.find("past 4 GiB"), std::string::npos) << line;
+    }
+  }
+  DeleteFileA(path.c_str());
+}
+
+// While the list is read it is held with writes denied: no other program can change it under
+// the reading.
+TEST(LintListFile, NoOneWritesTheListWhileItIsRead) {
+  const std::string path = WriteScratchFile("held-list.txt", "winter\nsummer\n");
+  {
+    ListFile list;
+    ASSERT_TRUE(list.Open(path)) << list.error();
+    UniqueFile writer(CreateFileA(path.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_FALSE(writer) << "opened for writing while the list was read";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    // Readers, the module among them, still open it.
+    UniqueFile reader(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(reader) << GetLastError();
+  }
+  UniqueFile writer(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  EXPECT_TRUE(writer) << "the list stays held after it was read: " << GetLastError();
+  writer.reset();
+  DeleteFileA(path.c_str());
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ const FixCase kCases[] = {
     {"blanks, NUL bytes and long lines left alone",
      std::string(" a\nb\t\nc\0d\n", 10) + std::string(300, 'k') + "\n",
      std::string(" a\nb\t\nc\0d\n", 10) + std::string(300, 'k') + "\n", 0, 0, 0},
+    {"lines as long as the copy's buffer and longer",
+     std::string(65536, 'k') + "\n" + std::string(70000, 'm') + "\nk\n",
+     std::string(65536, 'k') + "\n" + std::string(70000, 'm') + "\nk\n", 0, 0, 0},
 };
 
 std::string Visible(const std::string &bytes) {
