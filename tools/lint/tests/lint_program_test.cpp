@@ -33,10 +33,12 @@ class LintProgram : public testing::Test {
     char pattern[] = "/tmp/lint-program-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = pattern;
+    ASSERT_NE(getcwd(previous_directory_, sizeof previous_directory_), nullptr);
     ASSERT_EQ(chdir(directory_.c_str()), 0);
   }
   void TearDown() override {
     ListFile::before_read = nullptr;
+    EXPECT_EQ(chdir(previous_directory_), 0);
     for (const std::string &name : Names()) unlink(Path(name).c_str());
     rmdir(directory_.c_str());
   }
@@ -77,6 +79,7 @@ class LintProgram : public testing::Test {
   }
 
   std::string directory_;
+  char previous_directory_[4096];
 };
 
 const char kList[] = "winter\r\nsummer\r\nwinter\r\n";
