@@ -10,12 +10,6 @@
 
 namespace {
 
-int NotBuiltYet(const char *verb) {
-  fprintf(stderr, "lexsieve: %s: not built yet\n", verb);
-  return kUsageError;
-}
-
-int RunStatus(const Arguments &) { return NotBuiltYet("status"); }
 int RunTryVerb(const Arguments &arguments) { return RunTry("lexsieve try", arguments); }
 
 int RunLintVerb(const Arguments &arguments) {

@@ -15,6 +15,7 @@ const int kUsageError = 2;
 // a message, when one holds a character that has no form there.
 bool InAnsiCodePage(const Arguments &arguments, std::vector<std::string> *narrow);
 
+int RunStatus(const Arguments &arguments);
 int RunInstall(const Arguments &arguments);
 int RunUninstall(const Arguments &arguments);
 int RunUpdateList(const Arguments &arguments);

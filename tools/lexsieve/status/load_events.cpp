@@ -1,6 +1,6 @@
 #include "tools/lexsieve/status/load_events.h"
 
-#include "module/names.h"
+#include "common/names.h"
 
 namespace {
 

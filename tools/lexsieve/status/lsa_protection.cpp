@@ -1,6 +1,6 @@
 #include "tools/lexsieve/status/lsa_protection.h"
 
-#include "module/names.h"
+#include "common/names.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ std::string TurnOff(ProtectionSource source) {
 
 const char *StateName(Protection protection) {
   switch (protection) {
-    case Protection::kNotSet: return "not set";
+    case Protection::kNotSet: return "not_set";
     case Protection::kOff: return "off";
-    case Protection::kOnWithUefiLock: return "on, with UEFI lock";
+    case Protection::kOnWithUefiLock: return "on_uefi_lock";
     case Protection::kOn: return "on";
     case Protection::kUnknown: return "unknown";
     case Protection::kUnreadable: return "unreadable";

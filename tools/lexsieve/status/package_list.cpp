@@ -1,6 +1,6 @@
 #include "tools/lexsieve/status/package_list.h"
 
-#include "module/names.h"
+#include "common/names.h"
 
 namespace {
 

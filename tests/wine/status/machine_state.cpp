@@ -1,0 +1,180 @@
+#include "tests/wine/status/machine_state.h"
+
+#include "tests/wine/support/files.h"
+#include "tools/lexsieve/status/registry_read.h"
+#include "tools/lexsieve/system_files.h"
+
+const char kLsaKey[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
+const char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\System";
+const char kEventSourceKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\Verbwarden";
+
+namespace {
+
+const REGSAM k64BitView = KEY_WOW64_64KEY;
+
+std::wstring Wide(const char *ascii) {
+  std::wstring wide;
+  for (; *ascii != 0; ++ascii) wide += static_cast<wchar_t>(static_cast<unsigned char>(*ascii));
+  return wide;
+}
+
+std::string TempDirectory() {
+  char directory[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, directory);
+  return directory;
+}
+
+// The module's copy for the stand-in, apart from the system directory's, which rows replace.
+std::string StandInModulePath() {
+  const std::string directory = TempDirectory() + "lexsieve-stand-in";
+  CreateDirectoryA(directory.c_str(), nullptr);
+  const std::string path = directory + "\\Lexsieve.dll";
+  CopyFileA(LEXSIEVE_BUILT_MODULE, path.c_str(), TRUE);
+  return path;
+}
+
+}  // namespace
+
+bool SetValue(const char *subkey, const char *name, uint32_t type,
+              const std::vector<unsigned char> &bytes) {
+  UniqueKey key;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, 0, KEY_SET_VALUE | k64BitView,
+                      nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  static const unsigned char kNothing = 0;
+  return RegSetValueExW(key.get(), Wide(name).c_str(), 0, type,
+                        bytes.empty() ? &kNothing : bytes.data(),
+                        static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
+}
+
+void DeleteValue(const char *subkey, const char *name) {
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_SET_VALUE | k64BitView, key.put()) ==
+      ERROR_SUCCESS) {
+    RegDeleteValueA(key.get(), name);
+  }
+}
+
+void DeleteKey(const char *subkey) { RegDeleteKeyA(HKEY_LOCAL_MACHINE, subkey); }
+
+std::vector<unsigned char> Utf16(const std::string &text) {
+  std::vector<unsigned char> bytes;
+  for (char c : text) {
+    bytes.push_back(static_cast<unsigned char>(c));
+    bytes.push_back(0);
+  }
+  return bytes;
+}
+
+std::vector<unsigned char> DwordBytes(uint32_t value) {
+  return {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+          static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+}
+
+std::string BuiltModuleBytes() { return ReadWholeFile(LEXSIEVE_BUILT_MODULE); }
+
+const char *OwnMachineName() {
+#if defined(__x86_64__)
+  return "x64";
+#else
+  return "x86";
+#endif
+}
+
+const char *OtherMachineName() {
+#if defined(__x86_64__)
+  return "x86";
+#else
+  return "x64";
+#endif
+}
+
+bool ReplaceModule(const std::string &bytes) {
+  RemoveModule();
+  return WriteWholeFile(ModulePath(), bytes);
+}
+
+void RemoveModule() {
+  static unsigned moved = 0;
+  const std::string aside = ModulePath() + "." + std::to_string(GetCurrentProcessId()) + "." +
+                            std::to_string(++moved) + ".old";
+  if (MoveFileExA(ModulePath().c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileA(aside.c_str());  // fails while a process has it loaded: left for the prefix
+  }
+}
+
+bool MakeHealthy() {
+  bool done = true;
+  if (ReadWholeFile(ModulePath()) != BuiltModuleBytes()) {
+    done = ReplaceModule(BuiltModuleBytes()) && done;
+  }
+  done = SetValue(kLsaKey, "Notification Packages", REG_MULTI_SZ,
+                  Utf16(std::string("scecli\0Lexsieve\0\0", 17))) &&
+         done;
+  DeleteValue(kLsaKey, "RunAsPPL");
+  DeleteValue(kPolicyKey, "RunAsPPL");
+  DeleteKey(kEventSourceKey);
+  done = SetValue(kEventSourceKey, "EventMessageFile", REG_EXPAND_SZ,
+                  Utf16(std::string("%SystemRoot%\\System32\\Lexsieve.dll\0", 35))) &&
+         done;
+  done = SetValue(kEventSourceKey, "TypesSupported", REG_DWORD, DwordBytes(1)) && done;
+  done = WriteWholeFile(WordListPath(), "winter\nsummer2024\nLetMeIn\n") && done;
+  return done;
+}
+
+bool MachineState::operator==(const MachineState &other) const {
+  if (values.size() != other.values.size() || module != other.module || list != other.list) {
+    return false;
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i].status != other.values[i].status || values[i].type != other.values[i].type ||
+        values[i].bytes != other.values[i].bytes) {
+      return false;
+    }
+  }
+  return true;
+}
+
+MachineState ReadMachineState() {
+  MachineState state;
+  const char *const kValues[][2] = {{kLsaKey, "Notification Packages"},
+                                    {kLsaKey, "RunAsPPL"},
+                                    {kPolicyKey, "RunAsPPL"},
+                                    {kEventSourceKey, "EventMessageFile"},
+                                    {kEventSourceKey, "TypesSupported"}};
+  for (const auto &value : kValues) {
+    state.values.push_back(ReadValue(HKEY_LOCAL_MACHINE, value[0], value[1]));
+  }
+  state.module = ReadWholeFile(ModulePath());
+  state.list = ReadWholeFile(WordListPath());
+  return state;
+}
+
+StandInLsa::StandInLsa(bool with_module) {
+  static unsigned count = 0;
+  const std::string event_name = "LexsieveStandInReady." +
+                                 std::to_string(GetCurrentProcessId()) + "." +
+                                 std::to_string(++count);
+  const UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, event_name.c_str()));
+  std::string command = "\"" LEXSIEVE_STAND_IN "\" " + event_name;
+  if (with_module) command += " \"" + StandInModulePath() + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!ready || !CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                nullptr, &startup, &process)) {
+    return;
+  }
+  CloseHandle(process.hThread);
+  process_.reset(process.hProcess);
+  id_ = process.dwProcessId;
+  const HANDLE waits[2] = {ready.get(), process_.get()};
+  started_ = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
+}
+
+StandInLsa::~StandInLsa() {
+  if (!process_) return;
+  TerminateProcess(process_.get(), 0);
+  WaitForSingleObject(process_.get(), 30000);
+}

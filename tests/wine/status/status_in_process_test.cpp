@@ -1,0 +1,246 @@
+// The status checks linked into this test program, where what wine cannot show is handed over
+// by replaced imports of this program: wine keeps no event log, so the System log's records
+// come from here; it refuses no administrator, so the denials come from here too.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/wine/status/machine_state.h"
+#include "tools/common/import_patch.h"
+#include "tools/lexsieve/status/load_events.h"
+#include "tools/lexsieve/status/status_verb.h"
+#include "tools/lexsieve/status/system_log.h"
+#include "tools/lexsieve/status/tests/event_record_builder.h"
+
+namespace {
+
+HANDLE const kFakeLog = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(0x10653));
+
+// What the replaced event-log calls hand over: the records in one piece, newest first.
+struct FakeSystemLog {
+  DWORD open_error = 0;  // OpenEventLogW fails with it
+  std::vector<unsigned char> bytes;
+  bool handed_over = false;
+  std::wstring opened;
+  unsigned opens = 0, closes = 0, reads = 0;
+} fake_log;
+
+HANDLE WINAPI FakeOpenEventLogW(LPCWSTR server, LPCWSTR source) {
+  ++fake_log.opens;
+  fake_log.opened = source != nullptr ? source : L"";
+  if (server != nullptr || fake_log.open_error != 0) {
+    SetLastError(fake_log.open_error != 0 ? fake_log.open_error : ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return kFakeLog;
+}
+
+BOOL WINAPI FakeReadEventLogW(HANDLE log, DWORD flags, DWORD, LPVOID buffer, DWORD size,
+                              DWORD *read, DWORD *needed) {
+  ++fake_log.reads;
+  *read = 0;
+  *needed = 0;
+  if (log != kFakeLog || flags != (EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (fake_log.handed_over || fake_log.bytes.empty()) {
+    SetLastError(ERROR_HANDLE_EOF);
+    return FALSE;
+  }
+  if (size < fake_log.bytes.size()) {
+    *needed = static_cast<DWORD>(fake_log.bytes.size());
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  memcpy(buffer, fake_log.bytes.data(), fake_log.bytes.size());
+  *read = static_cast<DWORD>(fake_log.bytes.size());
+  fake_log.handed_over = true;
+  return TRUE;
+}
+
+BOOL WINAPI FakeCloseEventLog(HANDLE log) {
+  ++fake_log.closes;
+  return log == kFakeLog;
+}
+
+class ReplacedSystemLog {
+ public:
+  ReplacedSystemLog(std::vector<BuiltEvent> events, DWORD open_error = 0) {
+    fake_log = FakeSystemLog();
+    fake_log.open_error = open_error;
+    for (const BuiltEvent &event : events) {
+      const std::vector<unsigned char> bytes = EventRecordBytes(event);
+      fake_log.bytes.insert(fake_log.bytes.end(), bytes.begin(), bytes.end());
+    }
+  }
+  bool installed() const {
+    return open_.installed() && read_.installed() && close_.installed();
+  }
+
+ private:
+  HMODULE self_ = GetModuleHandleA(nullptr);
+  ScopedImport open_{self_, "ADVAPI32.dll", "OpenEventLogW",
+                     reinterpret_cast<void *>(&FakeOpenEventLogW)};
+  ScopedImport read_{self_, "ADVAPI32.dll", "ReadEventLogW",
+                     reinterpret_cast<void *>(&FakeReadEventLogW)};
+  ScopedImport close_{self_, "ADVAPI32.dll", "CloseEventLog",
+                      reinterpret_cast<void *>(&FakeCloseEventLog)};
+};
+
+const Check *Find(const std::vector<Check> &checks, const std::string &key) {
+  for (const Check &check : checks) {
+    if (check.key == key) return &check;
+  }
+  return nullptr;
+}
+
+class StatusInProcess : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(MakeHealthy()); }
+  void TearDown() override { MakeHealthy(); }
+};
+
+TEST_F(StatusInProcess, ReportsTheSamsLoadFailureSinceTheLastStart) {
+  const uint32_t started = LastStartTime();
+  const std::string sam = kSamEventSource;
+  struct Row {
+    const char *name;
+    std::vector<BuiltEvent> events;
+    DWORD open_error;
+    Outcome outcome;
+    const char *words;
+  };
+  const Row rows[] = {
+      {"wrong processor", {{started + 3, 16953, sam, {"Lexsieve", "193"}}}, 0, Outcome::kError,
+       "could not load Lexsieve (error 193: the module is built for another processor"},
+      {"file missing, beside other events",
+       {{started + 9, 7036, "Service Control Manager", {"x"}},
+        {started + 3, 16953, sam, {"C:\\Windows\\system32\\Lexsieve.dll", "126"}}},
+       0, Outcome::kError, "(error 126: the module or a module it depends on was not found"},
+      {"signature refused", {{started + 3, 16953, sam, {"lexsieve", "577"}}}, 0, Outcome::kError,
+       "(error 577: Windows refused the module's signature"},
+      // A record longer than the first read asks for: the read is made again, larger.
+      {"a long record", {{started + 3, 16953, sam, {"Lexsieve", "193", std::string(70000, 'p')}}},
+       0, Outcome::kError, "(error 193: "},
+      {"before the last start", {{started - 60, 16953, sam, {"Lexsieve", "193"}}}, 0,
+       Outcome::kOk, "holds no event 16953 for Lexsieve since the last start"},
+      {"another package", {{started + 3, 16953, sam, {"rassfm", "126"}}}, 0, Outcome::kOk,
+       "holds no event 16953"},
+      {"no records at all", {}, 0, Outcome::kOk, "holds no event 16953"},
+      {"the log refused", {}, ERROR_ACCESS_DENIED, Outcome::kWarning,
+       "cannot read the System log (error 5)"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<Check> checks;
+    {
+      ReplacedSystemLog log(row.events, row.open_error);
+      ASSERT_TRUE(log.installed());
+      checks = CollectStatus();
+    }
+    EXPECT_EQ(fake_log.opens, 1u);
+    EXPECT_TRUE(fake_log.opened == L"System");
+    EXPECT_EQ(fake_log.closes, row.open_error == 0 ? 1u : 0u);
+    const Check *check = Find(checks, "lsa_load_event");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->outcome, row.outcome) << check->message;
+    EXPECT_NE(check->message.find(row.words), std::string::npos) << check->message;
+    if (row.outcome == Outcome::kError) EXPECT_EQ(StatusExitStatus(checks), 2);
+  }
+}
+
+TEST_F(StatusInProcess, AMalformedRecordIsNotBelieved) {
+  std::vector<unsigned char> bytes =
+      EventRecordBytes({LastStartTime() + 3, 16953, kSamEventSource, {"Lexsieve", "193"}});
+  bytes[0] = 0xF0;  // a length past what was handed over
+  std::vector<Check> checks;
+  {
+    ReplacedSystemLog log({});
+    fake_log.bytes = bytes;
+    checks = CollectStatus();
+  }
+  const Check *check = Find(checks, "lsa_load_event");
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->outcome, Outcome::kWarning) << check->message;
+  EXPECT_NE(check->message.find("cannot read the System log (error 13"), std::string::npos)
+      << check->message;
+}
+
+// Where the module list of lsass.exe is refused (a protected LSA refuses even an administrator):
+// "cannot tell", never "not loaded".
+// The replaced import's own target, called past the replacement.
+void *real_call = nullptr;
+
+HANDLE WINAPI RefusedModuleSnapshot(DWORD flags, DWORD process) {
+  if ((flags & TH32CS_SNAPMODULE) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return reinterpret_cast<decltype(&CreateToolhelp32Snapshot)>(real_call)(flags, process);
+}
+
+TEST_F(StatusInProcess, ARefusedModuleListCannotTell) {
+  StandInLsa lsa(false);
+  ASSERT_TRUE(lsa.started());
+  std::vector<Check> checks;
+  {
+    ScopedImport snapshot(GetModuleHandleA(nullptr), "KERNEL32.dll", "CreateToolhelp32Snapshot",
+                          reinterpret_cast<void *>(&RefusedModuleSnapshot));
+    ASSERT_TRUE(snapshot.installed());
+    real_call = snapshot.previous();
+    checks = CollectStatus();
+  }
+  const Check *check = Find(checks, "lsa_loaded");
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->outcome, Outcome::kWarning) << check->message;
+  EXPECT_NE(check->message.find("cannot tell whether the LSA has loaded Lexsieve: the module "
+                                "list of lsass.exe (process " +
+                                std::to_string(lsa.id()) + ") cannot be read (error 5"),
+            std::string::npos)
+      << check->message;
+  EXPECT_EQ(StatusExitStatus(checks), 1);
+}
+
+// Keys that an administrator may not read: each check says it cannot tell, and nothing breaks.
+LONG WINAPI RefusedOpen(HKEY root, LPCSTR subkey, DWORD options, REGSAM access, PHKEY key) {
+  if (subkey != nullptr && (lstrcmpiA(subkey, kLsaKey) == 0 ||
+                            lstrcmpiA(subkey, kEventSourceKey) == 0)) {
+    return ERROR_ACCESS_DENIED;
+  }
+  return reinterpret_cast<decltype(&RegOpenKeyExA)>(real_call)(root, subkey, options, access, key);
+}
+
+TEST_F(StatusInProcess, UnreadableKeysCannotTell) {
+  std::vector<Check> checks;
+  {
+    ScopedImport open(GetModuleHandleA(nullptr), "ADVAPI32.dll", "RegOpenKeyExA",
+                      reinterpret_cast<void *>(&RefusedOpen));
+    ASSERT_TRUE(open.installed());
+    real_call = open.previous();
+    checks = CollectStatus();
+  }
+  const struct {
+    const char *key;
+    const char *words;
+  } rows[] = {
+      {"package_list", "cannot read \"Notification Packages\" under "
+                       "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa (error 5)"},
+      {"lsa_protection", "cannot read RunAsPPL under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa "
+                         "(error 5)"},
+      {"event_source", "cannot open HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\"
+                       "Verbwarden (error 5"},
+  };
+  for (const auto &row : rows) {
+    const Check *check = Find(checks, row.key);
+    ASSERT_NE(check, nullptr) << row.key;
+    EXPECT_EQ(check->outcome, Outcome::kWarning) << check->message;
+    EXPECT_NE(check->message.find(row.words), std::string::npos) << check->message;
+  }
+}
+
+}  // namespace

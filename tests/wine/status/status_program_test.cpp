@@ -1,0 +1,440 @@
+// lexsieve status run as an administrator runs it, its own process, against the real module,
+// registry and files of the test prefix: one broken thing a row, its line and its exit status,
+// the same in --json, and nothing changed by the check.
+//
+// Wine runs no LSA process: a stand-in named lsass.exe, with or without the module loaded,
+// gives the program the LSA it looks for.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/wine/status/machine_state.h"
+#include "tests/wine/support/files.h"
+#include "tests/wine/support/program_run.h"
+#include "tools/common/owners.h"
+#include "tools/lexsieve/status/tests/json_reader.h"
+#include "tools/lexsieve/system_files.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+enum class Lsa { kNone, kWithModule, kWithoutModule };
+
+// A line the run must print: its start ("error: module: ") and words further on in it.
+struct Expected {
+  std::string start;
+  std::string words;
+};
+
+// Breaks one thing; what it returns is held while status runs (an open handle).
+using Breakage = std::function<std::shared_ptr<void>()>;
+
+struct StatusCase {
+  const char *name;
+  Lsa lsa;
+  Breakage breakage;
+  std::vector<Expected> lines;  // every line that is not ok, and any ok line worth a look
+  DWORD exit_code;
+};
+
+std::shared_ptr<void> Nothing() { return nullptr; }
+
+Breakage Value(const char *key, const char *name, uint32_t type, std::vector<unsigned char> bytes) {
+  return [=] {
+    SetValue(key, name, type, bytes);
+    return Nothing();
+  };
+}
+
+Breakage Both(Breakage first, Breakage second) {
+  return [=] {
+    first();
+    return second();
+  };
+}
+
+Breakage ListOf(const std::string &bytes) {
+  return [=] {
+    WriteWholeFile(WordListPath(), bytes);
+    return Nothing();
+  };
+}
+
+std::shared_ptr<void> HoldListForWriting() {
+  auto file = std::make_shared<UniqueFile>(CreateFileA(
+      WordListPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return *file ? file : nullptr;
+}
+
+const Expected kNoLsa = {"warning: running LSA: ", "no process named lsass.exe is running"};
+const Expected kSelfCheckNoModule = {"warning: self-check: ",
+                                     "not run: the module cannot be used (see above)"};
+const Expected kSelfCheckNoList = {"warning: self-check: ",
+                                   "not run: the word list cannot be used (see above)"};
+const Expected kEventSourceNoModule = {
+    "warning: event source: ", "does not name a Lexsieve module: C:\\windows\\System32\\Lexsieve.dll"};
+// printf 'winter\nsummer2024\nLetMeIn\n' | sha256sum
+const char kHealthyListSha256[] = "10f6286f72ed7f663321ac650b0a1d7f23bdea66ccd43b7391b94f8f783bae06";
+const char kLsaValueName[] = "RunAsPPL under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa";
+
+std::vector<StatusCase> Cases() {
+  const std::string own = OwnMachineName(), other = OtherMachineName();
+  return {
+      {"healthy, the LSA has loaded it", Lsa::kWithModule, Nothing,
+       {{"ok: running LSA: ", "has loaded C:\\"}}, 0},
+      {"healthy, no LSA process", Lsa::kNone, Nothing, {kNoLsa}, 1},
+      {"the LSA has not loaded it", Lsa::kWithoutModule, Nothing,
+       {{"error: running LSA: ",
+         "has not loaded Lexsieve, so no password is screened: the package list names it, and "
+         "the LSA loads its packages when it starts: restart the machine"}},
+       2},
+      // The module.
+      {"module missing", Lsa::kNone, [] { RemoveModule(); return Nothing(); },
+       {{"error: module: ", "Lexsieve.dll is not there, so the LSA loads no Lexsieve: copy the "
+                            "Lexsieve.dll built for " + own},
+        kEventSourceNoModule, kSelfCheckNoModule, kNoLsa},
+       2},
+      {"module missing while the LSA has it loaded", Lsa::kWithModule,
+       [] { RemoveModule(); return Nothing(); },
+       {{"warning: module: ", "is not there, so the LSA loads no Lexsieve: copy the Lexsieve.dll "
+                              "built for " + own + " into C:\\windows\\system32, then restart "
+                              "(the running LSA has the module loaded: passwords are screened "
+                              "until the next restart)"},
+        kEventSourceNoModule, kSelfCheckNoModule},
+       1},
+      {"module of the other processor", Lsa::kNone,
+       [] { ReplaceModule(ReadWholeFile(LEXSIEVE_OTHER_MODULE)); return Nothing(); },
+       {{"error: module: ", "is built for " + other + ", but the LSA of this Windows runs on " +
+                                own + " and cannot load it"},
+        kSelfCheckNoModule, kNoLsa},
+       2},
+      {"module not Lexsieve's", Lsa::kNone,
+       [] { ReplaceModule(ReadWholeFile(SystemDirectory() + "\\version.dll")); return Nothing(); },
+       {{"error: module: ", "Lexsieve.dll: not a Lexsieve module: "},
+        {"warning: event source: ", "System32\\Lexsieve.dll is not a Lexsieve module"},
+        kSelfCheckNoModule, kNoLsa},
+       2},
+      // The package list.
+      {"package not listed", Lsa::kNone,
+       Value(kLsaKey, "Notification Packages", REG_MULTI_SZ, Utf16("scecli\0\0"s)),
+       {{"error: package list: ", "Lexsieve is not listed in \"Notification Packages\" under "
+                                  "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa (it lists "
+                                  "scecli): run lexsieve install, then restart"},
+        kNoLsa},
+       2},
+      {"package listed behind an empty string", Lsa::kNone,
+       Value(kLsaKey, "Notification Packages", REG_MULTI_SZ, Utf16("scecli\0\0Lexsieve\0\0"s)),
+       {{"error: package list: ", "only after an empty string, where the LSA stops reading"},
+        kNoLsa},
+       2},
+      {"package list a REG_SZ", Lsa::kNone,
+       Value(kLsaKey, "Notification Packages", REG_SZ, Utf16("Lexsieve\0"s)),
+       {{"error: package list: ", "is REG_SZ, not REG_MULTI_SZ"}, kNoLsa}, 2},
+      {"package not listed while the LSA has it loaded", Lsa::kWithModule,
+       Value(kLsaKey, "Notification Packages", REG_MULTI_SZ, Utf16("scecli\0\0"s)),
+       {{"warning: package list: ", "screened until the next restart"}}, 1},
+      // LSA protection.
+      {"RunAsPPL 1", Lsa::kNone, Value(kLsaKey, "RunAsPPL", REG_DWORD, DwordBytes(1)),
+       {{"error: LSA protection: ", "on with a UEFI lock: " + std::string(kLsaValueName) +
+                                        " is 1; a protected LSA loads only packages signed for "
+                                        "protected processes, so it does not load Lexsieve"},
+        kNoLsa},
+       2},
+      {"RunAsPPL 2", Lsa::kNone, Value(kLsaKey, "RunAsPPL", REG_DWORD, DwordBytes(2)),
+       {{"error: LSA protection: ", "on: " + std::string(kLsaValueName) + " is 2"}, kNoLsa}, 2},
+      {"RunAsPPL 2 by policy over 0", Lsa::kNone,
+       Both(Value(kLsaKey, "RunAsPPL", REG_DWORD, DwordBytes(0)),
+            Value(kPolicyKey, "RunAsPPL", REG_DWORD, DwordBytes(2))),
+       {{"error: LSA protection: ", "on: RunAsPPL under HKLM\\SOFTWARE\\Policies\\Microsoft\\"
+                                    "Windows\\System (Group Policy) is 2, which wins over " +
+                                        std::string(kLsaValueName)},
+        kNoLsa},
+       2},
+      {"RunAsPPL 0 by policy over 1", Lsa::kWithModule,
+       Both(Value(kLsaKey, "RunAsPPL", REG_DWORD, DwordBytes(1)),
+            Value(kPolicyKey, "RunAsPPL", REG_DWORD, DwordBytes(0))),
+       {{"ok: LSA protection: ", "off: RunAsPPL under HKLM\\SOFTWARE\\Policies"}}, 0},
+      {"RunAsPPL 2 and the LSA without the module", Lsa::kWithoutModule,
+       Value(kLsaKey, "RunAsPPL", REG_DWORD, DwordBytes(2)),
+       {{"error: LSA protection: ", "on: "},
+        {"error: running LSA: ", "has not loaded Lexsieve, so no password is screened: LSA "
+                                 "protection keeps it out"}},
+       2},
+      // The event source.
+      {"event source missing", Lsa::kWithModule, [] { DeleteKey(kEventSourceKey); return Nothing(); },
+       {{"warning: event source: ", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\"
+                                    "Security\\Verbwarden is not there, so the module's events "
+                                    "in the Security log show no text: run lexsieve install"}},
+       1},
+      {"event source pointing elsewhere", Lsa::kWithModule,
+       Value(kEventSourceKey, "EventMessageFile", REG_EXPAND_SZ,
+             Utf16("%SystemRoot%\\System32\\kernel32.dll\0"s)),
+       {{"warning: event source: ", "its EventMessageFile %SystemRoot%\\System32\\kernel32.dll "
+                                    "does not name a Lexsieve module"}},
+       1},
+      {"event source without error events", Lsa::kWithModule,
+       Value(kEventSourceKey, "TypesSupported", REG_DWORD, DwordBytes(4)),
+       {{"warning: event source: ", "its TypesSupported, 4, leaves out error events"}}, 1},
+      // The word list.
+      {"list missing", Lsa::kWithModule, [] { DeleteFileA(WordListPath().c_str()); return Nothing(); },
+       {{"error: word list: ", "allwords is not there: the module accepts every password and "
+                               "writes event 1 (\"Dictionary file not found.\")"},
+        kSelfCheckNoList},
+       2},
+      {"list empty", Lsa::kWithModule, ListOf(""),
+       {{"error: word list: ", "allwords is empty: the module accepts every password and writes "
+                               "event 2 (\"Dictionary file is empty\")"},
+        kSelfCheckNoList},
+       2},
+      {"list held open for writing", Lsa::kWithModule, HoldListForWriting,
+       {{"error: word list: ", "allwords is held open for writing by another program"},
+        kSelfCheckNoList},
+       2},
+      {"list with CR LF line ends", Lsa::kWithModule, ListOf("winter\r\nsummer2024\r\n"),
+       {{"warning: word list: ", "2 lines, 20 bytes, CR LF line ends, 1 lint warning, SHA-256 "},
+        {"ok: self-check: ", "refused the list's first line"}},
+       1},
+      {"list whose first line is empty", Lsa::kWithModule, ListOf("\nwinter\n"),
+       {{"warning: word list: ", "1 lint warning"},
+        {"ok: self-check: ", "refused the list's first line"}},
+       1},
+  };
+}
+
+std::vector<std::string> Lines(const std::string &out) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < out.size()) {
+    const size_t end = out.find('\n', from);
+    lines.push_back(out.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return lines;
+}
+
+bool Starts(const std::string &line, const std::string &start) {
+  return line.compare(0, start.size(), start) == 0;
+}
+
+ProgramRun RunStatus(const std::string &options = "") {
+  return RunProgram("\"" LEXSIEVE_PROGRAM "\" status" + (options.empty() ? "" : " " + options),
+                    "");
+}
+
+// The JSON object says what the lines say: the same checks in the same order, each with its
+// outcome and message, and the same verdict and exit status.
+void ExpectJsonMatches(const std::vector<std::string> &lines, DWORD exit_code) {
+  const ProgramRun run = RunStatus("--json");
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, exit_code) << "--json exit status";
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(ReadJson(run.out, &json, &error)) << error << "\n" << run.out;
+  const JsonValue *checks = json.Find("checks");
+  ASSERT_TRUE(checks != nullptr && checks->kind == JsonValue::Kind::kObject) << run.out;
+  ASSERT_EQ(checks->members.size() + 1, lines.size()) << run.out;
+  for (size_t i = 0; i < checks->members.size(); ++i) {
+    const JsonValue &check = checks->members[i].second;
+    const JsonValue *outcome = check.Find("outcome");
+    const JsonValue *message = check.Find("message");
+    ASSERT_TRUE(outcome != nullptr && message != nullptr) << checks->members[i].first;
+    const std::string start = outcome->text + ": ";
+    ASSERT_TRUE(Starts(lines[i], start)) << lines[i];
+    // "ok: module: MESSAGE": the title stands between the outcome and the message.
+    const size_t title_end = lines[i].find(": ", start.size());
+    ASSERT_NE(title_end, std::string::npos) << lines[i];
+    EXPECT_EQ(lines[i].substr(title_end + 2), message->text) << checks->members[i].first;
+  }
+  ASSERT_NE(json.Find("verdict"), nullptr);
+  EXPECT_EQ("verdict: " + json.Find("verdict")->text, lines.back());
+  ASSERT_NE(json.Find("exit_status"), nullptr);
+  EXPECT_EQ(json.Find("exit_status")->number, exit_code);
+  ASSERT_NE(json.Find("program"), nullptr);
+  EXPECT_EQ(json.Find("program")->text, OwnMachineName());
+}
+
+class StatusProgram : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(MakeHealthy()); }
+  void TearDown() override { MakeHealthy(); }
+};
+
+// Runs status on the row's configuration: its lines, its exit status, the same in JSON, and
+// nothing changed.
+void ExpectStatus(const StatusCase &row) {
+  SCOPED_TRACE(row.name);
+  ASSERT_TRUE(MakeHealthy());
+  std::unique_ptr<StandInLsa> lsa;
+  if (row.lsa != Lsa::kNone) {
+    lsa.reset(new StandInLsa(row.lsa == Lsa::kWithModule));
+    ASSERT_TRUE(lsa->started()) << LEXSIEVE_STAND_IN;
+  }
+  const std::shared_ptr<void> held = row.breakage();
+  const MachineState before = ReadMachineState();
+
+  const ProgramRun run = RunStatus();
+  ASSERT_TRUE(run.started) << LEXSIEVE_PROGRAM;
+  EXPECT_EQ(run.exit_code, row.exit_code) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 10u) << run.out;
+  EXPECT_TRUE(Starts(lines.back(), "verdict: ")) << lines.back();
+  for (const Expected &expected : row.lines) {
+    bool found = false;
+    for (const std::string &line : lines) {
+      found = found ||
+              (Starts(line, expected.start) && line.find(expected.words) != std::string::npos);
+    }
+    EXPECT_TRUE(found) << "no line " << expected.start << "..." << expected.words << "\n"
+                       << run.out;
+  }
+  // Every other check is ok.
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (Starts(lines[i], "ok: ")) continue;
+    bool expected = false;
+    for (const Expected &line : row.lines) expected = expected || Starts(lines[i], line.start);
+    EXPECT_TRUE(expected) << "unexpected: " << lines[i];
+  }
+  if (lsa) {
+    const std::string id = "lsass.exe (process " + std::to_string(lsa->id()) + ")";
+    EXPECT_NE(run.out.find(id), std::string::npos) << "the stand-in is the LSA it found";
+  }
+  ExpectJsonMatches(lines, row.exit_code);
+  EXPECT_TRUE(ReadMachineState() == before) << "status changed what it checks";
+}
+
+TEST_F(StatusProgram, GivesEachBrokenThingItsLineAndExitStatus) {
+  for (const StatusCase &row : Cases()) ExpectStatus(row);
+}
+
+// Values of any type and size where the checks read: a clear line, the stated exit status,
+// nothing changed, no crash.
+TEST_F(StatusProgram, JudgesRegistryValuesOfAnyTypeAndSize) {
+  const char *const kPackages = "Notification Packages";
+  const std::vector<unsigned char> kHuge(256 * 1024, 0xFF);
+  std::vector<unsigned char> long_path = Utf16(std::string(20000, 'A'));
+  const Expected kPackageError = {"error: package list: ", "Notification Packages"};
+  const Expected kProtectionUnknown = {"warning: LSA protection: ",
+                                       "so cannot tell whether the LSA runs protected"};
+  const Expected kSourceWarning = {"warning: event source: ", "show no text"};
+  const StatusCase rows[] = {
+      {"package list of 256 KiB binary", Lsa::kNone, Value(kLsaKey, kPackages, REG_BINARY, kHuge),
+       {{"error: package list: ", "is REG_BINARY, not REG_MULTI_SZ"}, kNoLsa}, 2},
+      {"package list of type 0 and 0 bytes", Lsa::kNone, Value(kLsaKey, kPackages, REG_NONE, {}),
+       {{"error: package list: ", "is REG_NONE, not REG_MULTI_SZ"}, kNoLsa}, 2},
+      {"package list a REG_DWORD", Lsa::kNone,
+       Value(kLsaKey, kPackages, REG_DWORD, DwordBytes(0x4C)), {kPackageError, kNoLsa}, 2},
+      {"package list of one byte", Lsa::kNone, Value(kLsaKey, kPackages, REG_MULTI_SZ, {'L'}),
+       {{"error: package list: ", "is not listed"}, kNoLsa}, 2},
+      {"package list of 0 bytes", Lsa::kNone, Value(kLsaKey, kPackages, REG_MULTI_SZ, {}),
+       {{"error: package list: ", "is not listed"}, kNoLsa}, 2},
+      {"package list of 256 KiB without a zero", Lsa::kNone,
+       Value(kLsaKey, kPackages, REG_MULTI_SZ, std::vector<unsigned char>(256 * 1024, 'A')),
+       {{"error: package list: ", "is not listed"}, kNoLsa}, 2},
+      {"package list without its closing empty string", Lsa::kWithModule,
+       Value(kLsaKey, kPackages, REG_MULTI_SZ, Utf16("scecli\0Lexsieve"s)),
+       // Windows keeps the bytes as given; wine's registry adds a zero to the last entry.
+       {{"warning: package list: ", "open the value in regedit and save it again"}}, 1},
+      {"package list of odd size", Lsa::kWithModule,
+       Value(kLsaKey, kPackages, REG_MULTI_SZ, [] {
+         std::vector<unsigned char> bytes = Utf16("Lexsieve\0\0"s);
+         bytes.push_back(0);
+         return bytes;
+       }()),
+       {{"warning: package list: ", "an odd number of bytes, 21"}}, 1},
+      {"RunAsPPL a REG_SZ", Lsa::kWithModule, Value(kLsaKey, "RunAsPPL", REG_SZ, Utf16("1\0"s)),
+       {kProtectionUnknown}, 1},
+      {"RunAsPPL of 0 bytes", Lsa::kWithModule, Value(kLsaKey, "RunAsPPL", REG_BINARY, {}),
+       {kProtectionUnknown}, 1},
+      {"RunAsPPL a REG_QWORD", Lsa::kWithModule,
+       Value(kLsaKey, "RunAsPPL", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}), {kProtectionUnknown}, 1},
+      {"RunAsPPL 0xFFFFFFFF", Lsa::kWithModule,
+       Value(kLsaKey, "RunAsPPL", REG_DWORD, DwordBytes(0xFFFFFFFF)),
+       {{"warning: LSA protection: ", "is 4294967295, a number Windows does not document"}}, 1},
+      {"policy RunAsPPL of 256 KiB", Lsa::kWithModule,
+       Value(kPolicyKey, "RunAsPPL", REG_MULTI_SZ, kHuge), {kProtectionUnknown}, 1},
+      {"EventMessageFile a REG_DWORD", Lsa::kWithModule,
+       Value(kEventSourceKey, "EventMessageFile", REG_DWORD, DwordBytes(1)),
+       {{"warning: event source: ", "its EventMessageFile is REG_DWORD, not REG_EXPAND_SZ"}}, 1},
+      {"EventMessageFile empty", Lsa::kWithModule,
+       Value(kEventSourceKey, "EventMessageFile", REG_EXPAND_SZ, {}),
+       {{"warning: event source: ", "it names no file"}}, 1},
+      {"EventMessageFile of 40,000 bytes", Lsa::kWithModule,
+       Value(kEventSourceKey, "EventMessageFile", REG_EXPAND_SZ, long_path), {kSourceWarning}, 1},
+      {"EventMessageFile of an unknown variable", Lsa::kWithModule,
+       Value(kEventSourceKey, "EventMessageFile", REG_EXPAND_SZ,
+             Utf16("%NoSuchVariable%\\Lexsieve.dll\0"s)),
+       {{"warning: event source: ", "%NoSuchVariable%\\Lexsieve.dll is not there"}}, 1},
+      {"EventMessageFile of odd size", Lsa::kWithModule,
+       Value(kEventSourceKey, "EventMessageFile", REG_EXPAND_SZ, {'C', 0, ':'}),
+       {kSourceWarning}, 1},
+      {"TypesSupported a REG_SZ", Lsa::kWithModule,
+       Value(kEventSourceKey, "TypesSupported", REG_SZ, Utf16("1\0"s)),
+       {{"warning: event source: ", "its TypesSupported is not a REG_DWORD"}}, 1},
+      {"TypesSupported of 3 bytes", Lsa::kWithModule,
+       Value(kEventSourceKey, "TypesSupported", REG_BINARY, {1, 0, 0}),
+       {{"warning: event source: ", "its TypesSupported is not a REG_DWORD"}}, 1},
+      {"no TypesSupported", Lsa::kWithModule,
+       [] { DeleteValue(kEventSourceKey, "TypesSupported"); return Nothing(); },
+       {{"warning: event source: ", "it has no TypesSupported"}}, 1},
+      {"no EventMessageFile", Lsa::kWithModule,
+       [] { DeleteValue(kEventSourceKey, "EventMessageFile"); return Nothing(); },
+       {{"warning: event source: ", "it has no EventMessageFile"}}, 1},
+  };
+  for (const StatusCase &row : rows) ExpectStatus(row);
+}
+
+TEST_F(StatusProgram, NamesEveryCheckByItsKeyInJson) {
+  StandInLsa lsa(true);
+  ASSERT_TRUE(lsa.started());
+  const ProgramRun run = RunStatus("--json");
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(ReadJson(run.out, &json, &error)) << error;
+  const JsonValue *checks = json.Find("checks");
+  ASSERT_NE(checks, nullptr);
+  const char *const kKeys[] = {"module", "package_list", "event_source", "lsa_protection",
+                               "lsa_loaded", "lsa_load_event", "role", "word_list",
+                               "self_check"};
+  ASSERT_EQ(checks->members.size(), sizeof kKeys / sizeof kKeys[0]);
+  for (size_t i = 0; i < checks->members.size(); ++i) EXPECT_EQ(checks->members[i].first, kKeys[i]);
+  // The figures that a script puts side by side across controllers.
+  const JsonValue *module = checks->Find("module");
+  EXPECT_EQ(module->Find("sha256")->text.size(), 64u);
+  EXPECT_EQ(module->Find("machine")->text, OwnMachineName());
+  const JsonValue *list = checks->Find("word_list");
+  EXPECT_EQ(list->Find("lines")->number, 3u);
+  EXPECT_EQ(list->Find("bytes")->number, 26u);
+  EXPECT_EQ(list->Find("lint_warnings")->number, 0u);
+  EXPECT_EQ(list->Find("line_ends")->text, "LF line ends");
+  EXPECT_EQ(list->Find("sha256")->text, kHealthyListSha256);
+  EXPECT_EQ(checks->Find("lsa_loaded")->Find("state")->text, "loaded");
+  EXPECT_EQ(checks->Find("lsa_loaded")->Find("process_id")->number, lsa.id());
+  EXPECT_EQ(checks->Find("role")->Find("role")->text, "workstation");
+}
+
+TEST_F(StatusProgram, RefusesWhatIsNotAnOptionAndExplainsItself) {
+  const MachineState before = ReadMachineState();
+  const char *const kBad[] = {"--jsn", "--json --json", "allwords", "-"};
+  for (const char *options : kBad) {
+    SCOPED_TRACE(options);
+    const ProgramRun run = RunStatus(options);
+    EXPECT_EQ(run.exit_code, 2u);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("is not an option of status"), std::string::npos) << run.err;
+  }
+  const ProgramRun help = RunStatus("--help");
+  EXPECT_EQ(help.exit_code, 0u);
+  for (const char *words : {"lsa_load_event", "exit_status", "0 every check ok"}) {
+    EXPECT_NE(help.out.find(words), std::string::npos) << words;
+  }
+  EXPECT_TRUE(ReadMachineState() == before);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "tools/lexsieve/status/event_source_check.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "common/names.h"
+#include "tools/lexsieve/status/ansi_text.h"
+#include "tools/lexsieve/status/registry_read.h"
+#include "tools/lexsieve/system_files.h"
+#include "tools/try/module_check.h"
+
+namespace {
+
+const char kSourceKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
+const char kSourceKeyName[] =
+    "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
+const char kReinstall[] = ": run lexsieve install, which writes it afresh";
+
+std::string Expanded(const std::string &text) {
+  char expanded[2048] = {};
+  const DWORD length = ExpandEnvironmentStringsA(text.c_str(), expanded, sizeof expanded);
+  return length == 0 || length > sizeof expanded ? text : std::string(expanded);
+}
+
+// The first of the ';'-separated files that is a Lexsieve module; "" when none is, with *why.
+std::string LexsieveMessageFile(const std::string &files, std::string *why) {
+  size_t from = 0;
+  while (from <= files.size()) {
+    const size_t end = std::min(files.find(';', from), files.size());
+    const std::string path = Expanded(files.substr(from, end - from));
+    from = end + 1;
+    if (path.empty()) continue;
+    const ModuleCheck check = CheckModuleFile(WideOf(path), NativeMachine());
+    // The event log reads the texts as data: the processor the file is built for does not matter.
+    if (check.verdict == ModuleVerdict::kUsable || check.verdict == ModuleVerdict::kWrongMachine) {
+      return path;
+    }
+    if (why->empty()) {
+      *why = path + (check.verdict == ModuleVerdict::kNotFound ? " is not there"
+                     : check.verdict == ModuleVerdict::kUnreadable
+                         ? " cannot be read (" + ErrorText(check.error) + ")"
+                         : " is not a Lexsieve module");
+    }
+  }
+  if (why->empty()) *why = "it names no file";
+  return "";
+}
+
+}  // namespace
+
+Check EventSourceCheck(bool check_file) {
+  Check check = MakeCheck("event_source", "event source", Outcome::kWarning, "");
+  const std::string lost = ", so the module's events in the Security log show no text";
+  UniqueKey key;
+  const LONG opened = OpenKeyForReading(HKEY_LOCAL_MACHINE, kSourceKey, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) {
+    check.message = std::string(kSourceKeyName) + " is not there" + lost + kReinstall;
+    return check;
+  }
+  if (opened != ERROR_SUCCESS) {
+    check.message = "cannot open " + std::string(kSourceKeyName) + " (" + ErrorText(opened) +
+                    "): run lexsieve status as an administrator";
+    return check;
+  }
+
+  const RawValue file = ReadValue(key.get(), "EventMessageFile");
+  const RawValue types = ReadValue(key.get(), "TypesSupported");
+  std::string problem;
+  std::string path;
+  if (file.status == kValueAbsent) {
+    problem = "it has no EventMessageFile";
+  } else if (file.status != kValueRead) {
+    problem = "its EventMessageFile cannot be read (" + ErrorText(DWORD(file.status)) + ")";
+  } else if (file.type != kRegExpandSz && file.type != kRegSz) {
+    problem = "its EventMessageFile is " + RegistryTypeName(file.type) + ", not REG_EXPAND_SZ";
+  } else {
+    const std::string files = AnsiText(file);
+    AddText(&check, "event_message_file", files);
+    if (check_file) {
+      std::string why;
+      path = LexsieveMessageFile(files, &why);
+      if (path.empty()) problem = "its EventMessageFile " + files + " does not name a Lexsieve "
+                                  "module: " + why;
+    }
+  }
+  if (!problem.empty()) {
+    check.message = std::string(kSourceKeyName) + ": " + problem + lost + kReinstall;
+    return check;
+  }
+  uint32_t supported = 0;
+  if (!DwordOf(types, &supported)) {
+    problem = types.status == kValueAbsent ? "it has no TypesSupported"
+                                           : "its TypesSupported is not a REG_DWORD";
+  } else if ((supported & EVENTLOG_ERROR_TYPE) == 0) {
+    problem = "its TypesSupported, " + std::to_string(supported) + ", leaves out error events";
+  }
+  if (!problem.empty()) {
+    check.message = std::string(kSourceKeyName) + ": " + problem +
+                    ", where it should name error events (1), the only type the module writes" +
+                    kReinstall;
+    return check;
+  }
+  AddNumber(&check, "types_supported", supported);
+  check.outcome = Outcome::kOk;
+  check.message = std::string(kEventSourceName) + " is registered under the Security log, its " +
+                  "texts in " + (check_file ? path : AnsiText(file)) + ", TypesSupported " +
+                  std::to_string(supported);
+  return check;
+}

@@ -1,0 +1,27 @@
+// Whether the running LSA has loaded Lexsieve: the module list of the process named lsass.exe,
+// read with the debug privilege enabled, as an administrator may.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "tools/lexsieve/status/lsa_protection.h"
+#include "tools/lexsieve/status/package_list.h"
+#include "tools/lexsieve/status/status_report.h"
+
+enum class LsaModule { kLoaded, kNotLoaded, kNoProcess, kCannotTell };
+
+struct LsaProcess {
+  LsaModule state;
+  DWORD process_id;
+  DWORD error;              // for kCannotTell
+  std::string loaded_from;  // for kLoaded
+};
+
+LsaProcess InspectLsaProcess();
+
+// The "lsa_loaded" check, read beside what the LSA was to load and whether protection keeps
+// it out.
+Check LsaLoadedCheck(const LsaProcess &lsa, const PackageList &packages,
+                     const ProtectionState &protection);

@@ -1,0 +1,93 @@
+#include "tools/lexsieve/status/module_file_check.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "tools/common/owners.h"
+#include "tools/common/sha256.h"
+#include "tools/lexsieve/status/ansi_text.h"
+#include "tools/lexsieve/system_files.h"
+#include "tools/try/module_check.h"
+
+namespace {
+
+std::string CopyAdvice() {
+  return std::string("copy the Lexsieve.dll built for ") + MachineName(NativeMachine()) +
+         " into " + SystemDirectory() + ", then restart";
+}
+
+}  // namespace
+
+std::string FileSha256(const std::wstring &path, unsigned long *error) {
+  // The LSA holds its module open as an image: reading beside it is allowed.
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) {
+    *error = GetLastError();
+    return "";
+  }
+  Sha256 digest;
+  std::vector<unsigned char> chunk(64 * 1024);
+  for (;;) {
+    DWORD count = 0;
+    if (!ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &count, nullptr)) {
+      *error = GetLastError();
+      return "";
+    }
+    if (count == 0) break;
+    digest.Update(chunk.data(), count);
+  }
+  *error = 0;
+  return HexDigest(digest.Finish());
+}
+
+Check ModuleFileCheck(const std::wstring &path, bool *usable) {
+  *usable = false;
+  const std::string shown = AnsiOf(path);
+  Check check = MakeCheck("module", "module", Outcome::kError, "");
+  check.at_next_start = true;
+  AddText(&check, "path", shown);
+  const ModuleCheck found = CheckModuleFile(path, NativeMachine());
+  if (found.machine != 0) AddText(&check, "machine", MachineName(found.machine));
+  switch (found.verdict) {
+    case ModuleVerdict::kUsable: break;
+    case ModuleVerdict::kNotFound:
+      check.message = shown + " is not there, so the LSA loads no Lexsieve: " + CopyAdvice();
+      return check;
+    case ModuleVerdict::kUnreadable:
+      check.outcome = Outcome::kWarning;
+      check.message = shown + " cannot be read (" + ErrorText(found.error) +
+                      "), so cannot tell whether it is Lexsieve's: run lexsieve status as an "
+                      "administrator";
+      return check;
+    case ModuleVerdict::kWrongMachine:
+      check.message = shown + " is built for " + MachineName(found.machine) + ", but the LSA " +
+                      "of this Windows runs on " + MachineName(NativeMachine()) +
+                      " and cannot load it: " + CopyAdvice();
+      return check;
+    case ModuleVerdict::kNotAnImage:
+    case ModuleVerdict::kDamaged:
+    case ModuleVerdict::kNotADll:
+    case ModuleVerdict::kNotLexsieve:
+      check.message = shown + ": " + found.reason + "; " + CopyAdvice();
+      return check;
+  }
+
+  unsigned long error = 0;
+  const std::string sha256 = FileSha256(path, &error);
+  AddText(&check, "version", found.version);
+  *usable = true;
+  if (sha256.empty()) {
+    check.outcome = Outcome::kWarning;
+    check.message = shown + ": Lexsieve " + found.version + " for " + MachineName(found.machine) +
+                    ", but it cannot be read whole (" + ErrorText(error) +
+                    "): run lexsieve status as an administrator";
+    return check;
+  }
+  AddText(&check, "sha256", sha256);
+  check.outcome = Outcome::kOk;
+  check.message = shown + ": Lexsieve " + found.version + " for " + MachineName(found.machine) +
+                  ", SHA-256 " + sha256;
+  return check;
+}

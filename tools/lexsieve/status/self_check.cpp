@@ -1,0 +1,168 @@
+#include "tools/lexsieve/status/self_check.h"
+
+#include <windows.h>
+#include <ntsecapi.h>
+
+#include <vector>
+
+#include "filter/line_scan.h"
+#include "tools/common/owners.h"
+#include "tools/lexsieve/status/ansi_text.h"
+#include "tools/lexsieve/status/mapped_list.h"
+#include "tools/lexsieve/system_files.h"
+#include "tools/try/event_capture.h"
+#include "tools/try/module_check.h"
+
+namespace {
+
+typedef BOOLEAN(NTAPI *PasswordFilterRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING,
+                                              BOOLEAN);
+
+// The module compares at most 256 bytes, and a password ends at its first zero byte.
+const size_t kLongestMatched = 255;
+const size_t kRandomLength = 24;
+
+template <typename T>
+void Wipe(std::vector<T> *buffer) {
+  volatile T *at = buffer->data();
+  for (size_t i = 0; i < buffer->size(); ++i) at[i] = 0;
+}
+
+// The first line that a password can match, as the module ends lines (at each CR and each LF),
+// copied into *line; its number as the module counts lines, or 0 when there is none.
+size_t FirstMatchableLine(const MappedList &list, std::vector<char> *line) {
+  const unsigned char *bytes = list.bytes();
+  const uint32_t size = list.size();
+  size_t number = 1;
+  for (uint32_t start = 0; start <= size; ++number) {
+    uint32_t end = start;
+    bool nul = false;
+    while (end < size && bytes[end] != '\r' && bytes[end] != '\n') nul = nul || bytes[end++] == 0;
+    if (!nul && end - start <= kLongestMatched && (end > start || end < size)) {
+      line->assign(bytes + start, bytes + end);
+      return number;
+    }
+    if (end >= size) break;
+    start = end + 1;
+  }
+  return 0;
+}
+
+// Letters and digits from the system's random source; false when it gives none.
+bool RandomPassword(std::vector<char> *password) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::vector<unsigned char> random(kRandomLength);
+  if (!RtlGenRandom(random.data(), static_cast<ULONG>(random.size()))) return false;
+  password->resize(kRandomLength);
+  for (size_t i = 0; i < kRandomLength; ++i) (*password)[i] = kAlphabet[random[i] % 62];
+  Wipe(&random);
+  return true;
+}
+
+struct Screening {
+  BOOLEAN verdict;
+  size_t events;
+  DWORD first_event;
+};
+
+// PasswordFilter on the ANSI bytes of a password, as the LSA hands it over in UTF-16; every
+// buffer that held it is wiped.
+Screening Screen(PasswordFilterRoutine filter, std::vector<char> *ansi) {
+  std::vector<wchar_t> wide(ansi->size() + 1);
+  const int units = ansi->empty() ? 0
+                                  : MultiByteToWideChar(CP_ACP, 0, ansi->data(),
+                                                        static_cast<int>(ansi->size()),
+                                                        wide.data(), static_cast<int>(wide.size()));
+  Wipe(ansi);
+  UNICODE_STRING account = {0, 0, nullptr};
+  UNICODE_STRING full_name = {0, 0, nullptr};
+  UNICODE_STRING password = {static_cast<USHORT>(units * sizeof(wchar_t)),
+                             static_cast<USHORT>(wide.size() * sizeof(wchar_t)), wide.data()};
+  Screening screening = {filter(&account, &full_name, &password, FALSE), 0, 0};
+  Wipe(&wide);
+  CapturedEvent events[4];
+  screening.events = TakeCapturedEvents(events, 4);
+  if (screening.events > 0) screening.first_event = events[0].identifier;
+  return screening;
+}
+
+}  // namespace
+
+Check SelfCheckNotRun(const std::string &why) {
+  Check check = MakeCheck("self_check", "self-check", Outcome::kWarning, "not run: " + why);
+  return check;
+}
+
+Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
+  Check check = MakeCheck("self_check", "self-check", Outcome::kError, "");
+  std::vector<char> listed, unlisted;
+  size_t number = 0;
+  {
+    const MappedList list(list_path);
+    if (list.opening() != ListOpening::kMapped) {
+      return SelfCheckNotRun("the word list cannot be used (see above)");
+    }
+    number = FirstMatchableLine(list, &listed);
+    if (number == 0) {
+      return SelfCheckNotRun("no line of the word list can be matched by a password (each holds "
+                             "a zero byte or is longer than 255 bytes): mend it with lexsieve "
+                             "lint --fix");
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      if (!RandomPassword(&unlisted)) {
+        Wipe(&listed);
+        return SelfCheckNotRun("the system gives no random bytes (error " +
+                               std::to_string(GetLastError()) + ")");
+      }
+      if (!ListHoldsLine(list.bytes(), list.size(),
+                         reinterpret_cast<const unsigned char *>(unlisted.data()),
+                         static_cast<uint32_t>(unlisted.size()))) {
+        break;
+      }
+    }
+  }
+
+  // What is loaded is what was checked: the file is held from the check to the load.
+  ModuleCheck found = CheckModuleFile(module_path, OwnMachine());
+  DWORD error = 0;
+  const UniqueModule module = LoadCheckedModule(module_path, &found, &error);
+  PasswordFilterRoutine filter =
+      module ? reinterpret_cast<PasswordFilterRoutine>(
+                   reinterpret_cast<void *>(GetProcAddress(module.get(), "PasswordFilter")))
+             : nullptr;
+  if (filter == nullptr || !InstallEventCapture(module.get())) {
+    Wipe(&listed);
+    Wipe(&unlisted);
+    check.message = AnsiOf(module_path) +
+                    (found.verdict != ModuleVerdict::kUsable ? ": " + found.reason
+                     : !module ? " cannot be loaded (" + ErrorText(error) + ")"
+                               : " has no PasswordFilter that reports through the event log") +
+                    ": copy a Lexsieve.dll built for this Windows there";
+    return check;
+  }
+
+  const Screening first = Screen(filter, &listed);
+  const Screening random = Screen(filter, &unlisted);
+  const std::string line = number == 1 ? "the list's first line"
+                                       : "line " + std::to_string(number) + " of the list (the "
+                                         "first a password can match, as the module counts "
+                                         "lines)";
+  if (first.events + random.events > 0) {
+    check.message = "the installed module wrote event " +
+                    std::to_string(first.events > 0 ? first.first_event : random.first_event) +
+                    " and accepted every password: it could not use the word list (see above)";
+  } else if (first.verdict != FALSE) {
+    check.message = "the installed module accepted " + line +
+                    ", which it must refuse: check the module with lexsieve try and the list "
+                    "with lexsieve lint";
+  } else if (random.verdict == FALSE) {
+    check.message = "the installed module refused a random password that is not in the list: "
+                    "check the module with lexsieve try and the list with lexsieve lint";
+  } else {
+    check.outcome = Outcome::kOk;
+    check.message = "the installed module refused " + line +
+                    " and accepted a random password not in the list";
+  }
+  return check;
+}

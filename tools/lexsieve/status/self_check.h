@@ -1,0 +1,14 @@
+// The end-to-end self-check: the installed module's own PasswordFilter, run in this process as
+// the LSA calls it (its event-log calls caught, as lexsieve try catches them), on the list's
+// first line, which it must refuse, and on a random password not in the list, which it must
+// accept. Both are wiped as soon as they are screened.
+#pragma once
+
+#include <string>
+
+#include "tools/lexsieve/status/status_report.h"
+
+Check SelfCheck(const std::wstring &module_path, const std::string &list_path);
+
+// The "self_check" check when it cannot run, saying why.
+Check SelfCheckNotRun(const std::string &why);

@@ -1,0 +1,96 @@
+#include "tools/lexsieve/status/word_list_check.h"
+
+#include <string.h>
+
+#include "tools/common/sha256.h"
+#include "tools/lexsieve/status/mapped_list.h"
+#include "tools/lexsieve/system_files.h"
+#include "tools/lint/list_check.h"
+
+namespace {
+
+// The mapped list for the lint core, read within the view.
+class ViewSource : public ListSource {
+ public:
+  ViewSource(const unsigned char *bytes, uint64_t size) : bytes_(bytes), size_(size) {}
+  bool Size(uint64_t *size) override {
+    *size = size_;
+    return true;
+  }
+  bool ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) override {
+    *count = 0;
+    if (offset >= size_) return true;
+    const uint64_t left = size_ - offset;
+    *count = length < left ? length : static_cast<size_t>(left);
+    memcpy(bytes, bytes_ + offset, *count);
+    return true;
+  }
+
+ private:
+  const unsigned char *bytes_;
+  uint64_t size_;
+};
+
+// What the module does when it cannot use the list, and what the administrator does about it.
+std::string Unusable(const std::string &path, const MappedList &list) {
+  const std::string accepts = ": the module accepts every password and writes event ";
+  const std::string replace = "; put a list in place with lexsieve update-list FILE";
+  switch (list.opening()) {
+    case ListOpening::kNotOpened:
+      if (list.error() == ERROR_FILE_NOT_FOUND || list.error() == ERROR_PATH_NOT_FOUND) {
+        return path + " is not there" + accepts + "1 (\"Dictionary file not found.\")" + replace;
+      }
+      if (list.error() == ERROR_SHARING_VIOLATION) {
+        return path + " is held open for writing by another program, so the module cannot open "
+                      "it" + accepts + "1 (\"Dictionary file not found.\"); close that program, "
+                      "and change the list with lexsieve update-list FILE, which never holds it";
+      }
+      return path + " cannot be opened as the module opens it (" + ErrorText(list.error()) + ")" +
+             accepts + "1 (\"Dictionary file not found.\")";
+    case ListOpening::kEmpty:
+      return path + " is empty" + accepts + "2 (\"Dictionary file is empty\")" + replace;
+    case ListOpening::kMappingFailed:
+      return path + " cannot be mapped (" + ErrorText(list.error()) + ")" + accepts +
+             "3 (\"Cannot create map object\")";
+    case ListOpening::kViewFailed:
+      return path + " cannot be mapped (" + ErrorText(list.error()) + ")" + accepts +
+             "4 (\"Cannot map dictionary file\")";
+    case ListOpening::kMapped: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+Check WordListCheck(const std::string &path, bool *usable) {
+  Check check = MakeCheck("word_list", "word list", Outcome::kError, "");
+  AddText(&check, "path", path);
+  const MappedList list(path);
+  *usable = list.opening() == ListOpening::kMapped;
+  if (!*usable) {
+    check.message = Unusable(path, list);
+    return check;
+  }
+
+  ViewSource source(list.bytes(), list.file_size());
+  const ListReport report = CheckList(source);
+  const uint64_t warnings = WarningCount(report);
+  const std::string sha256 = Sha256Hex(list.bytes(), static_cast<size_t>(list.file_size()));
+  const std::string ends = LineEndsText(report.totals);
+  AddNumber(&check, "lines", report.totals.lines);
+  AddNumber(&check, "bytes", list.file_size());
+  AddText(&check, "line_ends", ends);
+  AddNumber(&check, "lint_warnings", warnings);
+  AddText(&check, "sha256", sha256);
+  check.message = path + ": " + std::to_string(report.totals.lines) + " lines, " +
+                  std::to_string(list.file_size()) + " bytes, " + ends + ", " +
+                  std::to_string(warnings) + " lint warning" + (warnings == 1 ? "" : "s") +
+                  ", SHA-256 " + sha256;
+  if (warnings > 0) {
+    check.outcome = Outcome::kWarning;
+    check.message += ": run lexsieve lint " + path + " to see what the module makes of them";
+  } else {
+    check.outcome = Outcome::kOk;
+  }
+  return check;
+}
