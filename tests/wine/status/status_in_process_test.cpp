@@ -206,17 +206,21 @@ TEST_F(StatusInProcess, ARefusedModuleListCannotTell) {
   EXPECT_EQ(StatusExitStatus(checks), 1);
 }
 
-// Keys that an administrator may not read: each check says it cannot tell, and nothing breaks.
+// Keys that an administrator may not read, or that are not there: each check says so, and
+// nothing breaks.
+LONG refused_with = ERROR_ACCESS_DENIED;
+
 LONG WINAPI RefusedOpen(HKEY root, LPCSTR subkey, DWORD options, REGSAM access, PHKEY key) {
   if (subkey != nullptr && (lstrcmpiA(subkey, kLsaKey) == 0 ||
                             lstrcmpiA(subkey, kEventSourceKey) == 0)) {
-    return ERROR_ACCESS_DENIED;
+    return refused_with;
   }
   return reinterpret_cast<decltype(&RegOpenKeyExA)>(real_call)(root, subkey, options, access, key);
 }
 
 TEST_F(StatusInProcess, UnreadableKeysCannotTell) {
   std::vector<Check> checks;
+  refused_with = ERROR_ACCESS_DENIED;
   {
     ScopedImport open(GetModuleHandleA(nullptr), "ADVAPI32.dll", "RegOpenKeyExA",
                       reinterpret_cast<void *>(&RefusedOpen));
@@ -241,6 +245,35 @@ TEST_F(StatusInProcess, UnreadableKeysCannotTell) {
     EXPECT_EQ(check->outcome, Outcome::kWarning) << check->message;
     EXPECT_NE(check->message.find(row.words), std::string::npos) << check->message;
   }
+}
+
+TEST_F(StatusInProcess, MissingKeysAreReportedAsAbsent) {
+  std::vector<Check> checks;
+  refused_with = ERROR_FILE_NOT_FOUND;
+  {
+    ScopedImport open(GetModuleHandleA(nullptr), "ADVAPI32.dll", "RegOpenKeyExA",
+                      reinterpret_cast<void *>(&RefusedOpen));
+    ASSERT_TRUE(open.installed());
+    real_call = open.previous();
+    checks = CollectStatus();
+  }
+  const struct {
+    const char *key;
+    Outcome outcome;
+    const char *words;
+  } rows[] = {
+      {"package_list", Outcome::kError, "is absent, so the LSA loads no notification package"},
+      {"lsa_protection", Outcome::kOk, "RunAsPPL is set neither under the Lsa key nor by Group "
+                                       "Policy"},
+      {"event_source", Outcome::kWarning, "Verbwarden is not there"},
+  };
+  for (const auto &row : rows) {
+    const Check *check = Find(checks, row.key);
+    ASSERT_NE(check, nullptr) << row.key;
+    EXPECT_EQ(check->outcome, row.outcome) << check->message;
+    EXPECT_NE(check->message.find(row.words), std::string::npos) << check->message;
+  }
+  EXPECT_EQ(StatusExitStatus(checks), 2);
 }
 
 }  // namespace

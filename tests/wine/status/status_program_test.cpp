@@ -419,6 +419,37 @@ TEST_F(StatusProgram, NamesEveryCheckByItsKeyInJson) {
   EXPECT_EQ(checks->Find("role")->Find("role")->text, "workstation");
 }
 
+#if defined(__x86_64__)
+// The x86 program in this 64-bit prefix is what a 32-bit program on 64-bit Windows sees: the
+// system directory it is shown is SysWOW64. It says so, checks the registry and the System log
+// only, and calls nothing screened that it cannot see.
+TEST_F(StatusProgram, A32BitProgramOn64BitWindowsPointsToTheX64One) {
+  StandInLsa lsa(true);
+  ASSERT_TRUE(lsa.started());
+  const MachineState before = ReadMachineState();
+  const ProgramRun run = RunProgram("\"" LEXSIEVE_OTHER_PROGRAM "\" status", "");
+  ASSERT_TRUE(run.started) << LEXSIEVE_OTHER_PROGRAM;
+  EXPECT_EQ(run.exit_code, 2u) << run.out;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 10u) << run.out;
+  EXPECT_EQ(lines[0], "error: module: this is a 32-bit program on 64-bit Windows: it is shown "
+                      "SysWOW64 where it asks for System32, and the LSA there is 64-bit; run the "
+                      "x64 lexsieve.exe to check the module the LSA loads");
+  const std::string not_checked =
+      "not checked by a 32-bit program on 64-bit Windows: run the x64 lexsieve.exe";
+  for (const char *start : {"warning: running LSA: ", "warning: word list: ",
+                            "warning: self-check: "}) {
+    bool found = false;
+    for (const std::string &line : lines) found = found || line == start + not_checked;
+    EXPECT_TRUE(found) << start << "\n" << run.out;
+  }
+  // The registry is read in its 64-bit view, as the LSA reads it.
+  EXPECT_TRUE(Starts(lines[1], "ok: package list: ")) << lines[1];
+  EXPECT_TRUE(Starts(lines[2], "ok: event source: ")) << lines[2];
+  EXPECT_TRUE(ReadMachineState() == before);
+}
+#endif
+
 TEST_F(StatusProgram, RefusesWhatIsNotAnOptionAndExplainsItself) {
   const MachineState before = ReadMachineState();
   const char *const kBad[] = {"--jsn", "--json --json", "allwords", "-"};
