@@ -1,9 +1,10 @@
 // lexsieve-lint --fix is a fixed point: for any bytes, a second fix of the copy changes nothing,
-// and the copy does not depend on how the list is read.
+// and neither the copy nor the check depends on how the list is read.
 //
 // Input: the list's bytes. The copy is made once reading 64 KiB at a time and once reading a few
 // bytes at a time (1 to 16, from the first byte); both must be the same, and the fix of the copy
-// must be the copy, with nothing left for the checker to find that --fix mends.
+// must be the copy, with nothing left for the checker to find that --fix mends. The check finds
+// the same read either way, and the line count that sizes its table is the lines, or one more.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (in_pieces != once) Fail("the copy read in small pieces differs", list, in_pieces, once);
   const std::string twice = Fixed(once, small_chunk);
   if (twice != once) Fail("a second fix changed the copy", list, twice, once);
+
+  MemoryList whole(list), pieces(list), counted(list);
+  const ListReport by_chunk = CheckList(whole), by_piece = CheckList(pieces, small_chunk);
+  for (int kind = 0; kind < static_cast<int>(Finding::kCount); ++kind) {
+    if (by_chunk.counts[kind] != by_piece.counts[kind]) {
+      fprintf(stderr, "the check read in small pieces counts %llu of kind %d, else %llu\n",
+              (unsigned long long)by_piece.counts[kind], kind,
+              (unsigned long long)by_chunk.counts[kind]);
+      abort();
+    }
+  }
+  const uint64_t bound = LineCountBound(counted, small_chunk);
+  if (bound != by_chunk.totals.lines && bound != by_chunk.totals.lines + 1) {
+    fprintf(stderr, "LineCountBound %llu for %llu lines\n", (unsigned long long)bound,
+            (unsigned long long)by_chunk.totals.lines);
+    abort();
+  }
 
   MemoryList copy(once);
   const ListReport report = CheckList(copy);

@@ -150,6 +150,30 @@ TEST(LintProgram, FixRefusesTheListUnderAnyOfItsNames) {
   DeleteFileA(path.c_str());
 }
 
+// A copy that cannot take OUT's place (held open as the module holds the list it reads) fails
+// whole: OUT as it was, and no temporary file.
+TEST(LintProgram, ACopyThatCannotBeRenamedLeavesTheEarlierOne) {
+  const std::string list = WriteScratchFile("held-copy-list.txt", "winter\r\nsummer\r\n");
+  const std::string out = WriteScratchFile("held-copy.txt", "an older copy\n");
+  const std::string directory = list.substr(0, list.rfind('\\') + 1);
+  const std::string command = Lint("--fix \"" + out + "\" \"" + list + "\"");
+  {
+    UniqueFile held(CreateFileA(out.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held) << GetLastError();
+    const ProgramRun run = RunProgram(command, "");
+    EXPECT_EQ(run.exit_code, 2u) << run.out;
+    EXPECT_NE(run.out.find(out + ": error: cannot write the copy: "), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(ReadWholeFile(out), "an older copy\n");
+  EXPECT_EQ(NamesStartingWith(directory, "held-copy").size(), 2u) << "a temporary file was left";
+  const ProgramRun run = RunProgram(command, "");
+  EXPECT_EQ(run.exit_code, 1u) << "once the copy is no longer held: " << run.out;
+  EXPECT_EQ(ReadWholeFile(out), "winter\nsummer\n");
+  DeleteFileA(out.c_str());
+  DeleteFileA(list.c_str());
+}
+
 TEST(LintProgram, RefusesWhatIsNotARegularFile) {
   for (const char *list : {"Z:\\dev\\zero", "Z:\\dev\\urandom", "NUL"}) {
     SCOPED_TRACE(list);

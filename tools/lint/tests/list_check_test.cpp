@@ -207,4 +207,21 @@ TEST(ListCheck, AFailedReadIsExitStatusTwo) {
   EXPECT_EQ(ExitStatus(CheckList(pipe)), 2) << "a list with no size, such as a pipe";
 }
 
+// The table holds the lines it was sized for and no more: past them a line is not remembered, and
+// the report says from where, but lines remembered before are still found again.
+TEST(ListCheck, RemembersNoMoreLinesThanItsTableWasSizedFor) {
+  MemoryList source("a\nb\nc\nd\ne\na\ne\n");
+  DuplicateIndex index(source, false, 4);
+  struct Seen : LineVisitor {
+    explicit Seen(DuplicateIndex &index) : index_(index) {}
+    void Visit(const LineInfo &line) override { earlier.push_back(index_.EarlierLine(line)); }
+    DuplicateIndex &index_;
+    std::vector<uint64_t> earlier;
+  } seen(index);
+  ScanLines(source, seen);
+  EXPECT_EQ(seen.earlier, (std::vector<uint64_t>{0, 0, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(index.capacity(), 4u);
+  EXPECT_EQ(index.full_from(), 5u) << "the first line not remembered";
+}
+
 }  // namespace
