@@ -8,6 +8,7 @@
 
 #include "tests/wine/support/handle_ledger.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/word_list_test.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ int ScreenOnEightThreads() {
   return wrong.load();
 }
 
-TEST(Concurrency, EightThreadsGetTheRightVerdicts) {
+class Concurrency : public WordListTest {};
+
+TEST_F(Concurrency, EightThreadsGetTheRightVerdicts) {
   std::string list;
   for (int i = 0; i < 500; ++i) list += "word" + std::to_string(i) + "\r\n";
   WriteWordList(list);
@@ -38,7 +41,6 @@ TEST(Concurrency, EightThreadsGetTheRightVerdicts) {
   EXPECT_EQ(ledger.obtained(), 3u * 1600) << "a file, a mapping and a view per call";
   EXPECT_EQ(ledger.outstanding(), 0u) << "handles or views the module did not release";
   EXPECT_EQ(ledger.strays(), 0u) << "releases of what the module was not handed";
-  DeleteWordList();
 }
 
 }  // namespace

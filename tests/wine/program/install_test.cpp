@@ -10,6 +10,7 @@
 #include "tests/wine/setup/box_recorder.h"
 #include "tests/wine/setup/package_lists.h"
 #include "tests/wine/setup/setup_fixture.h"
+#include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 
 namespace {
@@ -143,16 +144,6 @@ class ReplacedModule {
   bool moved_;
 };
 
-void WriteFileBytes(const std::string &path, const std::string &bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  ASSERT_EQ(written, bytes.size());
-}
-
 #if defined(__x86_64__)
 const char kOwnMachine[] = "x64";
 const char kOtherMachine[] = "x86";
@@ -193,7 +184,9 @@ TEST_F(ProgramSetup, InstallRefusesAModuleTheLsaCannotLoad) {
     SCOPED_TRACE(row.name);
     ReplacedModule replaced;
     ASSERT_TRUE(replaced.moved()) << "cannot move " << ModulePath() << " aside";
-    if (row.present) WriteFileBytes(ModulePath(), row.bytes());
+    if (row.present) {
+      ASSERT_TRUE(WriteWholeFile(ModulePath(), row.bytes())) << ModulePath();
+    }
 
     const ProgramRun run = RunLexsieve("install");
     EXPECT_EQ(run.exit_code, 1u);
