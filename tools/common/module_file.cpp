@@ -20,7 +20,37 @@ const uint32_t kMessageLanguage = 0x0409;
 const uint32_t kVersionLanguage = 0x0419;
 
 const uint32_t kScnExecute = 0x20000000;
-const uint32_t kScnCode = 0x00000020;
+const uint32_t kScnRead = 0x40000000;
+
+// The data directories, by index, that a Lexsieve module may have; the loader acts on the
+// others (thread-local storage callbacks, load configuration, delay-loaded and bound imports,
+// a runtime header) before any check of the dry run could see what they do.
+enum DirectoryIndex : uint32_t {
+  kExports = 0,
+  kImports = 1,
+  kResources = 2,
+  kExceptions = 3,
+  kSecurity = 4,  // a file offset, not an address: the signature
+  kRelocations = 5,
+  kDebug = 6,
+  kImportAddresses = 12,
+};
+const char *const kForeignDirectories[16] = {nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             "an architecture directory",
+                                             "a global pointer",
+                                             "thread-local storage",
+                                             "a load configuration",
+                                             "bound imports",
+                                             nullptr,
+                                             "delay-loaded imports",
+                                             "a runtime header",
+                                             "a reserved directory"};
 
 struct Section {
   uint32_t address;     // relative virtual address
@@ -76,6 +106,9 @@ class ModuleReader {
   bool ReadHeaders();
   bool ReadSections(uint64_t table, uint16_t count);
   bool CheckEntryPoint();
+  bool CheckDirectories();
+  bool ReadRelocations();
+  bool ReadExceptions();
   bool ReadExports();
   bool ReadImports();
   bool ReadResources();
@@ -96,6 +129,7 @@ class ModuleReader {
   uint32_t section_alignment_ = 0;
   uint32_t file_alignment_ = 0;
   uint32_t image_size_ = 0;
+  uint64_t image_base_ = 0;
   uint32_t headers_size_ = 0;
   uint32_t directory_count_ = 0;
   uint64_t directories_ = 0;  // file offset of the data directories
@@ -186,6 +220,7 @@ bool ModuleReader::ReadHeaders() {
   section_alignment_ = U32(optional + 32);
   file_alignment_ = U32(optional + 36);
   image_size_ = U32(optional + 56);
+  image_base_ = pe32_plus_ ? U64(optional + 24) : U32(optional + 28);
   headers_size_ = U32(optional + 60);
   directory_count_ = U32(optional + fixed - 4);
   directories_ = optional + fixed;
@@ -201,6 +236,9 @@ bool ModuleReader::ReadHeaders() {
                                  : file_alignment_ < 512 || file_alignment_ > 65536)) {
     return Damaged("its section and file alignments make no sense");
   }
+  // The loader maps an image at a multiple of 64 KiB.
+  if (image_base_ == 0 || image_base_ % 0x10000 != 0)
+    return Damaged("its image base makes no sense");
   if (section_count == 0 || section_count > kMaxSections) {
     return Damaged("its section count makes no sense");
   }
@@ -227,6 +265,8 @@ bool ModuleReader::ReadSections(uint64_t table, uint16_t count) {
     // Sections follow each other in memory without gaps or overlaps, as the loader maps them.
     if (section.address != next) return Damaged(which + " does not follow the one before it");
     if (section.mapped == 0) return Damaged(which + " is empty");
+    // Each holds something the loader or the module reads.
+    if ((section.characteristics & kScnRead) == 0) return Damaged(which + " cannot be read");
     if (section.raw_size != 0 &&
         (section.raw_offset % file_alignment_ != 0 ||
          !InFile(section.raw_offset, section.raw_size) || section.raw_offset < headers_size_)) {
@@ -245,14 +285,92 @@ bool ModuleReader::CheckEntryPoint() {
   uint64_t offset = 0;
   const Section *section = nullptr;
   if (!Locate(entry_point_, 1, &offset, &section) ||
-      (section->characteristics & (kScnExecute | kScnCode)) == 0) {
+      (section->characteristics & kScnExecute) == 0) {
     return Damaged("its entry point lies outside its code");
   }
   return true;
 }
 
+bool ModuleReader::CheckDirectories() {
+  for (uint32_t index = 0; index < directory_count_; ++index) {
+    const Directory directory = DirectoryAt(index);
+    // The export, import and resource directories are read, and checked, on their own.
+    if (index <= kResources || (directory.address == 0 && directory.size == 0)) continue;
+    if (kForeignDirectories[index] != nullptr) {
+      return Fail(
+          ModuleFileVerdict::kNotLexsieve,
+          std::string("it has ") + kForeignDirectories[index] + ", which no Lexsieve module has");
+    }
+    uint64_t offset = 0;
+    const bool inside = index == kSecurity ? InFile(directory.address, directory.size)
+                                           : Locate(directory.address, directory.size, &offset);
+    if (!inside || directory.address == 0) {
+      return Damaged("its data directory " + std::to_string(index) + " lies outside it");
+    }
+  }
+  return true;
+}
+
+// Blocks of one page each: the page's address, the block's size, then 16-bit entries of a type
+// and an offset in the page. Every place they name must lie in the image's file data and hold an
+// address inside the image, or the image base does not belong to the code.
+bool ModuleReader::ReadRelocations() {
+  const Directory directory = DirectoryAt(kRelocations);
+  if (directory.size == 0) return true;
+  uint64_t at = 0;
+  Locate(directory.address, directory.size, &at);
+  const uint64_t end = at + directory.size;
+  const uint32_t wanted_type = pe32_plus_ ? 10 : 3;  // 64- or 32-bit absolute address
+  const uint32_t width = pe32_plus_ ? 8 : 4;
+  while (at < end) {
+    if (end - at < 8) return Damaged("its relocations are cut short");
+    const uint32_t page = U32(at);
+    const uint32_t block_size = U32(at + 4);
+    if (block_size < 8 || block_size % 2 != 0 || block_size > end - at) {
+      return Damaged("a block of its relocations runs past them");
+    }
+    for (uint64_t entry = at + 8; entry < at + block_size; entry += 2) {
+      const uint16_t value = U16(entry);
+      const uint32_t type = value >> 12;
+      if (type == 0) continue;  // padding
+      if (type != wanted_type) return Damaged("a relocation is of no known kind");
+      uint64_t site = 0;
+      if (!Locate(uint64_t(page) + (value & 0xFFF), width, &site)) {
+        return Damaged("a relocation lies outside the image");
+      }
+      const uint64_t target = pe32_plus_ ? U64(site) : U32(site);
+      if (target < image_base_ || target - image_base_ > image_size_) {
+        return Damaged("its image base does not match the addresses in its code");
+      }
+    }
+    at += block_size;
+  }
+  return true;
+}
+
+// On x64, the table the system unwinds the module's frames with: each function's start, end and
+// unwind information, the code inside executable sections.
+bool ModuleReader::ReadExceptions() {
+  const Directory directory = DirectoryAt(kExceptions);
+  if (directory.size == 0) return true;
+  if (!pe32_plus_) return Fail(ModuleFileVerdict::kNotLexsieve, "it has an exception table on x86");
+  if (directory.size % 12 != 0) return Damaged("its exception table is cut short");
+  uint64_t at = 0;
+  Locate(directory.address, directory.size, &at);
+  for (uint64_t entry = at; entry < at + directory.size; entry += 12) {
+    const uint32_t begin = U32(entry), end = U32(entry + 4), unwind = U32(entry + 8);
+    uint64_t offset = 0;
+    const Section *section = nullptr;
+    if (begin > end || !Locate(begin, end - begin, &offset, &section) ||
+        (section->characteristics & kScnExecute) == 0 || !Locate(unwind, 4, &offset)) {
+      return Damaged("its exception table names code outside its code");
+    }
+  }
+  return true;
+}
+
 bool ModuleReader::ReadExports() {
-  const Directory directory = DirectoryAt(0);
+  const Directory directory = DirectoryAt(kExports);
   if (directory.address == 0) return true;
   uint64_t at = 0;
   if (!Locate(directory.address, 40, &at)) return Damaged("its export directory lies outside it");
@@ -285,8 +403,7 @@ bool ModuleReader::ReadExports() {
     if (address >= directory.address && address - directory.address < directory.size) {
       return Fail(ModuleFileVerdict::kNotLexsieve, "its PasswordFilter is another module's");
     }
-    if (!Locate(address, 1, &code, &section) ||
-        (section->characteristics & (kScnExecute | kScnCode)) == 0) {
+    if (!Locate(address, 1, &code, &section) || (section->characteristics & kScnExecute) == 0) {
       return Damaged("its PasswordFilter export lies outside its code");
     }
     have_filter_ = true;
@@ -295,7 +412,7 @@ bool ModuleReader::ReadExports() {
 }
 
 bool ModuleReader::ReadImports() {
-  const Directory directory = DirectoryAt(1);
+  const Directory directory = DirectoryAt(kImports);
   if (directory.address == 0) return true;
   const uint32_t thunk_size = pe32_plus_ ? 8 : 4;
   for (uint32_t library = 0;; ++library) {
@@ -341,7 +458,7 @@ bool ModuleReader::ReadImports() {
 }
 
 bool ModuleReader::ReadResources() {
-  resources_ = DirectoryAt(2);
+  resources_ = DirectoryAt(kResources);
   if (resources_.address == 0) return true;
   uint64_t at = 0;
   if (resources_.size < 16 || !Locate(resources_.address, resources_.size, &at)) {
@@ -546,7 +663,8 @@ bool ModuleReader::ReadMessageTable() {
 }
 
 ModuleFileFacts ModuleReader::Read() {
-  const bool sound = ReadHeaders() && CheckEntryPoint() && ReadExports() && ReadImports() &&
+  const bool sound = ReadHeaders() && CheckEntryPoint() && CheckDirectories() &&
+                     ReadRelocations() && ReadExceptions() && ReadExports() && ReadImports() &&
                      ReadResources() && ReadVersionBlock() && ReadMessageTable();
   if (sound) {
     facts_.file_version = Utf8(file_version_);

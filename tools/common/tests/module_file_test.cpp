@@ -53,8 +53,8 @@ using V = ModuleFileVerdict;
 const uint32_t kFar = 0x7FFF0000;  // an address in no section
 
 // Offsets into the headers, from the start of the optional header.
-const size_t kEntryPoint = 16, kSectionAlignment = 32, kFileAlignment = 36, kImageSize = 56,
-             kHeadersSize = 60, kDirectoryCount = 92, kDirectories = 96;
+const size_t kEntryPoint = 16, kImageBase = 28, kSectionAlignment = 32, kFileAlignment = 36,
+             kImageSize = 56, kHeadersSize = 60, kDirectoryCount = 92, kDirectories = 96;
 // Offsets into a section header.
 const size_t kVirtualSize = 8, kAddress = 12, kRawSize = 16, kRawOffset = 20;
 
@@ -93,6 +93,9 @@ const Spoilt kSpoilt[] = {
     {"headers past the end of the file",
      [](SyntheticModule &m) { m.Put32(m.optional + kHeadersSize, 0x100000); }, V::kDamaged,
      "headers run past the end"},
+    {"image base not on a 64 KiB boundary",
+     [](SyntheticModule &m) { m.Put32(m.optional + kImageBase, 0x10001000); }, V::kDamaged,
+     "image base makes no sense"},
     // The section table.
     {"a gap before a section",
      [](SyntheticModule &m) { m.Put32(m.sections + 40 + kAddress, m.data_address + 0x1000); },
@@ -132,6 +135,53 @@ const Spoilt kSpoilt[] = {
     {"entry point past the image",
      [](SyntheticModule &m) { m.Put32(m.optional + kEntryPoint, kFar); }, V::kDamaged,
      "entry point lies outside its code"},
+    {"a section that cannot be read",
+     [](SyntheticModule &m) { m.Put32(m.sections + 40 + 36, 0x00000040); }, V::kDamaged,
+     "section 2 cannot be read"},
+    {"entry point in code that cannot run",
+     [](SyntheticModule &m) { m.Put32(m.sections + 36, 0x40000020); }, V::kDamaged,
+     "entry point lies outside its code"},
+    // Directories the loader acts on.
+    {"thread-local storage, whose callbacks the loader runs",
+     [](SyntheticModule &m) {
+       m.Put32(m.optional + kDirectories + 9 * 8, m.data_address);
+       m.Put32(m.optional + kDirectories + 9 * 8 + 4, 24);
+     },
+     V::kNotLexsieve, "it has thread-local storage"},
+    {"delay-loaded imports",
+     [](SyntheticModule &m) { m.Put32(m.optional + kDirectories + 13 * 8, m.data_address); },
+     V::kNotLexsieve, "it has delay-loaded imports"},
+    {"debug directory past the image",
+     [](SyntheticModule &m) {
+       m.Put32(m.optional + kDirectories + 6 * 8, kFar);
+       m.Put32(m.optional + kDirectories + 6 * 8 + 4, 28);
+     },
+     V::kDamaged, "its data directory 6 lies outside it"},
+    {"an exception table on x86",
+     [](SyntheticModule &m) {
+       m.Put32(m.optional + kDirectories + 3 * 8, m.data_address);
+       m.Put32(m.optional + kDirectories + 3 * 8 + 4, 12);
+     },
+     V::kNotLexsieve, "exception table on x86"},
+    // Relocations.
+    {"image base moved away from the code's addresses",
+     [](SyntheticModule &m) { m.Put32(m.optional + kImageBase, 0x20000000); }, V::kDamaged,
+     "image base does not match the addresses in its code"},
+    {"relocation of no known kind",
+     [](SyntheticModule &m) {
+       m.Put16(m.relocations + 8, uint16_t(0xA000 | m.Get16(m.relocations + 8)));
+     },
+     V::kDamaged, "relocation is of no known kind"},
+    {"relocation outside the image", [](SyntheticModule &m) { m.Put32(m.relocations, kFar); },
+     V::kDamaged, "relocation lies outside the image"},
+    {"relocation block past the relocations",
+     [](SyntheticModule &m) { m.Put32(m.relocations + 4, 0x1000); }, V::kDamaged,
+     "block of its relocations runs past them"},
+    {"relocation block of size 0", [](SyntheticModule &m) { m.Put32(m.relocations + 4, 0); },
+     V::kDamaged, "block of its relocations runs past them"},
+    {"relocations cut short",
+     [](SyntheticModule &m) { m.Put32(m.optional + kDirectories + 5 * 8 + 4, 4); }, V::kDamaged,
+     "relocations are cut short"},
     // Exports.
     {"export directory past the image",
      [](SyntheticModule &m) { m.Put32(m.optional + kDirectories, kFar); }, V::kDamaged,

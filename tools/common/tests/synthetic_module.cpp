@@ -7,6 +7,7 @@ namespace {
 const uint32_t kFileAlignment = 0x200;
 const uint32_t kSectionAlignment = 0x1000;
 const uint32_t kHeadersSize = 0x200;
+const uint32_t kImageBase = 0x10000000;
 
 // Bytes appended at known offsets.
 class Writer {
@@ -134,7 +135,7 @@ SyntheticModule MakeSyntheticModule(const std::vector<std::string> &texts) {
   w.Zeros(14);
   w.U32(m.code_address);  // entry point
   w.Zeros(8);
-  w.U32(0x10000000);  // image base
+  w.U32(kImageBase);
   w.U32(kSectionAlignment);
   w.U32(kFileAlignment);
   w.Zeros(16);
@@ -163,6 +164,8 @@ SyntheticModule MakeSyntheticModule(const std::vector<std::string> &texts) {
   w.Align(kHeadersSize);
 
   w.U32(0xC3C3C3C3);  // the entry routine and PasswordFilter: ret
+  // An absolute address of the code, as the code of a real module holds many.
+  const size_t absolute = w.U32(kImageBase + m.code_address);
   w.Align(kFileAlignment);
 
   // Exports.
@@ -236,6 +239,12 @@ SyntheticModule MakeSyntheticModule(const std::vector<std::string> &texts) {
   const size_t messages_end = w.size();
   w.Align(4);
 
+  // The relocations: one block, for the code's page, with the one absolute address.
+  m.relocations = w.U32(m.code_address);
+  w.U32(12);
+  w.U16(uint16_t(0x3000 | (absolute - kFileAlignment)));
+  w.U16(0);  // padding
+
   // The version block.
   std::vector<unsigned char> fixed(52, 0);
   const uint32_t signature = 0xFEEF04BD;
@@ -275,6 +284,8 @@ SyntheticModule MakeSyntheticModule(const std::vector<std::string> &texts) {
   m.Put32(directories + 4, uint32_t(exports_end - m.exports));
   m.Put32(directories + 8, m.RvaOf(m.imports));
   m.Put32(directories + 12, 40);
+  m.Put32(directories + 40, m.RvaOf(m.relocations));
+  m.Put32(directories + 44, 12);
   m.Put32(directories + 16, m.RvaOf(m.resources));
   m.Put32(directories + 20, uint32_t(resources_end - m.resources));
   m.Put32(m.exports + 12, m.RvaOf(module_name));

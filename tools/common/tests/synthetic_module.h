@@ -1,7 +1,7 @@
 // A small module file laid out as the linker and the resource compiler lay out Lexsieve.dll, for
 // the reader's tests: an x86 DLL with a code section and a data section that holds the export
-// directory (PasswordFilter), one import, the resource tree, the version block and the message
-// table. It records the file offset of each structure so that a test can spoil one of them.
+// directory (PasswordFilter), one import, the resource tree, the version block, the message
+// table and the relocation of the one absolute address in the code. It records the file offset of each structure so that a test can spoil one of them.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +29,7 @@ struct SyntheticModule {
   size_t internal_name = 0;  // the value of its "InternalName" string (UTF-16)
   size_t messages = 0;       // the message table
   size_t message_block = 0;  // its first block (low, high, offset)
+  size_t relocations = 0;    // the one block of relocations
 
   // Relative virtual addresses of the two sections.
   uint32_t code_address = 0;
