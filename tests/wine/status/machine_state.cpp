@@ -6,7 +6,8 @@
 
 const char kLsaKey[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
 const char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\System";
-const char kEventSourceKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\Verbwarden";
+const char kEventSourceKey[] =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\Verbwarden";
 
 namespace {
 

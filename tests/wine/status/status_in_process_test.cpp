@@ -171,13 +171,14 @@ TEST_F(StatusInProcess, AMalformedRecordIsNotBelieved) {
       << check->message;
 }
 
-// Where the module list of lsass.exe is refused (a protected LSA refuses even an administrator):
-// "cannot tell", never "not loaded".
+// Where the module list of lsass.exe is refused (a protected LSA refuses even an administrator),
+// or the list of processes: "cannot tell", never "not loaded".
 // The replaced import's own target, called past the replacement.
 void *real_call = nullptr;
+DWORD refused_snapshots = TH32CS_SNAPMODULE;
 
-HANDLE WINAPI RefusedModuleSnapshot(DWORD flags, DWORD process) {
-  if ((flags & TH32CS_SNAPMODULE) != 0) {
+HANDLE WINAPI RefusedSnapshot(DWORD flags, DWORD process) {
+  if ((flags & refused_snapshots) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
@@ -187,23 +188,33 @@ HANDLE WINAPI RefusedModuleSnapshot(DWORD flags, DWORD process) {
 TEST_F(StatusInProcess, ARefusedModuleListCannotTell) {
   StandInLsa lsa(false);
   ASSERT_TRUE(lsa.started());
-  std::vector<Check> checks;
-  {
-    ScopedImport snapshot(GetModuleHandleA(nullptr), "KERNEL32.dll", "CreateToolhelp32Snapshot",
-                          reinterpret_cast<void *>(&RefusedModuleSnapshot));
-    ASSERT_TRUE(snapshot.installed());
-    real_call = snapshot.previous();
-    checks = CollectStatus();
+  const struct {
+    DWORD refused;
+    std::string words;
+  } rows[] = {
+      {TH32CS_SNAPMODULE, "the module list of lsass.exe (process " + std::to_string(lsa.id()) +
+                              ") cannot be read (error 5"},
+      {TH32CS_SNAPPROCESS, "the list of processes cannot be read (error 5"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.words);
+    refused_snapshots = row.refused;
+    std::vector<Check> checks;
+    {
+      ScopedImport snapshot(GetModuleHandleA(nullptr), "KERNEL32.dll", "CreateToolhelp32Snapshot",
+                            reinterpret_cast<void *>(&RefusedSnapshot));
+      ASSERT_TRUE(snapshot.installed());
+      real_call = snapshot.previous();
+      checks = CollectStatus();
+    }
+    const Check *check = Find(checks, "lsa_loaded");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->outcome, Outcome::kWarning) << check->message;
+    EXPECT_NE(check->message.find("cannot tell whether the LSA has loaded Lexsieve: " + row.words),
+              std::string::npos)
+        << check->message;
+    EXPECT_EQ(StatusExitStatus(checks), 1);
   }
-  const Check *check = Find(checks, "lsa_loaded");
-  ASSERT_NE(check, nullptr);
-  EXPECT_EQ(check->outcome, Outcome::kWarning) << check->message;
-  EXPECT_NE(check->message.find("cannot tell whether the LSA has loaded Lexsieve: the module "
-                                "list of lsass.exe (process " +
-                                std::to_string(lsa.id()) + ") cannot be read (error 5"),
-            std::string::npos)
-      << check->message;
-  EXPECT_EQ(StatusExitStatus(checks), 1);
 }
 
 // Keys that an administrator may not read, or that are not there: each check says so, and
@@ -274,6 +285,50 @@ TEST_F(StatusInProcess, MissingKeysAreReportedAsAbsent) {
     EXPECT_NE(check->message.find(row.words), std::string::npos) << check->message;
   }
   EXPECT_EQ(StatusExitStatus(checks), 2);
+}
+
+// Wine is a workstation: the role of a domain controller, and of a server, is handed over.
+BYTE product_type = VER_NT_WORKSTATION;
+
+BOOL WINAPI ProductTypeVersion(OSVERSIONINFOA *version) {
+  const BOOL got = reinterpret_cast<decltype(&GetVersionExA)>(real_call)(version);
+  if (got && version->dwOSVersionInfoSize >= sizeof(OSVERSIONINFOEXA)) {
+    reinterpret_cast<OSVERSIONINFOEXA *>(version)->wProductType = product_type;
+  }
+  return got;
+}
+
+TEST_F(StatusInProcess, SaysWhoseAccountsAreScreened) {
+  const struct {
+    BYTE type;
+    const char *role;
+    const char *words;
+  } rows[] = {
+      {VER_NT_DOMAIN_CONTROLLER, "domain_controller",
+       "a domain controller: the passwords of the domain's accounts are screened here"},
+      {VER_NT_SERVER, "server", "a member or stand-alone server: only the passwords of this "
+                                "machine's local accounts are screened here"},
+      {VER_NT_WORKSTATION, "workstation", "a workstation: only the passwords of this machine's "
+                                          "local accounts"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.role);
+    product_type = row.type;
+    std::vector<Check> checks;
+    {
+      ScopedImport version(GetModuleHandleA(nullptr), "KERNEL32.dll", "GetVersionExA",
+                           reinterpret_cast<void *>(&ProductTypeVersion));
+      ASSERT_TRUE(version.installed());
+      real_call = version.previous();
+      checks = CollectStatus();
+    }
+    const Check *check = Find(checks, "role");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->outcome, Outcome::kOk);
+    EXPECT_NE(check->message.find(row.words), std::string::npos) << check->message;
+    ASSERT_EQ(check->facts.size(), 1u);
+    EXPECT_EQ(check->facts[0].text, row.role);
+  }
 }
 
 }  // namespace

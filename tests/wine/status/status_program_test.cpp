@@ -77,9 +77,11 @@ const Expected kSelfCheckNoModule = {"warning: self-check: ",
 const Expected kSelfCheckNoList = {"warning: self-check: ",
                                    "not run: the word list cannot be used (see above)"};
 const Expected kEventSourceNoModule = {
-    "warning: event source: ", "does not name a Lexsieve module: C:\\windows\\System32\\Lexsieve.dll"};
+    "warning: event source: ",
+    "does not name a Lexsieve module: C:\\windows\\System32\\Lexsieve.dll"};
 // printf 'winter\nsummer2024\nLetMeIn\n' | sha256sum
-const char kHealthyListSha256[] = "10f6286f72ed7f663321ac650b0a1d7f23bdea66ccd43b7391b94f8f783bae06";
+const char kHealthyListSha256[] =
+    "10f6286f72ed7f663321ac650b0a1d7f23bdea66ccd43b7391b94f8f783bae06";
 const char kLsaValueName[] = "RunAsPPL under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa";
 
 std::vector<StatusCase> Cases() {
@@ -166,7 +168,8 @@ std::vector<StatusCase> Cases() {
                                  "protection keeps it out"}},
        2},
       // The event source.
-      {"event source missing", Lsa::kWithModule, [] { DeleteKey(kEventSourceKey); return Nothing(); },
+      {"event source missing", Lsa::kWithModule,
+       [] { DeleteKey(kEventSourceKey); return Nothing(); },
        {{"warning: event source: ", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\"
                                     "Security\\Verbwarden is not there, so the module's events "
                                     "in the Security log show no text: run lexsieve install"}},
@@ -181,7 +184,8 @@ std::vector<StatusCase> Cases() {
        Value(kEventSourceKey, "TypesSupported", REG_DWORD, DwordBytes(4)),
        {{"warning: event source: ", "its TypesSupported, 4, leaves out error events"}}, 1},
       // The word list.
-      {"list missing", Lsa::kWithModule, [] { DeleteFileA(WordListPath().c_str()); return Nothing(); },
+      {"list missing", Lsa::kWithModule,
+       [] { DeleteFileA(WordListPath().c_str()); return Nothing(); },
        {{"error: word list: ", "allwords is not there: the module accepts every password and "
                                "writes event 1 (\"Dictionary file not found.\")"},
         kSelfCheckNoList},

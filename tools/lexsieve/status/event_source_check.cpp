@@ -12,7 +12,8 @@
 
 namespace {
 
-const char kSourceKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
+const char kSourceKey[] =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
 const char kSourceKeyName[] =
     "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
 const char kReinstall[] = ": run lexsieve install, which writes it afresh";

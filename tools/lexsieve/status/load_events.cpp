@@ -29,7 +29,8 @@ bool StringAt(const unsigned char *record, size_t offset, size_t end, std::strin
 }
 
 unsigned char Folded(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : static_cast<unsigned char>(c);
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 0x20) : byte;
 }
 
 bool EqualNoCase(const std::string &a, const std::string &b) {

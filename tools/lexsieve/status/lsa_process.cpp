@@ -109,8 +109,9 @@ Check LsaLoadedCheck(const LsaProcess &lsa, const PackageList &packages,
       break;
     case LsaModule::kCannotTell:
       check.outcome = Outcome::kWarning;
-      check.message = "cannot tell whether the LSA has loaded " kPackageName ": the module list "
-                      "of " + (lsa.process_id != 0 ? Process(lsa) : std::string("lsass.exe")) +
+      check.message = "cannot tell whether the LSA has loaded " kPackageName ": " +
+                      (lsa.process_id != 0 ? "the module list of " + Process(lsa)
+                                           : std::string("the list of processes")) +
                       " cannot be read (" + ErrorText(lsa.error) +
                       "); run lexsieve status as an administrator (a protected LSA refuses "
                       "even that)";

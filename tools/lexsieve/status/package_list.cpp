@@ -123,15 +123,16 @@ Check PackageListCheck(const PackageList &list) {
                       "install, then restart";
       break;
     case PackageListing::kWrongType:
-      check.message = std::string(kValuePath) +
-                      " is " + RegistryTypeName(list.type) + ", not REG_MULTI_SZ, the only type the LSA reads a package list "
-                      "from: rewrite it as a REG_MULTI_SZ of the packages it should list, " +
+      check.message = std::string(kValuePath) + " is " + RegistryTypeName(list.type) +
+                      ", not REG_MULTI_SZ, the only type the LSA reads a package list from: "
+                      "rewrite it as a REG_MULTI_SZ of the packages it should list, " +
                       kPackageName + " among them, then restart";
       break;
     case PackageListing::kUnreadable:
       check.outcome = Outcome::kWarning;
       check.message = "cannot read " + std::string(kValuePath) + " (error " +
-                      std::to_string(list.error) + "), so cannot tell whether the LSA is asked to load " kPackageName
+                      std::to_string(list.error) +
+                      "), so cannot tell whether the LSA is asked to load " kPackageName
                       ": run lexsieve status as an administrator";
       break;
   }

@@ -18,8 +18,10 @@ const QuoteCase kQuotes[] = {
     {"plain", "C:\\Windows\\system32", "\"C:\\\\Windows\\\\system32\""},
     {"quotes", "\"Notification Packages\"", "\"\\\"Notification Packages\\\"\""},
     {"line ends and tab", "a\r\nb\tc", "\"a\\r\\nb\\tc\""},
-    {"other control characters and DEL", "\x01\x1f\x7f"s + '\0', "\"\\u0001\\u001f\\u007f\\u0000\""},
-    {"UTF-8 passes through", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\x91", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\x91\""},
+    {"other control characters and DEL", "\x01\x1f\x7f"s + '\0',
+     "\"\\u0001\\u001f\\u007f\\u0000\""},
+    {"UTF-8 passes through", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\x91",
+     "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\x91\""},
     // Bytes that are not UTF-8 are replaced, one each, so the text stays parseable.
     {"a code page 1252 byte", "caf\xE9", "\"caf\\ufffd\""},
     {"a cut sequence at the end", "a\xE2\x82", "\"a\\ufffd\\ufffd\""},
@@ -60,7 +62,8 @@ TEST(JsonWriter, NestsObjectsWithTheirMembersInOrder) {
   json.String("");
   json.EndObject();
   EXPECT_EQ(json.text(),
-            "{\"a\":18446744073709551615,\"inner\":{},\"b\":{\"x\":\"1\",\"y\\n\":\"2\"},\"c\":\"\"}");
+            "{\"a\":18446744073709551615,\"inner\":{},"
+            "\"b\":{\"x\":\"1\",\"y\\n\":\"2\"},\"c\":\"\"}");
   JsonValue value;
   std::string error;
   ASSERT_TRUE(ReadJson(json.text(), &value, &error)) << error;

@@ -8,9 +8,14 @@ namespace {
 
 const uint32_t kBoot = 1800000000;
 
+// An event of the SAM, 16953 unless said otherwise.
+BuiltEvent Sam(uint32_t time, std::vector<std::string> strings, uint32_t id = 16953) {
+  return {time, id, kSamEventSource, std::move(strings)};
+}
+
 TEST(LoadEvents, ReadsRecordsBackAsBuilt) {
-  std::vector<unsigned char> log = EventRecordBytes(
-      {kBoot + 5, 16953, kSamEventSource, {"Lexsieve", "193", "C:\\Windows\\system32"}});
+  const std::vector<std::string> strings = {"Lexsieve", "193", "C:\\Windows\\system32"};
+  std::vector<unsigned char> log = EventRecordBytes(Sam(kBoot + 5, strings));
   const std::vector<unsigned char> second = EventRecordBytes({kBoot + 9, 7036, "Service", {}});
   log.insert(log.end(), second.begin(), second.end());
   std::vector<EventRecord> records;
@@ -19,13 +24,13 @@ TEST(LoadEvents, ReadsRecordsBackAsBuilt) {
   EXPECT_EQ(records[0].time_generated, kBoot + 5);
   EXPECT_EQ(records[0].event_id, 16953u);
   EXPECT_EQ(records[0].source, kSamEventSource);
-  EXPECT_EQ(records[0].strings, (std::vector<std::string>{"Lexsieve", "193", "C:\\Windows\\system32"}));
+  EXPECT_EQ(records[0].strings, strings);
   EXPECT_EQ(records[1].source, "Service");
   EXPECT_TRUE(records[1].strings.empty());
 }
 
 TEST(LoadEvents, ReadsNoFurtherThanAMalformedRecordHolds) {
-  const std::vector<unsigned char> good = EventRecordBytes({kBoot, 16953, kSamEventSource, {"Lexsieve", "126"}});
+  const std::vector<unsigned char> good = EventRecordBytes(Sam(kBoot, {"Lexsieve", "126"}));
   struct Damage {
     const char *name;
     size_t offset;  // where a DWORD is overwritten, from the second record's start
@@ -43,7 +48,9 @@ TEST(LoadEvents, ReadsNoFurtherThanAMalformedRecordHolds) {
     SCOPED_TRACE(row.name);
     std::vector<unsigned char> log = good;
     std::vector<unsigned char> bad = good;
-    for (int i = 0; i < 4; ++i) bad[row.offset + i] = static_cast<unsigned char>(row.value >> (8 * i));
+    for (int i = 0; i < 4; ++i) {
+      bad[row.offset + i] = static_cast<unsigned char>(row.value >> (8 * i));
+    }
     log.insert(log.end(), bad.begin(), bad.end());
     std::vector<EventRecord> records;
     EXPECT_FALSE(ParseEventRecords(log.data(), log.size(), &records));
@@ -67,23 +74,25 @@ TEST(LoadEvents, FindsTheSamsEventForLexsieveSinceTheStart) {
     uint32_t code;
   };
   const FindCase rows[] = {
-      {"the package name and a decimal code", {{kBoot + 1, 16953, kSamEventSource, {"Lexsieve", "193"}}},
-       true, true, 193},
-      {"a path and a hexadecimal code", {{kBoot, 16953, kSamEventSource, {"0x7e", "C:\\Windows\\System32\\LEXSIEVE.DLL"}}},
-       true, true, 126},
-      {"a message-file code", {{kBoot, 16953, kSamEventSource, {"lexsieve", "%%577"}}}, true, true, 577},
-      {"no code", {{kBoot, 16953, kSamEventSource, {"Lexsieve"}}}, true, false, 0},
-      {"the qualifiers of the identifier dropped", {{kBoot, 0x40000000u | 16953, kSamEventSource, {"Lexsieve", "126"}}},
-       true, true, 126},
-      {"the newest of two", {{kBoot + 9, 16953, kSamEventSource, {"Lexsieve", "577"}}, {kBoot + 2, 16953, kSamEventSource, {"Lexsieve", "126"}}},
-       true, true, 577},
-      {"before the last start", {{kBoot - 1, 16953, kSamEventSource, {"Lexsieve", "193"}}}, false, false, 0},
-      {"another package", {{kBoot, 16953, kSamEventSource, {"scecli", "126"}}}, false, false, 0},
-      {"a name that only begins like it", {{kBoot, 16953, kSamEventSource, {"Lexsieve2", "126"}}}, false, false, 0},
+      {"the package name and a decimal code", {Sam(kBoot + 1, {"Lexsieve", "193"})}, true, true,
+       193},
+      {"a path and a hexadecimal code",
+       {Sam(kBoot, {"0x7e", "C:\\Windows\\System32\\LEXSIEVE.DLL"})}, true, true, 126},
+      {"a message-file code", {Sam(kBoot, {"lexsieve", "%%577"})}, true, true, 577},
+      {"no code", {Sam(kBoot, {"Lexsieve"})}, true, false, 0},
+      {"the qualifiers of the identifier dropped",
+       {Sam(kBoot, {"Lexsieve", "126"}, 0x40000000u | 16953)}, true, true, 126},
+      {"the newest of two",
+       {Sam(kBoot + 9, {"Lexsieve", "577"}), Sam(kBoot + 2, {"Lexsieve", "126"})}, true, true,
+       577},
+      {"before the last start", {Sam(kBoot - 1, {"Lexsieve", "193"})}, false, false, 0},
+      {"another package", {Sam(kBoot, {"scecli", "126"})}, false, false, 0},
+      {"a name that only begins like it", {Sam(kBoot, {"Lexsieve2", "126"})}, false, false, 0},
       {"another source", {{kBoot, 16953, "Lexsieve", {"Lexsieve", "126"}}}, false, false, 0},
-      {"another event", {{kBoot, 16952, kSamEventSource, {"Lexsieve", "126"}}}, false, false, 0},
-      {"a number too large for a code", {{kBoot, 16953, kSamEventSource, {"Lexsieve", "99999999999"}}}, true, false, 0},
+      {"another event", {Sam(kBoot, {"Lexsieve", "126"}, 16952)}, false, false, 0},
+      {"a number too large for a code", {Sam(kBoot, {"Lexsieve", "99999999999"})}, true, false, 0},
   };
+
   for (const FindCase &row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<unsigned char> log;
@@ -114,7 +123,8 @@ TEST(LoadEvents, ExplainsTheLoadersCodes) {
   };
   for (const auto &row : rows) {
     const std::string message = LoadEventCheck({true, kBoot, true, row.code}, 0).message;
-    EXPECT_NE(message.find("error " + std::to_string(row.code) + ": "), std::string::npos) << message;
+    EXPECT_NE(message.find("error " + std::to_string(row.code) + ": "), std::string::npos)
+        << message;
     EXPECT_NE(message.find(row.words), std::string::npos) << message;
   }
   const Check unread = LoadEventCheck({false, 0, false, 0}, 5);

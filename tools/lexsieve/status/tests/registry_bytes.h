@@ -23,9 +23,9 @@ inline RawValue Value(uint32_t type, std::vector<unsigned char> bytes) {
 inline RawValue MultiSz(const std::string &text) { return Value(kRegMultiSz, Utf16Bytes(text)); }
 
 inline RawValue Dword(uint32_t value) {
-  return Value(kRegDword, {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                           static_cast<unsigned char>(value >> 16),
-                           static_cast<unsigned char>(value >> 24)});
+  std::vector<unsigned char> bytes;
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+  return Value(kRegDword, bytes);
 }
 
 inline RawValue Absent() { return RawValue{kValueAbsent, 0, {}}; }
