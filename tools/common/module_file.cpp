@@ -1,5 +1,6 @@
 #include "tools/common/module_file.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -109,6 +110,11 @@ class ModuleReader {
   bool CheckDirectories();
   bool ReadRelocations();
   bool ReadExceptions();
+  // Whether rva starts a function of the exception table; true without one (x86).
+  bool StartsFunction(uint32_t rva) const {
+    return function_starts_.empty() ||
+           std::binary_search(function_starts_.begin(), function_starts_.end(), rva);
+  }
   bool ReadExports();
   bool ReadImports();
   bool ReadResources();
@@ -130,6 +136,7 @@ class ModuleReader {
   uint32_t file_alignment_ = 0;
   uint32_t image_size_ = 0;
   uint64_t image_base_ = 0;
+  std::vector<uint32_t> function_starts_;  // from the exception table, sorted
   uint32_t headers_size_ = 0;
   uint32_t directory_count_ = 0;
   uint64_t directories_ = 0;  // file offset of the data directories
@@ -252,6 +259,7 @@ bool ModuleReader::ReadSections(uint64_t table, uint16_t count) {
   }
   if (headers_size_ > size_) return Damaged("its headers run past the end of the file");
   uint64_t next = AlignUp(headers_size_, section_alignment_);
+  uint64_t raw_end = headers_size_;
   for (uint16_t i = 0; i < count; ++i) {
     const uint64_t at = table + uint64_t(i) * 40;
     Section section;
@@ -271,6 +279,15 @@ bool ModuleReader::ReadSections(uint64_t table, uint16_t count) {
         (section.raw_offset % file_alignment_ != 0 ||
          !InFile(section.raw_offset, section.raw_size) || section.raw_offset < headers_size_)) {
       return Damaged(which + "'s file data lies outside the file");
+    }
+    // In the file, too, each section's data follows the one before.
+    if (section.raw_size != 0 && section.raw_offset < raw_end) {
+      return Damaged(which + "'s file data overlaps another's");
+    }
+    if (section.raw_size != 0) raw_end = uint64_t(section.raw_offset) + section.raw_size;
+    // Code past the file data would be zeros the loader supplies.
+    if ((section.characteristics & kScnExecute) != 0 && section.raw_size < virtual_size) {
+      return Damaged(which + " holds code the file does not");
     }
     next = AlignUp(uint64_t(section.address) + section.mapped, section_alignment_);
     if (next > kMaxImageSize) return Damaged(which + " makes the image too large");
@@ -359,12 +376,18 @@ bool ModuleReader::ReadExceptions() {
   Locate(directory.address, directory.size, &at);
   for (uint64_t entry = at; entry < at + directory.size; entry += 12) {
     const uint32_t begin = U32(entry), end = U32(entry + 4), unwind = U32(entry + 8);
+    function_starts_.push_back(begin);
     uint64_t offset = 0;
     const Section *section = nullptr;
     if (begin > end || !Locate(begin, end - begin, &offset, &section) ||
         (section->characteristics & kScnExecute) == 0 || !Locate(unwind, 4, &offset)) {
       return Damaged("its exception table names code outside its code");
     }
+  }
+  std::sort(function_starts_.begin(), function_starts_.end());
+  // The table names where each function starts: the entry routine starts a function.
+  if (entry_point_ != 0 && !StartsFunction(entry_point_)) {
+    return Damaged("its entry point is not the start of a function");
   }
   return true;
 }
@@ -405,6 +428,9 @@ bool ModuleReader::ReadExports() {
     }
     if (!Locate(address, 1, &code, &section) || (section->characteristics & kScnExecute) == 0) {
       return Damaged("its PasswordFilter export lies outside its code");
+    }
+    if (!StartsFunction(address)) {
+      return Damaged("its PasswordFilter export is not the start of a function");
     }
     have_filter_ = true;
   }

@@ -100,7 +100,8 @@ const Spoilt kSpoilt[] = {
     {"a gap before a section",
      [](SyntheticModule &m) { m.Put32(m.sections + 40 + kAddress, m.data_address + 0x1000); },
      V::kDamaged, "section 2 does not follow"},
-    {"sections overlapping", [](SyntheticModule &m) { m.Put32(m.sections + kVirtualSize, 0x1001); },
+    {"sections overlapping",
+     [](SyntheticModule &m) { m.Put32(m.sections + 40 + kAddress, m.code_address); },
      V::kDamaged, "section 2 does not follow"},
     {"a section of no size",
      [](SyntheticModule &m) {
@@ -135,6 +136,14 @@ const Spoilt kSpoilt[] = {
     {"entry point past the image",
      [](SyntheticModule &m) { m.Put32(m.optional + kEntryPoint, kFar); }, V::kDamaged,
      "entry point lies outside its code"},
+    {"file data of two sections overlapping",
+     [](SyntheticModule &m) {
+       m.Put32(m.sections + 40 + kRawOffset, m.Get32(m.sections + kRawOffset));
+     },
+     V::kDamaged, "section 2's file data overlaps another's"},
+    {"code the file does not hold",
+     [](SyntheticModule &m) { m.Put32(m.sections + kVirtualSize, 0x400); }, V::kDamaged,
+     "section 1 holds code the file does not"},
     {"a section that cannot be read",
      [](SyntheticModule &m) { m.Put32(m.sections + 40 + 36, 0x00000040); }, V::kDamaged,
      "section 2 cannot be read"},
