@@ -17,8 +17,8 @@
 class ListSource {
  public:
   virtual ~ListSource() = default;
-  // The list's size as the file system reports it; false when it has none (a pipe), as the
-  // duplicate check needs a list it can reread.
+  // The list's size, as the file system gave it when the list was opened; false when it has
+  // none.
   virtual bool Size(uint64_t *size) = 0;
   // Reads up to length bytes at offset into bytes; returns the count, 0 at the end. False when
   // the read failed.
@@ -38,7 +38,9 @@ enum class LineEnding { kNone, kLf, kCrLf, kCr };
 // its first form in one fix). On the first line, a byte-order mark that a conversion brings to
 // its start is dropped as the list's own are. What is written is then no longer convertible
 // UTF-8, so a second fix finds nothing to change.
-const int kMaxLayers = 64;  // each layer halves the bytes beyond ASCII: no line holds more
+// Each conversion takes at least two bytes beyond ASCII for each one it gives: a line converted
+// 64 times would be 2^64 bytes long.
+const int kMaxLayers = 64;
 
 struct LineInfo {
   uint64_t number;  // from 1
