@@ -1,0 +1,102 @@
+// lexsieve update-list FILE as its own process: the list it puts in place, the digest it prints,
+// and what it refuses, leaving the list in place as it was and nothing beside it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/wine/program/lexsieve_program.h"
+#include "tests/wine/program/word_list_files.h"
+#include "tests/wine/support/module_under_test.h"
+#include "tools/common/owners.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kOldList = "Summer2024\nWinter2024\n";
+
+class UpdateList : public testing::Test {
+ protected:
+  void SetUp() override { WriteWordList(kOldList); }
+  void TearDown() override { DeleteWordList(); }
+};
+
+// The digest of the new list, from coreutils' sha256sum, and the lint findings on it.
+TEST_F(UpdateList, PutsTheFileInPlaceAndPrintsItsDigest) {
+  const std::string list = "password\r\nletmein\r\npassword\r\n";
+  const std::string file = WriteScratchFile("new-list", list);
+  const ProgramRun run = RunLexsieve("update-list \"" + file + "\"");
+  EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+  EXPECT_EQ(ReadWholeFile(WordListPath()), list);
+  EXPECT_NE(run.out.find("\nsha256 70f440ff40f30ff3362ec06ff9b410193abbde00563fe7d7f69ca1c20afe5a9a\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(file + ":3: warning: duplicate of line 1"), std::string::npos)
+      << "lint's warnings are printed: " << run.out;
+  EXPECT_NE(run.out.find("replaced " + WordListPath() + ": 3 lines, 29 bytes"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+  EXPECT_EQ(Screen(L"letmein"), FALSE) << "the module reads the new list";
+  EXPECT_EQ(Screen(L"Summer2024"), TRUE) << "and no longer the old one";
+}
+
+TEST_F(UpdateList, PutsAFirstListInPlace) {
+  DeleteWordList();
+  const std::string file = WriteScratchFile("first-list", "letmein\n");
+  const ProgramRun run = RunLexsieve("update-list " + file);
+  EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+  EXPECT_EQ(ReadWholeFile(WordListPath()), "letmein\n");
+  EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+}
+
+struct RefusalCase {
+  const char *name;
+  std::string (*file)();  // the FILE argument, made ready
+  const char *in_error;
+};
+
+std::string Missing() { return WriteScratchFile("gone", "x\n").append(".not-there"); }
+std::string Empty() { return WriteScratchFile("empty-list", ""); }
+std::string Folder() {
+  char directory[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, directory);
+  CreateDirectoryA((std::string(directory) + "a-folder").c_str(), nullptr);
+  return std::string(directory) + "a-folder";
+}
+
+const RefusalCase kRefusals[] = {
+    {"a file that is not there", &Missing, "cannot open"},
+    {"an empty file", &Empty, "empty: with an empty list the module accepts every password"},
+    {"a folder", &Folder, "cannot open"},
+    // The device stands for a file that never ends: the list check takes regular files only.
+    {"a device", [] { return std::string("NUL"); }, "cannot open"},
+};
+
+TEST_F(UpdateList, RefusesWhatIsNoWordListAndChangesNothing) {
+  for (const RefusalCase &row : kRefusals) {
+    SCOPED_TRACE(row.name);
+    const std::string file = row.file();
+    const ProgramRun run = RunLexsieve("update-list \"" + file + "\"");
+    EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+    EXPECT_NE(run.err.find(row.in_error), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing changed"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList);
+    EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+  }
+}
+
+// A FILE that another program is writing is not taken half written.
+TEST_F(UpdateList, RefusesAFileHeldOpenForWriting) {
+  const std::string file = WriteScratchFile("being-written", "letmein\n");
+  UniqueFile writer(CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(writer);
+  const ProgramRun run = RunLexsieve("update-list " + file);
+  EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+  EXPECT_NE(run.err.find("nothing changed"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList);
+  EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+}
+
+}  // namespace
