@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/wine/program/lexsieve_program.h"
+#include "tests/wine/support/module_under_test.h"
 
 namespace {
 
@@ -54,6 +55,55 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
   }
   // Without a verb the same text goes to standard error, after the complaint.
   EXPECT_NE(RunLexsieve("").err.find("Exit status:"), std::string::npos);
+}
+
+// The try and lint verbs are the dry run and the list check: on the same input they print what
+// lexsieve-try and lexsieve-lint print, their names aside, and end with the same status.
+struct SameAsProgramCase {
+  const char *name;
+  const char *program;  // LEXSIEVE_TRY_PROGRAM or LEXSIEVE_LINT_PROGRAM
+  const char *verb;
+  std::string arguments;
+  std::string input;
+};
+
+std::string WithName(std::string text, const std::string &from, const std::string &to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST(ProgramVerbs, TryAndLintBehaveAsTheirOwnPrograms) {
+  using namespace std::string_literals;
+  const std::string clean = WriteScratchFile("verbs-clean", "Summer2024\nletmein\n");
+  const std::string noisy = WriteScratchFile("verbs-noisy", "a\r\nb \r\na\r\n");
+  WriteWordList("letmein\nSummer2024\n");
+  const SameAsProgramCase cases[] = {
+      {"try, one refused", LEXSIEVE_TRY_PROGRAM, "try", "", "letmein\nsomething else\n"},
+      {"try, all accepted", LEXSIEVE_TRY_PROGRAM, "try", "", "something else\n"},
+      {"try, a line that is not UTF-8", LEXSIEVE_TRY_PROGRAM, "try", "", "\xff\xfe\nletmein\n"},
+      {"try, two modules", LEXSIEVE_TRY_PROGRAM, "try", "a.dll b.dll", ""},
+      {"try, a module that is not there", LEXSIEVE_TRY_PROGRAM, "try", "C:\\no\\such.dll", "x\n"},
+      {"lint, a clean list", LEXSIEVE_LINT_PROGRAM, "lint", clean, ""},
+      {"lint, warnings", LEXSIEVE_LINT_PROGRAM, "lint", noisy, ""},
+      {"lint, no list", LEXSIEVE_LINT_PROGRAM, "lint", clean + ".not-there", ""},
+      {"lint, an unknown option", LEXSIEVE_LINT_PROGRAM, "lint", "--frob " + clean, ""},
+  };
+  for (const SameAsProgramCase &row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string own_name = row.program == std::string(LEXSIEVE_TRY_PROGRAM)
+                                     ? "lexsieve-try"
+                                     : "lexsieve-lint";
+    const ProgramRun own =
+        RunProgram("\""s + row.program + "\" " + row.arguments, row.input);
+    const ProgramRun verb = RunLexsieve(std::string(row.verb) + " " + row.arguments, row.input);
+    ASSERT_TRUE(own.started && verb.started);
+    EXPECT_EQ(verb.exit_code, own.exit_code);
+    EXPECT_EQ(verb.out, WithName(own.out, own_name, "lexsieve " + std::string(row.verb)));
+    EXPECT_EQ(verb.err, WithName(own.err, own_name, "lexsieve " + std::string(row.verb)));
+  }
+  DeleteWordList();
 }
 
 }  // namespace
