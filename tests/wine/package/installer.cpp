@@ -1,0 +1,133 @@
+#include "tests/wine/package/installer.h"
+
+#include <msi.h>
+#include <msiquery.h>
+
+#include "tests/wine/support/files.h"
+#include "tests/wine/support/module_under_test.h"
+#include "tools/common/owners.h"
+
+namespace {
+
+std::string TempDirectory() {
+  char path[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, path);
+  return path;
+}
+
+bool FileExists(const std::string &path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string &path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string Summary(bool present, const std::string &bytes) {
+  return present ? std::to_string(bytes.size()) + " bytes" : "absent";
+}
+
+}  // namespace
+
+InstallerRun RunInstaller(const std::string &options) {
+  const std::string log = TempDirectory() + "lexsieve-installer.log";
+  DeleteFileA(log.c_str());
+  std::string line = "msiexec " + options + " /qn /l*v \"" + log + "\"";
+  InstallerRun run = {false, 0, ""};
+  // msiexec's output goes nowhere: the log holds what it says.
+  UniqueFile nowhere(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  SetHandleInformation(nowhere.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = nowhere.get();
+  startup.hStdError = nowhere.get();
+  PROCESS_INFORMATION started = {};
+  run.started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &started) != 0;
+  if (!run.started) return run;
+  UniqueHandle process(started.hProcess), thread(started.hThread);
+  WaitForSingleObject(process.get(), INFINITE);
+  GetExitCodeProcess(process.get(), &run.status);
+  run.log = ReadWholeFile(log);
+  return run;
+}
+
+std::string PackageProperty(const std::string &package, const char *name) {
+  MSIHANDLE database = 0;
+  if (MsiOpenDatabaseA(package.c_str(), MSIDBOPEN_READONLY, &database) != ERROR_SUCCESS) {
+    return "";
+  }
+  PMSIHANDLE owned_database = database;
+  const std::string query =
+      std::string("SELECT `Value` FROM `Property` WHERE `Property` = '") + name + "'";
+  MSIHANDLE view = 0, record = 0;
+  std::string value;
+  if (MsiDatabaseOpenViewA(database, query.c_str(), &view) == ERROR_SUCCESS) {
+    PMSIHANDLE owned_view = view;
+    if (MsiViewExecute(view, 0) == ERROR_SUCCESS && MsiViewFetch(view, &record) == ERROR_SUCCESS) {
+      PMSIHANDLE owned_record = record;
+      char buffer[512] = {};
+      DWORD size = sizeof buffer;
+      if (MsiRecordGetStringA(record, 1, buffer, &size) == ERROR_SUCCESS) value = buffer;
+    }
+  }
+  return value;
+}
+
+std::string ProgramDirectory() {
+  // This test program has the package's architecture, so its Program Files is the package's.
+  char path[MAX_PATH] = {};
+  ExpandEnvironmentStringsA("%ProgramFiles%", path, MAX_PATH);
+  return std::string(path) + "\\Lexsieve";
+}
+
+std::string InstalledProgram() { return ProgramDirectory() + "\\lexsieve.exe"; }
+
+bool MachineState::operator==(const MachineState &other) const {
+  return packages == other.packages && source == other.source &&
+         message_file == other.message_file && types_supported == other.types_supported &&
+         module == other.module && module_bytes == other.module_bytes &&
+         program == other.program && program_bytes == other.program_bytes &&
+         program_directory == other.program_directory && word_list == other.word_list &&
+         word_list_bytes == other.word_list_bytes;
+}
+
+void PrintTo(const MachineState &state, std::ostream *out) {
+  *out << "{packages " << Shown(state.packages) << "; event source "
+       << (state.source ? Shown(state.message_file) + ", " + Shown(state.types_supported)
+                        : std::string("absent"))
+       << "; module " << Summary(state.module, state.module_bytes) << "; program "
+       << Summary(state.program, state.program_bytes) << "; program folder "
+       << (state.program_directory ? "present" : "absent") << "; word list "
+       << Summary(state.word_list, state.word_list_bytes) << "}";
+}
+
+MachineState TakeMachineState() {
+  MachineState state;
+  state.packages = ReadValue(kLsaKeyPath, kPackagesValueName);
+  state.source = KeyExists(kEventSourceKeyPath);
+  state.message_file = ReadValue(kEventSourceKeyPath, "EventMessageFile");
+  state.types_supported = ReadValue(kEventSourceKeyPath, "TypesSupported");
+  state.module = FileExists(ModulePath());
+  state.module_bytes = ReadWholeFile(ModulePath());
+  state.program = FileExists(InstalledProgram());
+  state.program_bytes = ReadWholeFile(InstalledProgram());
+  state.program_directory = DirectoryExists(ProgramDirectory());
+  state.word_list = FileExists(WordListPath());
+  state.word_list_bytes = ReadWholeFile(WordListPath());
+  return state;
+}
+
+void PutBaseline(const RegistryValue &packages, const char *word_list) {
+  WriteValue(kLsaKeyPath, kPackagesValueName, packages);
+  DeleteKey(kEventSourceKeyPath);
+  if (word_list != nullptr) {
+    WriteWordList(word_list);
+  } else {
+    DeleteWordList();
+  }
+}

@@ -1,0 +1,44 @@
+// Windows Installer as an administrator's script runs it: msiexec in its own process, its whole
+// exit status read here (a Unix shell sees only the low 8 bits), and the verbose log it wrote.
+// Beside it, everything of this machine that a Lexsieve package may touch, taken whole so that a
+// test can say "left exactly as before".
+#pragma once
+
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+
+#include "tests/wine/setup/setup_registry.h"
+
+const DWORD kRestartRequired = ERROR_SUCCESS_REBOOT_REQUIRED;  // 3010
+
+struct InstallerRun {
+  bool started;
+  DWORD status;
+  std::string log;  // the /l*v log
+};
+
+// msiexec OPTIONS /qn /l*v LOG; OPTIONS as on a command prompt ("/i C:\x.msi WORDLIST=...").
+InstallerRun RunInstaller(const std::string &options);
+
+// A value of the package's Property table, or "" when it has none.
+std::string PackageProperty(const std::string &package, const char *name);
+
+std::string ProgramDirectory();  // Program Files\Lexsieve
+std::string InstalledProgram();  // lexsieve.exe in it
+
+struct MachineState {
+  RegistryValue packages;
+  bool source = false;
+  RegistryValue message_file, types_supported;
+  bool module = false, program = false, program_directory = false, word_list = false;
+  std::string module_bytes, program_bytes, word_list_bytes;
+  bool operator==(const MachineState &other) const;
+};
+void PrintTo(const MachineState &state, std::ostream *out);
+
+MachineState TakeMachineState();
+
+// Puts the package list, the word list (absent when null) and nothing else of Lexsieve's.
+void PutBaseline(const RegistryValue &packages, const char *word_list);

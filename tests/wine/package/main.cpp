@@ -1,0 +1,7 @@
+// The package tests install nothing themselves: the packages do.
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv) {
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,317 @@
+// The Windows Installer packages as ./dev build leaves them, installed, repaired, upgraded and
+// removed by wine's msiexec in a prefix of their own, against the real registry and files. Each
+// test starts from the package list scecli\0rassfm\0\0 and nothing else of Lexsieve's, and leaves
+// the machine so, which lets every test share one prefix.
+//
+// The reference for what a package must leave is the module's own install command, run in this
+// process from the built module as rundll32 runs it, on the same list.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <msi.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/wine/package/installer.h"
+#include "tests/wine/setup/box_recorder.h"
+#include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/program_run.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const RegistryValue kBaseline = MultiSz("scecli\0rassfm\0\0"s);
+
+std::string WindowsPath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+const std::string kPackage = WindowsPath(LEXSIEVE_PACKAGE);
+const std::string kOlderPackage = WindowsPath(LEXSIEVE_OLDER_PACKAGE);
+
+std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
+
+bool Succeeded(const InstallerRun &run) {
+  return run.started && (run.status == ERROR_SUCCESS || run.status == kRestartRequired);
+}
+
+// The last lines of the log, where a failure says why.
+std::string LogTail(const InstallerRun &run) {
+  const size_t keep = 3000;
+  return "\n--- installer log, last part ---\n" +
+         (run.log.size() > keep ? run.log.substr(run.log.size() - keep) : run.log);
+}
+
+bool Says(const InstallerRun &run, const std::string &text) {
+  return run.log.find(text) != std::string::npos;
+}
+
+typedef void(CALLBACK *CommandRoutine)(HWND, HINSTANCE, LPSTR, int);
+
+// The built module's command, called as rundll32 calls it, its boxes answered at once.
+void RunModuleCommand(const char *command) {
+  static HMODULE module = LoadLibraryA(LEXSIEVE_BUILT_MODULE);
+  ASSERT_NE(module, nullptr) << "cannot load " << LEXSIEVE_BUILT_MODULE;
+  BoxRecorder boxes(module);
+  ASSERT_TRUE(boxes.installed());
+  auto routine = reinterpret_cast<CommandRoutine>(
+      reinterpret_cast<void *>(GetProcAddress(module, command)));
+  ASSERT_NE(routine, nullptr) << "no export " << command;
+  char line[1] = "";
+  routine(nullptr, module, line, SW_SHOWNORMAL);
+}
+
+struct Reference {
+  MachineState installed;    // as a package must leave it after installing
+  MachineState uninstalled;  // and after removing it again
+};
+
+// What install and then uninstall leave from this machine's state with the given list, the
+// package's files added while it is installed. The machine is put back as it was.
+Reference ReferenceFor(const RegistryValue &packages) {
+  const MachineState start = TakeMachineState();
+  WriteValue(kLsaKeyPath, kPackagesValueName, packages);
+  Reference reference;
+  RunModuleCommand("install");
+  reference.installed = TakeMachineState();
+  reference.installed.module = reference.installed.program = true;
+  reference.installed.program_directory = true;
+  reference.installed.module_bytes = ReadWholeFile(LEXSIEVE_BUILT_MODULE);
+  reference.installed.program_bytes = ReadWholeFile(LEXSIEVE_BUILT_PROGRAM);
+  RunModuleCommand("uninstall");
+  reference.uninstalled = TakeMachineState();
+  WriteValue(kLsaKeyPath, kPackagesValueName, start.packages);
+  DeleteKey(kEventSourceKeyPath);
+  return reference;
+}
+
+// Every product of the package's upgrade code that is installed here.
+std::vector<std::string> InstalledProducts() {
+  const std::string upgrade_code = PackageProperty(kPackage, "UpgradeCode");
+  std::vector<std::string> products;
+  char product[39];
+  for (DWORD i = 0; MsiEnumRelatedProductsA(upgrade_code.c_str(), 0, i, product) == ERROR_SUCCESS;
+       ++i) {
+    products.push_back(product);
+  }
+  return products;
+}
+
+class PackageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    PutBaseline(kBaseline, nullptr);
+    ASSERT_TRUE(InstalledProducts().empty()) << "a Lexsieve package is installed already";
+    before_ = TakeMachineState();
+    ASSERT_FALSE(before_.module || before_.program || before_.source) << testing::PrintToString(before_);
+  }
+
+  // Whatever a test left installed goes, by the installer, from a list it can edit.
+  void TearDown() override {
+    for (const std::string &product : InstalledProducts()) {
+      WriteValue(kLsaKeyPath, kPackagesValueName, kBaseline);
+      const bool older = product == PackageProperty(kOlderPackage, "ProductCode");
+      RunInstaller("/x " + Quoted(older ? kOlderPackage : kPackage));
+    }
+    PutBaseline(kBaseline, nullptr);
+  }
+
+  MachineState before_;
+};
+
+TEST_F(PackageTest, InstallsSilentlyAndRemovesEverythingItAdded) {
+  const Reference reference = ReferenceFor(kBaseline);
+  const InstallerRun install = RunInstaller("/i " + Quoted(kPackage) + " /norestart");
+  ASSERT_TRUE(install.started);
+  EXPECT_EQ(install.status, kRestartRequired) << LogTail(install);
+  EXPECT_EQ(TakeMachineState(), reference.installed);
+  EXPECT_TRUE(Says(install, "lexsieve install done")) << LogTail(install);
+  EXPECT_EQ(InstalledProducts(), std::vector<std::string>{PackageProperty(kPackage, "ProductCode")});
+
+  // Without /norestart too: the package never restarts the machine itself, it says a restart
+  // is needed.
+  const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage));
+  EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
+  EXPECT_EQ(TakeMachineState(), before_);
+  EXPECT_EQ(before_.packages, kBaseline);
+  EXPECT_TRUE(InstalledProducts().empty());
+  EXPECT_EQ(PackageProperty(kPackage, "REBOOT"), "ReallySuppress");
+}
+
+struct ListCase {
+  const char *name;
+  RegistryValue before;
+};
+
+// Lists as setup's own tests have them; the package edits each as the module's command does.
+const ListCase kEditableLists[] = {
+    {"no value", Absent()},
+    {"no final empty string", MultiSz("scecli\0rassfm\0"s)},
+    {"an empty string inside the value", MultiSz("scecli\0\0rassfm\0\0"s)},
+    {"a REG_SZ value", Value(REG_SZ, "scecli\0"s)},
+    {"listed already, in another letter case", MultiSz("scecli\0LEXSIEVE\0\0"s)},
+};
+
+TEST_F(PackageTest, EditsEachPackageListAsSetupDoes) {
+  for (const ListCase &row : kEditableLists) {
+    SCOPED_TRACE(row.name);
+    WriteValue(kLsaKeyPath, kPackagesValueName, row.before);
+    const Reference reference = ReferenceFor(row.before);
+    const InstallerRun install = RunInstaller("/i " + Quoted(kPackage) + " /norestart");
+    EXPECT_EQ(install.status, kRestartRequired) << LogTail(install);
+    EXPECT_EQ(TakeMachineState(), reference.installed);
+    const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
+    EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
+    EXPECT_EQ(TakeMachineState(), reference.uninstalled);
+  }
+}
+
+std::string ListOfSize(size_t size) { return "scecli\0"s + std::string(size - 9, 'x') + "\0\0"s; }
+
+// No room for the name: the registration fails, and the installation goes back whole.
+TEST_F(PackageTest, AFailedRegistrationRollsEverythingBack) {
+  for (size_t size : {255, 300}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    WriteValue(kLsaKeyPath, kPackagesValueName, MultiSz(ListOfSize(size)));
+    const MachineState before = TakeMachineState();
+    const InstallerRun install = RunInstaller("/i " + Quoted(kPackage) + " /norestart");
+    EXPECT_TRUE(install.started && !Succeeded(install)) << "status " << install.status;
+    EXPECT_TRUE(Says(install, "Error installing notification entry (234)") &&
+                Says(install, "lexsieve install failed"))
+        << LogTail(install);
+    EXPECT_EQ(TakeMachineState(), before);
+    EXPECT_TRUE(InstalledProducts().empty());
+  }
+}
+
+TEST_F(PackageTest, PutsTheWordListInPlace) {
+  const std::string words = "Summer2024\nWinter2025\n";
+  const std::string list = WriteScratchFile("lexsieve new words", words);
+  const InstallerRun install =
+      RunInstaller("/i " + Quoted(kPackage) + " /norestart WORDLIST=" + Quoted(list));
+  EXPECT_EQ(install.status, kRestartRequired) << LogTail(install);
+  EXPECT_EQ(ReadWholeFile(WordListPath()), words);
+  EXPECT_TRUE(Says(install, "lexsieve update-list done")) << LogTail(install);
+
+  // The list is the administrator's: removing the package leaves it.
+  const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
+  EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
+  MachineState expected = before_;
+  expected.word_list = true;
+  expected.word_list_bytes = words;
+  EXPECT_EQ(TakeMachineState(), expected);
+  DeleteFileA(list.c_str());
+}
+
+struct WordListCase {
+  const char *name;
+  std::string value;
+  std::string message;  // what the log must say
+};
+
+// The old list stays, and so does everything else: nothing is registered, no file is left.
+TEST_F(PackageTest, AnUnusableWordListLeavesTheMachineAsItWas) {
+  const std::string empty = WriteScratchFile("lexsieve empty list", "");
+  const std::string missing = "C:\\no such folder\\all words";
+  const std::string spaced = "C:\\no such folder\\a|b c";  // arrives whole, as one argument
+  const WordListCase rows[] = {
+      {"a file that does not exist", missing, "update-list: " + missing + ": "},
+      {"an empty file", empty, "update-list: " + empty + ":"},
+      {"a folder", SystemDirectory(), "update-list: " + SystemDirectory() + ":"},
+      {"spaces and a bar", spaced, "update-list: " + spaced + ": "},
+      {"a value that reads as an option", "--now", "usage: lexsieve update-list FILE"},
+  };
+  PutBaseline(kBaseline, "old words\n");
+  const MachineState before = TakeMachineState();
+  for (const WordListCase &row : rows) {
+    SCOPED_TRACE(row.name);
+    const InstallerRun install =
+        RunInstaller("/i " + Quoted(kPackage) + " /norestart WORDLIST=" + Quoted(row.value));
+    EXPECT_TRUE(install.started && !Succeeded(install)) << "status " << install.status;
+    EXPECT_TRUE(Says(install, row.message) && Says(install, "lexsieve update-list failed"))
+        << "expected \"" << row.message << "\"" << LogTail(install);
+    EXPECT_EQ(TakeMachineState(), before);
+    EXPECT_TRUE(InstalledProducts().empty());
+  }
+  DeleteFileA(empty.c_str());
+}
+
+TEST_F(PackageTest, ANewerPackageReplacesAnOlderOne) {
+  const Reference reference = ReferenceFor(kBaseline);
+  const InstallerRun older = RunInstaller("/i " + Quoted(kOlderPackage) + " /norestart");
+  ASSERT_EQ(older.status, kRestartRequired) << LogTail(older);
+  const InstallerRun newer = RunInstaller("/i " + Quoted(kPackage) + " /norestart");
+  EXPECT_EQ(newer.status, kRestartRequired) << LogTail(newer);
+  EXPECT_EQ(TakeMachineState(), reference.installed);  // one entry in the list
+  EXPECT_EQ(InstalledProducts(), std::vector<std::string>{PackageProperty(kPackage, "ProductCode")});
+
+  // The older one cannot come back over it.
+  const MachineState upgraded = TakeMachineState();
+  const InstallerRun downgrade = RunInstaller("/i " + Quoted(kOlderPackage) + " /norestart");
+  // wine's msiexec writes no launch condition's text into its log: the status and the machine
+  // show the refusal.
+  EXPECT_TRUE(downgrade.started && !Succeeded(downgrade)) << "status " << downgrade.status;
+  EXPECT_EQ(TakeMachineState(), upgraded);
+}
+
+TEST_F(PackageTest, RepairRestoresADeletedModule) {
+  const Reference reference = ReferenceFor(kBaseline);
+  ASSERT_EQ(RunInstaller("/i " + Quoted(kPackage) + " /norestart").status, kRestartRequired);
+  ASSERT_TRUE(DeleteFileA(ModulePath().c_str()));
+  // What msiexec /fa sets; wine's msiexec takes no package path after /f.
+  const InstallerRun repair =
+      RunInstaller("/i " + Quoted(kPackage) + " REINSTALL=ALL REINSTALLMODE=amus /norestart");
+  EXPECT_EQ(repair.status, kRestartRequired) << LogTail(repair);
+  EXPECT_EQ(TakeMachineState(), reference.installed);
+}
+
+// The same package again: it registers again, harmlessly, and leaves one entry.
+TEST_F(PackageTest, ASecondInstallationChangesNothing) {
+  ASSERT_EQ(RunInstaller("/i " + Quoted(kPackage) + " /norestart").status, kRestartRequired);
+  const MachineState installed = TakeMachineState();
+  const InstallerRun again = RunInstaller("/i " + Quoted(kPackage) + " /norestart");
+  EXPECT_TRUE(Succeeded(again)) << "status " << again.status << LogTail(again);
+  EXPECT_EQ(TakeMachineState(), installed);
+}
+
+// An event source deleted by hand: uninstall finds it gone and finishes. A package list grown
+// past what setup can edit: uninstall fails, and the removal goes back whole.
+TEST_F(PackageTest, RemovesAHalfInstalledSystemOrLeavesItAsItWas) {
+  ASSERT_EQ(RunInstaller("/i " + Quoted(kPackage) + " /norestart").status, kRestartRequired);
+  DeleteKey(kEventSourceKeyPath);
+  const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
+  EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
+  EXPECT_EQ(TakeMachineState(), before_);
+
+  ASSERT_EQ(RunInstaller("/i " + Quoted(kPackage) + " /norestart").status, kRestartRequired);
+  WriteValue(kLsaKeyPath, kPackagesValueName,
+             MultiSz("scecli\0"s + std::string(300, 'x') + "\0Lexsieve\0\0"s));
+  const MachineState grown = TakeMachineState();
+  const InstallerRun refused = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
+  EXPECT_TRUE(refused.started && !Succeeded(refused)) << "status " << refused.status;
+  EXPECT_TRUE(Says(refused, "Error removing notification entry (234)") &&
+              Says(refused, "lexsieve uninstall failed"))
+      << LogTail(refused);
+  EXPECT_EQ(TakeMachineState(), grown);
+
+  // Still installed: once the list can be edited again, it goes.
+  WriteValue(kLsaKeyPath, kPackagesValueName, kBaseline);
+  const InstallerRun removal_again = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
+  EXPECT_EQ(removal_again.status, kRestartRequired) << LogTail(removal_again);
+  EXPECT_EQ(TakeMachineState(), before_);
+}
+
+#ifdef LEXSIEVE_X86_PACKAGE
+// On 64-bit Windows the LSA loads only 64-bit modules: the x86 package refuses to install there.
+TEST_F(PackageTest, TheX86PackageRefuses64BitWindows) {
+  const InstallerRun install =
+      RunInstaller("/i " + Quoted(WindowsPath(LEXSIEVE_X86_PACKAGE)) + " /norestart");
+  EXPECT_TRUE(install.started && !Succeeded(install)) << "status " << install.status;
+  EXPECT_EQ(TakeMachineState(), before_);
+}
+#endif
+
+}  // namespace
