@@ -3,6 +3,7 @@
 // log, where an administrator reading a failed installation finds the step and its Win32 code.
 // A non-zero exit status fails the action, and the installer rolls the installation back.
 #include <windows.h>
+
 #include <msi.h>
 #include <msiquery.h>
 
@@ -76,7 +77,8 @@ bool RunProgram(MSIHANDLE install, const ActionData &data, DWORD *status) {
   UniqueHandle read_end, write_end;
   if (!CreatePipe(read_end.put(), write_end.put(), &inherit, 0) ||
       !SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0)) {
-    Log(install, INSTALLMESSAGE_INFO, "cannot make a pipe, error " + std::to_string(GetLastError()));
+    Log(install, INSTALLMESSAGE_INFO,
+        "cannot make a pipe, error " + std::to_string(GetLastError()));
     return false;
   }
   STARTUPINFOW startup = {};
@@ -88,8 +90,8 @@ bool RunProgram(MSIHANDLE install, const ActionData &data, DWORD *status) {
   PROCESS_INFORMATION started = {};
   if (!CreateProcessW(data.program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                       nullptr, nullptr, &startup, &started)) {
-    Log(install, INSTALLMESSAGE_INFO, "cannot start " + Narrow(data.program) + ", error " +
-                                          std::to_string(GetLastError()));
+    Log(install, INSTALLMESSAGE_INFO,
+        "cannot start " + Narrow(data.program) + ", error " + std::to_string(GetLastError()));
     return false;
   }
   UniqueHandle process(started.hProcess), thread(started.hThread);
@@ -116,9 +118,7 @@ extern "C" __declspec(dllexport) UINT __stdcall RunLexsieve(MSIHANDLE install) {
   }
   const std::string failure =
       what + " failed" + (ran ? ", exit status " + std::to_string(status) : "");
-  // A rollback goes on whatever happens; only the forward steps report an error.
-  Log(install, MsiGetMode(install, MSIRUNMODE_ROLLBACK) ? INSTALLMESSAGE_INFO
-                                                        : INSTALLMESSAGE(INSTALLMESSAGE_ERROR | MB_OK),
-      failure);
+  // An error, which an installation with a user interface also shows in a box.
+  Log(install, INSTALLMESSAGE(INSTALLMESSAGE_ERROR | MB_OK), failure);
   return ERROR_INSTALL_FAILURE;
 }

@@ -90,10 +90,9 @@ std::string InstalledProgram() { return ProgramDirectory() + "\\lexsieve.exe"; }
 bool MachineState::operator==(const MachineState &other) const {
   return packages == other.packages && source == other.source &&
          message_file == other.message_file && types_supported == other.types_supported &&
-         module == other.module && module_bytes == other.module_bytes &&
-         program == other.program && program_bytes == other.program_bytes &&
-         program_directory == other.program_directory && word_list == other.word_list &&
-         word_list_bytes == other.word_list_bytes;
+         module == other.module && module_bytes == other.module_bytes && program == other.program &&
+         program_bytes == other.program_bytes && program_directory == other.program_directory &&
+         word_list == other.word_list && word_list_bytes == other.word_list_bytes;
 }
 
 void PrintTo(const MachineState &state, std::ostream *out) {

@@ -7,6 +7,7 @@
 // process from the built module as rundll32 runs it, on the same list.
 #include <gtest/gtest.h>
 #include <windows.h>
+
 #include <msi.h>
 
 #include <algorithm>
@@ -57,8 +58,8 @@ void RunModuleCommand(const char *command) {
   ASSERT_NE(module, nullptr) << "cannot load " << LEXSIEVE_BUILT_MODULE;
   BoxRecorder boxes(module);
   ASSERT_TRUE(boxes.installed());
-  auto routine = reinterpret_cast<CommandRoutine>(
-      reinterpret_cast<void *>(GetProcAddress(module, command)));
+  auto routine =
+      reinterpret_cast<CommandRoutine>(reinterpret_cast<void *>(GetProcAddress(module, command)));
   ASSERT_NE(routine, nullptr) << "no export " << command;
   char line[1] = "";
   routine(nullptr, module, line, SW_SHOWNORMAL);
@@ -106,7 +107,8 @@ class PackageTest : public testing::Test {
     PutBaseline(kBaseline, nullptr);
     ASSERT_TRUE(InstalledProducts().empty()) << "a Lexsieve package is installed already";
     before_ = TakeMachineState();
-    ASSERT_FALSE(before_.module || before_.program || before_.source) << testing::PrintToString(before_);
+    ASSERT_FALSE(before_.module || before_.program || before_.source)
+        << testing::PrintToString(before_);
   }
 
   // Whatever a test left installed goes, by the installer, from a list it can edit.
@@ -129,7 +131,8 @@ TEST_F(PackageTest, InstallsSilentlyAndRemovesEverythingItAdded) {
   EXPECT_EQ(install.status, kRestartRequired) << LogTail(install);
   EXPECT_EQ(TakeMachineState(), reference.installed);
   EXPECT_TRUE(Says(install, "lexsieve install done")) << LogTail(install);
-  EXPECT_EQ(InstalledProducts(), std::vector<std::string>{PackageProperty(kPackage, "ProductCode")});
+  EXPECT_EQ(InstalledProducts(),
+            std::vector<std::string>{PackageProperty(kPackage, "ProductCode")});
 
   // Without /norestart too: the package never restarts the machine itself, it says a restart
   // is needed.
@@ -246,7 +249,8 @@ TEST_F(PackageTest, ANewerPackageReplacesAnOlderOne) {
   const InstallerRun newer = RunInstaller("/i " + Quoted(kPackage) + " /norestart");
   EXPECT_EQ(newer.status, kRestartRequired) << LogTail(newer);
   EXPECT_EQ(TakeMachineState(), reference.installed);  // one entry in the list
-  EXPECT_EQ(InstalledProducts(), std::vector<std::string>{PackageProperty(kPackage, "ProductCode")});
+  EXPECT_EQ(InstalledProducts(),
+            std::vector<std::string>{PackageProperty(kPackage, "ProductCode")});
 
   // The older one cannot come back over it.
   const MachineState upgraded = TakeMachineState();

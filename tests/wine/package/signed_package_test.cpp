@@ -3,6 +3,7 @@
 // the signatures verify is checked there, with osslsigncode; wine does not enforce signatures.
 #include <gtest/gtest.h>
 #include <windows.h>
+
 #include <ntsecapi.h>
 
 #include <cstdlib>
