@@ -96,10 +96,17 @@ bool MachineState::operator==(const MachineState &other) const {
 }
 
 void PrintTo(const MachineState &state, std::ostream *out) {
-  *out << "{packages " << Shown(state.packages) << "; event source "
-       << (state.source ? Shown(state.message_file) + ", " + Shown(state.types_supported)
-                        : std::string("absent"))
-       << "; module " << Summary(state.module, state.module_bytes) << "; program "
+  *out << "{packages ";
+  PrintTo(state.packages, out);
+  *out << "; event source ";
+  if (state.source) {
+    PrintTo(state.message_file, out);
+    *out << ", ";
+    PrintTo(state.types_supported, out);
+  } else {
+    *out << "absent";
+  }
+  *out << "; module " << Summary(state.module, state.module_bytes) << "; program "
        << Summary(state.program, state.program_bytes) << "; program folder "
        << (state.program_directory ? "present" : "absent") << "; word list "
        << Summary(state.word_list, state.word_list_bytes) << "}";
