@@ -199,6 +199,15 @@ TEST_F(PackageTest, PutsTheWordListInPlace) {
   EXPECT_EQ(ReadWholeFile(WordListPath()), words);
   EXPECT_TRUE(Says(install, "lexsieve update-list done")) << LogTail(install);
 
+  // What an administrator runs next. Wine runs no LSA, so the check of the running LSA cannot
+  // pass here (the status tests give it a stand-in); every check of what the package put in
+  // place does.
+  const ProgramRun status = RunProgram("\"" + InstalledProgram() + "\" status", "");
+  for (const char *check : {"ok: module:", "ok: package list:", "ok: event source:",
+                            "ok: word list:", "ok: self-check:"}) {
+    EXPECT_NE(status.out.find(check), std::string::npos) << check << " in:\n" << status.out;
+  }
+
   // The list is the administrator's: removing the package leaves it.
   const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
   EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
