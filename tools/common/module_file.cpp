@@ -36,22 +36,20 @@ enum DirectoryIndex : uint32_t {
   kDebug = 6,
   kImportAddresses = 12,
 };
-const char *const kForeignDirectories[16] = {nullptr,
-                                             nullptr,
-                                             nullptr,
-                                             nullptr,
-                                             nullptr,
-                                             nullptr,
-                                             nullptr,
-                                             "an architecture directory",
-                                             "a global pointer",
-                                             "thread-local storage",
-                                             "a load configuration",
-                                             "bound imports",
-                                             nullptr,
-                                             "delay-loaded imports",
-                                             "a runtime header",
-                                             "a reserved directory"};
+// What a directory of the others is, by index; null for those a Lexsieve module may have.
+const char *ForeignDirectory(uint32_t index) {
+  switch (index) {
+    case 7: return "an architecture directory";
+    case 8: return "a global pointer";
+    case 9: return "thread-local storage";
+    case 10: return "a load configuration";
+    case 11: return "bound imports";
+    case 13: return "delay-loaded imports";
+    case 14: return "a runtime header";
+    case 15: return "a reserved directory";
+    default: return nullptr;
+  }
+}
 
 struct Section {
   uint32_t address;     // relative virtual address
@@ -313,10 +311,10 @@ bool ModuleReader::CheckDirectories() {
     const Directory directory = DirectoryAt(index);
     // The export, import and resource directories are read, and checked, on their own.
     if (index <= kResources || (directory.address == 0 && directory.size == 0)) continue;
-    if (kForeignDirectories[index] != nullptr) {
+    if (ForeignDirectory(index) != nullptr) {
       return Fail(
           ModuleFileVerdict::kNotLexsieve,
-          std::string("it has ") + kForeignDirectories[index] + ", which no Lexsieve module has");
+          std::string("it has ") + ForeignDirectory(index) + ", which no Lexsieve module has");
     }
     uint64_t offset = 0;
     const bool inside = index == kSecurity ? InFile(directory.address, directory.size)
