@@ -39,7 +39,8 @@ const Verb kVerbs[] = {
     {L"try", "try [MODULE] < PASSWORDS",
      "screens passwords from standard input through the module",
      &RunTryVerb},
-    {L"lint", "lint [--fix OUT] LIST", "tells what the filter will make of a word list", &RunLintVerb},
+    {L"lint", "lint [--fix OUT] LIST", "tells what the filter will make of a word list",
+     &RunLintVerb},
     {L"help", "help", "shows this", &RunHelp},
 };
 

@@ -28,9 +28,8 @@ TEST_F(UpdateList, PutsTheFileInPlaceAndPrintsItsDigest) {
   const ProgramRun run = RunLexsieve("update-list \"" + file + "\"");
   EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
   EXPECT_EQ(ReadWholeFile(WordListPath()), list);
-  EXPECT_NE(run.out.find("\nsha256 70f440ff40f30ff3362ec06ff9b410193abbde00563fe7d7f69ca1c20afe5a9a\n"),
-            std::string::npos)
-      << run.out;
+  const char kDigest[] = "70f440ff40f30ff3362ec06ff9b410193abbde00563fe7d7f69ca1c20afe5a9a";
+  EXPECT_NE(run.out.find("\nsha256 " + std::string(kDigest) + "\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(file + ":3: warning: duplicate of line 1"), std::string::npos)
       << "lint's warnings are printed: " << run.out;
   EXPECT_NE(run.out.find("replaced " + WordListPath() + ": 3 lines, 29 bytes"),

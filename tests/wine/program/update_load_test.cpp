@@ -129,9 +129,11 @@ void Print(const char *what, const LoadFigures &figures) {
               "only-in-old refused %lu times, only-in-new %lu times; %d of %d replacements, "
               "%lu retries while the list was held\n",
               what, figures.calls, kThreads, figures.wrong, figures.events, figures.in_rename,
-              figures.old_refused,
-              figures.new_refused, figures.replaced, kReplacements, figures.retries);
-  if (!figures.failed_opens.empty()) std::printf("  failed opens:%s\n", figures.failed_opens.c_str());
+              figures.old_refused, figures.new_refused, figures.replaced, kReplacements,
+              figures.retries);
+  if (!figures.failed_opens.empty()) {
+    std::printf("  the module's failed opens:%s\n", figures.failed_opens.c_str());
+  }
 }
 
 unsigned long RetriesIn(const std::string &out) {
