@@ -23,17 +23,17 @@ void Print(const std::vector<std::string> &lines) {
 bool WriteFixedCopy(ListFile &list, const std::string &name, const std::string &out) {
   ReplacingFile copy;
   if (!copy.Create(out)) {
-    printf("%s: error: cannot create: %s\n", out.c_str(), copy.error().c_str());
+    fprintf(stderr, "%s: error: cannot create: %s\n", out.c_str(), copy.error().c_str());
     return false;
   }
   const FixReport fixed = FixList(list, copy);
   if (fixed.read_failed || !list.Unchanged()) {
-    printf("%s: error: cannot read: %s; no copy written\n", name.c_str(),
+    fprintf(stderr, "%s: error: cannot read: %s; no copy written\n", name.c_str(),
            list.error().empty() ? "the list changed while it was read" : list.error().c_str());
     return false;
   }
   if (fixed.write_failed || !copy.Commit()) {
-    printf("%s: error: cannot write the copy: %s\n", out.c_str(), copy.error().c_str());
+    fprintf(stderr, "%s: error: cannot write the copy: %s\n", out.c_str(), copy.error().c_str());
     return false;
   }
   Print(FormatFixReport(name, out, fixed));
@@ -97,7 +97,7 @@ int RunLint(const std::string &program, const std::vector<std::string> &argument
 
   ListFile file;
   if (!file.Open(list)) {
-    printf("%s: error: cannot open: %s\n", list.c_str(), file.error().c_str());
+    fprintf(stderr, "%s: error: cannot open: %s\n", list.c_str(), file.error().c_str());
     return kLintFailed;
   }
   // The same file under another name (a link, "./l", another letter case) is refused as the
@@ -110,7 +110,7 @@ int RunLint(const std::string &program, const std::vector<std::string> &argument
   }
   const ListCheck check = CheckOpenList(file);
   if (!check.read) {
-    printf("%s: error: %s\n", list.c_str(), check.error.c_str());
+    fprintf(stderr, "%s: error: %s\n", list.c_str(), check.error.c_str());
     return kLintFailed;
   }
   Print(FormatReport(list, check.report));

@@ -70,8 +70,8 @@ TEST(LintProgram, ReportsAndExitsByWhatItFound) {
 TEST(LintProgram, AMissingListIsExitStatusTwo) {
   const ProgramRun run = RunProgram(Lint("C:\\no\\such\\allwords"), "");
   EXPECT_EQ(run.exit_code, 2u) << run.out;
-  EXPECT_NE(run.out.find("C:\\no\\such\\allwords: error: cannot open"), std::string::npos)
-      << "got: " << run.out;
+  EXPECT_NE(run.err.find("C:\\no\\such\\allwords: error: cannot open"), std::string::npos)
+      << "got: " << run.err;
 }
 
 TEST(LintProgram, FixWritesTheNormalisedCopy) {
@@ -163,7 +163,7 @@ TEST(LintProgram, ACopyThatCannotBeRenamedLeavesTheEarlierOne) {
     ASSERT_TRUE(held) << GetLastError();
     const ProgramRun run = RunProgram(command, "");
     EXPECT_EQ(run.exit_code, 2u) << run.out;
-    EXPECT_NE(run.out.find(out + ": error: cannot write the copy: "), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(out + ": error: cannot write the copy: "), std::string::npos) << run.err;
   }
   EXPECT_EQ(ReadWholeFile(out), "an older copy\n");
   EXPECT_EQ(NamesStartingWith(directory, "held-copy").size(), 2u) << "a temporary file was left";
@@ -179,8 +179,8 @@ TEST(LintProgram, RefusesWhatIsNotARegularFile) {
     SCOPED_TRACE(list);
     const ProgramRun run = RunProgram(Lint(std::string("\"") + list + "\""), "");
     EXPECT_EQ(run.exit_code, 2u) << run.out;
-    EXPECT_NE(run.out.find(std::string(list) + ": error: cannot open: "), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.err.find(std::string(list) + ": error: cannot open: "), std::string::npos)
+        << run.err;
   }
 }
 

@@ -138,8 +138,8 @@ TEST_F(LintProgram, AFailedWriteLeavesTheEarlierCopy) {
   setrlimit(RLIMIT_FSIZE, &before);
   signal(SIGXFSZ, signal_before);
   EXPECT_EQ(run.status, kLintFailed) << run.out;
-  EXPECT_NE(run.out.find("allwords.fixed: error: cannot write the copy: "), std::string::npos)
-      << run.out;
+  EXPECT_NE(run.err.find("allwords.fixed: error: cannot write the copy: "), std::string::npos)
+      << run.err;
   EXPECT_EQ(Read("allwords.fixed"), "an older copy\n");
   EXPECT_EQ(Names(), (std::set<std::string>{"allwords", "allwords.fixed"}));
 }
@@ -152,8 +152,8 @@ TEST_F(LintProgram, RefusesWhatIsNotARegularFile) {
     SCOPED_TRACE(path);
     const LintRun run = Lint({path});
     EXPECT_EQ(run.status, kLintFailed) << run.out;
-    EXPECT_NE(run.out.find(std::string(path) + ": error: cannot open: "), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.err.find(std::string(path) + ": error: cannot open: "), std::string::npos)
+        << run.err;
   }
   rmdir(Path("directory").c_str());
 }
@@ -199,9 +199,9 @@ TEST_F(LintProgram, AListThatChangesWhileReadIsRefused) {
     ListFile::before_read = nullptr;
     EXPECT_TRUE(changed) << "the hook never changed the list";
     EXPECT_EQ(run.status, kLintFailed) << run.out;
-    EXPECT_NE(run.out.find("allwords: error: cannot read: the list changed while it was read"),
+    EXPECT_NE(run.err.find("allwords: error: cannot read: the list changed while it was read"),
               std::string::npos)
-        << run.out;
+        << run.err;
     EXPECT_EQ(Names(), std::set<std::string>{"allwords"}) << "a copy was written";
   }
 }
