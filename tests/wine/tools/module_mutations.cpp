@@ -20,6 +20,7 @@
 namespace {
 
 const DWORD kRunTimeoutMs = 30000;
+const int kStartAttempts = 5;
 
 const DWORD kInteresting[] = {0,       1,          2,          0x7F,       0x80,
                               0xFF,    0x100,      0x7FFF,     0x8000,     0xFFFF,
@@ -106,10 +107,19 @@ Outcome Run(const std::string &module) {
     startup.hStdError = err.get();
     PROCESS_INFORMATION started = {};
     std::string line = std::string("\"") + LEXSIEVE_TRY_PROGRAM + "\" \"" + module + "\"";
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &started)) {
+    // The module is only an argument: a start that fails says nothing of it. Under a loaded
+    // machine wine has been seen to refuse a start now and then, so a start is tried again.
+    bool started_once = false;
+    DWORD start_error = 0;
+    for (int attempt = 0; attempt < kStartAttempts && !started_once; ++attempt) {
+      if (attempt > 0) Sleep(200);
+      started_once = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                    nullptr, &startup, &started) != FALSE;
+      if (!started_once) start_error = GetLastError();
+    }
+    if (!started_once) {
       outcome.exit_code = ~DWORD(0);
-      outcome.err = "cannot start " + line;
+      outcome.err = "cannot start " + line + " (error " + std::to_string(start_error) + ")";
       return outcome;
     }
     const UniqueHandle process(started.hProcess), thread(started.hThread);
