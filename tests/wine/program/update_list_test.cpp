@@ -98,4 +98,40 @@ TEST_F(UpdateList, RefusesAFileHeldOpenForWriting) {
   EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
 }
 
+struct NulListCase {
+  const char *name;
+  std::string list;
+  const char *in_status;      // what status says of the list
+  const char *in_self_check;  // and of the line its self-check screened, if any
+};
+
+const NulListCase kNulLists[] = {
+    {"a NUL byte in the first line", "a\0b\nletmein\n"s, ": 2 lines",
+     "refused line 2 of the list"},
+    {"NUL bytes in every line", "a\0\nb\0\n"s, ": 2 lines", nullptr},
+    {"a NUL byte alone", "\0"s, ": 1 line", nullptr},
+};
+
+// update-list places a list with NUL bytes as it places any other (lint warns of them), and
+// status, which reads each of its lines to choose one for the self-check, comes to an end on it.
+TEST_F(UpdateList, StatusEndsOnAListWithNulBytes) {
+  for (const NulListCase &row : kNulLists) {
+    SCOPED_TRACE(row.name);
+    const std::string file = WriteScratchFile("nul-list", row.list);
+    const ProgramRun update = RunLexsieve("update-list " + file);
+    EXPECT_EQ(update.exit_code, 0u) << update.out << update.err;
+    EXPECT_NE(update.out.find("warning: NUL byte"), std::string::npos) << update.out;
+    ASSERT_EQ(ReadWholeFile(WordListPath()), row.list);
+    for (const char *arguments : {"status", "status --json"}) {
+      SCOPED_TRACE(arguments);
+      const ProgramRun status = RunLexsieve(arguments);
+      ASSERT_TRUE(status.started);
+      EXPECT_NE(status.out.find(row.in_status), std::string::npos) << status.out << status.err;
+      if (row.in_self_check != nullptr) {
+        EXPECT_NE(status.out.find(row.in_self_check), std::string::npos) << status.out;
+      }
+    }
+  }
+}
+
 }  // namespace

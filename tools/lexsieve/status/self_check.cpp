@@ -10,6 +10,7 @@
 #include "tools/lexsieve/status/ansi_text.h"
 #include "tools/lexsieve/status/mapped_list.h"
 #include "tools/lexsieve/system_files.h"
+#include "tools/lint/module_lines.h"
 #include "tools/try/event_capture.h"
 #include "tools/try/module_check.h"
 
@@ -18,34 +19,12 @@ namespace {
 typedef BOOLEAN(NTAPI *PasswordFilterRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING,
                                               BOOLEAN);
 
-// The module compares at most 256 bytes, and a password ends at its first zero byte.
-const size_t kLongestMatched = 255;
 const size_t kRandomLength = 24;
 
 template <typename T>
 void Wipe(std::vector<T> *buffer) {
   volatile T *at = buffer->data();
   for (size_t i = 0; i < buffer->size(); ++i) at[i] = 0;
-}
-
-// The first line that a password can match, as the module ends lines (at each CR and each LF),
-// copied into *line; its number as the module counts lines, or 0 when there is none.
-size_t FirstMatchableLine(const MappedList &list, std::vector<char> *line) {
-  const unsigned char *bytes = list.bytes();
-  const uint32_t size = list.size();
-  size_t number = 1;
-  for (uint32_t start = 0; start <= size; ++number) {
-    uint32_t end = start;
-    bool nul = false;
-    while (end < size && bytes[end] != '\r' && bytes[end] != '\n') nul = nul || bytes[end++] == 0;
-    if (!nul && end - start <= kLongestMatched && (end > start || end < size)) {
-      line->assign(bytes + start, bytes + end);
-      return number;
-    }
-    if (end >= size) break;
-    start = end + 1;
-  }
-  return 0;
 }
 
 // Letters and digits from the system's random source; false when it gives none.
@@ -97,18 +76,20 @@ Check SelfCheckNotRun(const std::string &why) {
 Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
   Check check = MakeCheck("self_check", "self-check", Outcome::kError, "");
   std::vector<char> listed, unlisted;
-  size_t number = 0;
+  uint64_t number = 0;
   {
     const MappedList list(list_path);
     if (list.opening() != ListOpening::kMapped) {
       return SelfCheckNotRun("the word list cannot be used (see above)");
     }
-    number = FirstMatchableLine(list, &listed);
+    const ModuleLine first = FirstMatchableLine(list.bytes(), list.size());
+    number = first.number;
     if (number == 0) {
       return SelfCheckNotRun("no line of the word list can be matched by a password (each holds "
                              "a zero byte or is longer than 255 bytes): mend it with lexsieve "
                              "lint --fix");
     }
+    listed.assign(list.bytes() + first.offset, list.bytes() + first.offset + first.length);
     for (int attempt = 0; attempt < 8; ++attempt) {
       if (!RandomPassword(&unlisted)) {
         Wipe(&listed);

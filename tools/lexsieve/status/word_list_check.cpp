@@ -1,35 +1,12 @@
 #include "tools/lexsieve/status/word_list_check.h"
 
-#include <string.h>
-
 #include "tools/common/sha256.h"
 #include "tools/lexsieve/status/mapped_list.h"
 #include "tools/lexsieve/system_files.h"
+#include "tools/lint/bytes_source.h"
 #include "tools/lint/list_check.h"
 
 namespace {
-
-// The mapped list for the lint core, read within the view.
-class ViewSource : public ListSource {
- public:
-  ViewSource(const unsigned char *bytes, uint64_t size) : bytes_(bytes), size_(size) {}
-  bool Size(uint64_t *size) override {
-    *size = size_;
-    return true;
-  }
-  bool ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) override {
-    *count = 0;
-    if (offset >= size_) return true;
-    const uint64_t left = size_ - offset;
-    *count = length < left ? length : static_cast<size_t>(left);
-    memcpy(bytes, bytes_ + offset, *count);
-    return true;
-  }
-
- private:
-  const unsigned char *bytes_;
-  uint64_t size_;
-};
 
 // What the module does when it cannot use the list, and what the administrator does about it.
 std::string Unusable(const std::string &path, const MappedList &list) {
@@ -72,7 +49,7 @@ Check WordListCheck(const std::string &path, bool *usable) {
     return check;
   }
 
-  ViewSource source(list.bytes(), list.file_size());
+  BytesSource source(list.bytes(), list.file_size());
   const ListReport report = CheckList(source);
   const uint64_t warnings = WarningCount(report);
   const std::string sha256 = Sha256Hex(list.bytes(), static_cast<size_t>(list.file_size()));

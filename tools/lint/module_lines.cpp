@@ -1,0 +1,54 @@
+#include "tools/lint/module_lines.h"
+
+#include <string.h>
+
+namespace {
+
+bool EndsLine(unsigned char byte) { return byte == '\r' || byte == '\n'; }
+
+// The end of the module's line that starts at start: the offset of its CR or
+// LF, or size.
+uint32_t LineEnd(const unsigned char *bytes, uint32_t size, uint32_t start) {
+  uint32_t end = start;
+  while (end < size && !EndsLine(bytes[end])) ++end;
+  return end;
+}
+
+}  // namespace
+
+ModuleLine FirstMatchableLine(const unsigned char *bytes, uint32_t size) {
+  uint64_t number = 1;
+  // Each turn moves start past one line end, so the loop ends after at most
+  // size + 1 turns.
+  for (uint32_t start = 0; start <= size; ++number) {
+    const uint32_t end = LineEnd(bytes, size, start);
+    const bool has_zero = end > start && memchr(bytes + start, 0, end - start) != nullptr;
+    // A list that ends with a line end has no line after it.
+    const bool is_line = end > start || end < size;
+    if (!has_zero && end - start <= kLongestMatchedLine && is_line) {
+      return {number, start, end - start};
+    }
+    if (end >= size) break;
+    start = end + 1;
+  }
+  return {0, 0, 0};
+}
+
+uint64_t EditorLineOfWord(const unsigned char *bytes, uint32_t size, const unsigned char *word,
+                          uint32_t length) {
+  uint64_t editor_line = 1;
+  for (uint32_t start = 0; start <= size;) {
+    const uint32_t end = LineEnd(bytes, size, start);
+    if (end - start == length && (end > start || end < size) &&
+        (length == 0 || memcmp(bytes + start, word, length) == 0)) {
+      return editor_line;
+    }
+    if (end >= size) break;
+    // The empty line between a CR and its LF is still the editor's line of the
+    // CR.
+    const bool cr_before_lf = bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n';
+    if (!cr_before_lf) ++editor_line;
+    start = end + 1;
+  }
+  return 0;
+}
