@@ -5,6 +5,7 @@
 
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/program_run.h"
 #include "tools/common/owners.h"
 
 namespace {
@@ -40,18 +41,11 @@ InstallerRun RunInstaller(const std::string &options) {
   UniqueFile nowhere(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
   SetHandleInformation(nowhere.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = nowhere.get();
-  startup.hStdError = nowhere.get();
-  PROCESS_INFORMATION started = {};
-  run.started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &startup, &started) != 0;
+  const ProcessEnd end =
+      RunProcess(line, WithStandardHandles(nullptr, nowhere.get(), nowhere.get()), nullptr);
+  run.started = end.started;
   if (!run.started) return run;
-  UniqueHandle process(started.hProcess), thread(started.hThread);
-  WaitForSingleObject(process.get(), INFINITE);
-  GetExitCodeProcess(process.get(), &run.status);
+  run.status = end.exit_code;
   run.log = ReadWholeFile(log);
   return run;
 }

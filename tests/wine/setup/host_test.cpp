@@ -11,6 +11,7 @@
 #include "tests/wine/setup/dialog_reader.h"
 #include "tests/wine/setup/setup_registry.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/program_run.h"
 #include "tools/common/owners.h"
 
 namespace {
@@ -45,41 +46,42 @@ struct HostRun {
 // Runs "rundll32 <system directory>\Lexsieve.dll,<entry>", answering each box with OK.
 HostRun RunHost(const std::string &entry) {
   HostRun run;
-  std::string command = "rundll32.exe " + SystemDirectory() + "\\Lexsieve.dll," + entry;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started = {};
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &started)) {
-    ADD_FAILURE() << "cannot start " << command << ": error " << GetLastError();
+  const std::string command = "rundll32.exe " + SystemDirectory() + "\\Lexsieve.dll," + entry;
+  bool hung = false;
+  const auto follow = [&](const PROCESS_INFORMATION &started) {
+    run = HostRun();
+    std::vector<HWND> answered;
+    // A minute at most: a box that is never answered would keep the host running.
+    for (int round = 0; round < 1200; ++round) {
+      if (WaitForSingleObject(started.hProcess, 50) == WAIT_OBJECT_0) break;
+      BoxSearch search = {started.dwProcessId, nullptr};
+      EnumWindows(&FindBoxOfProcess, reinterpret_cast<LPARAM>(&search));
+      if (search.found == nullptr ||
+          std::find(answered.begin(), answered.end(), search.found) != answered.end()) {
+        continue;
+      }
+      SeenBox box = ReadBox(search.found);
+      DWORD owner_process = 0;
+      GetWindowThreadProcessId(box.owner, &owner_process);
+      run.owners_in_host =
+          run.owners_in_host && box.owner != nullptr && owner_process == started.dwProcessId;
+      run.boxes.push_back(box);
+      answered.push_back(search.found);
+      PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+    }
+    hung = WaitForSingleObject(started.hProcess, 0) != WAIT_OBJECT_0;
+    if (hung) {
+      TerminateProcess(started.hProcess, 1);
+      WaitForSingleObject(started.hProcess, INFINITE);
+    }
+  };
+  const ProcessEnd end = RunProcess(command, nullptr, follow);
+  if (!end.started) {
+    ADD_FAILURE() << "cannot start " << command << ": error " << end.start_error;
     return run;
   }
-  const UniqueHandle process(started.hProcess);
-  const UniqueHandle thread(started.hThread);
-  std::vector<HWND> answered;
-  // A minute at most: a box that is never answered would keep the host running.
-  for (int round = 0; round < 1200; ++round) {
-    if (WaitForSingleObject(process.get(), 50) == WAIT_OBJECT_0) break;
-    BoxSearch search = {started.dwProcessId, nullptr};
-    EnumWindows(&FindBoxOfProcess, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr ||
-        std::find(answered.begin(), answered.end(), search.found) != answered.end()) {
-      continue;
-    }
-    SeenBox box = ReadBox(search.found);
-    DWORD owner_process = 0;
-    GetWindowThreadProcessId(box.owner, &owner_process);
-    run.owners_in_host = run.owners_in_host && box.owner != nullptr &&
-                         owner_process == started.dwProcessId;
-    run.boxes.push_back(box);
-    answered.push_back(search.found);
-    PostMessageA(search.found, WM_COMMAND, IDOK, 0);
-  }
-  if (WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << command << " did not end";
-    TerminateProcess(process.get(), 1);
-  }
-  GetExitCodeProcess(process.get(), &run.exit_code);
+  if (hung) ADD_FAILURE() << command << " did not end";
+  run.exit_code = end.exit_code;
   return run;
 }
 

@@ -1,6 +1,7 @@
 #include "tests/wine/status/machine_state.h"
 
 #include "tests/wine/support/files.h"
+#include "tests/wine/support/program_run.h"
 #include "tools/lexsieve/status/registry_read.h"
 #include "tools/lexsieve/system_files.h"
 
@@ -160,18 +161,15 @@ StandInLsa::StandInLsa(bool with_module) {
   const UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, event_name.c_str()));
   std::string command = "\"" LEXSIEVE_STAND_IN "\" " + event_name;
   if (with_module) command += " \"" + StandInModulePath() + "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!ready || !CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                nullptr, &startup, &process)) {
-    return;
-  }
-  CloseHandle(process.hThread);
-  process_.reset(process.hProcess);
-  id_ = process.dwProcessId;
-  const HANDLE waits[2] = {ready.get(), process_.get()};
-  started_ = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
+  if (!ready) return;
+  ProcessEnd end = RunProcess(command, nullptr, [&](const PROCESS_INFORMATION &started) {
+    ResetEvent(ready.get());
+    const HANDLE waits[2] = {ready.get(), started.hProcess};
+    started_ = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
+  });
+  if (!end.started) return;
+  process_ = std::move(end.process);
+  id_ = end.process_id;
 }
 
 StandInLsa::~StandInLsa() {

@@ -1,8 +1,8 @@
 #include "tests/wine/support/program_run.h"
 
-#include <thread>
+#include <stdio.h>
 
-#include "tools/common/owners.h"
+#include <thread>
 
 namespace {
 
@@ -42,44 +42,111 @@ struct Pipe {
   }
 };
 
+// What wine's refusal was, for the line that says a start is tried again; "" when the attempt
+// came out otherwise and stands as it is.
+std::string Refusal(const ProcessEnd &end) {
+  if (!end.started) return "CreateProcess failed with error " + std::to_string(end.start_error);
+  if (end.ended && end.exit_code == kStatusDllInitFailed) {
+    return "the process ended with 0xC0000142 (STATUS_DLL_INIT_FAILED) before its first line";
+  }
+  return "";
+}
+
 }  // namespace
+
+ProcessEnd RunProcess(const std::string &command_line,
+                      const std::function<bool(STARTUPINFOA *)> &prepare,
+                      const std::function<void(const PROCESS_INFORMATION &)> &follow) {
+  ProcessEnd end;
+  for (int attempt = 1;; ++attempt) {
+    end = ProcessEnd();
+    end.attempts = attempt;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (prepare && !prepare(&startup)) {
+      end.start_error = GetLastError();
+      fprintf(stderr, "test support: cannot prepare the start of %s (error %lu)\n",
+              command_line.c_str(), static_cast<unsigned long>(end.start_error));
+      return end;
+    }
+    const BOOL inherit = (startup.dwFlags & STARTF_USESTDHANDLES) != 0;
+    PROCESS_INFORMATION started = {};
+    std::string line = command_line;
+    end.started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, inherit, 0, nullptr, nullptr,
+                                 &startup, &started) != 0;
+    if (!end.started) {
+      end.start_error = GetLastError();
+    } else {
+      end.process.reset(started.hProcess);
+      const UniqueHandle thread(started.hThread);
+      end.process_id = started.dwProcessId;
+      if (follow) {
+        follow(started);
+      } else {
+        WaitForSingleObject(started.hProcess, INFINITE);
+      }
+      end.ended = WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0;
+      GetExitCodeProcess(started.hProcess, &end.exit_code);
+    }
+    const std::string refusal = Refusal(end);
+    if (refusal.empty()) return end;
+    if (attempt == kProcessStartAttempts) {
+      fprintf(stderr, "test support: wine refused to start %s %d times; last: %s\n",
+              command_line.c_str(), attempt, refusal.c_str());
+      return end;
+    }
+    fprintf(stderr,
+            "test support: wine refused to start %s: %s; starting it again (attempt %d of %d)\n",
+            command_line.c_str(), refusal.c_str(), attempt + 1, kProcessStartAttempts);
+    Sleep(250 * attempt);
+  }
+}
+
+std::function<bool(STARTUPINFOA *)> WithStandardHandles(HANDLE input, HANDLE output, HANDLE error) {
+  return [=](STARTUPINFOA *startup) {
+    startup->dwFlags = STARTF_USESTDHANDLES;
+    startup->hStdInput = input;
+    startup->hStdOutput = output;
+    startup->hStdError = error;
+    return true;
+  };
+}
 
 ProgramRun RunProgram(const std::string &command_line, const std::string &input) {
   ProgramRun run = {false, 0, "", ""};
   Pipe in, out, err;
-  if (!in.Open(true) || !out.Open(false) || !err.Open(false)) return run;
-
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in.child_end.get();
-  startup.hStdOutput = out.child_end.get();
-  startup.hStdError = err.child_end.get();
-  PROCESS_INFORMATION started = {};
-  std::string line = command_line;
-  run.started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &startup, &started) != 0;
-  // The child holds its own copies now: ours would keep the pipes from ending.
-  in.child_end.reset();
-  out.child_end.reset();
-  err.child_end.reset();
+  const auto prepare = [&](STARTUPINFOA *startup) {
+    run.out.clear();
+    run.err.clear();
+    if (!in.Open(true) || !out.Open(false) || !err.Open(false)) return false;
+    startup->dwFlags = STARTF_USESTDHANDLES;
+    startup->hStdInput = in.child_end.get();
+    startup->hStdOutput = out.child_end.get();
+    startup->hStdError = err.child_end.get();
+    return true;
+  };
+  const auto follow = [&](const PROCESS_INFORMATION &started) {
+    // The child holds its own copies now: ours would keep the pipes from ending.
+    in.child_end.reset();
+    out.child_end.reset();
+    err.child_end.reset();
+    std::thread writer([&] {
+      DWORD written = 0;
+      if (!input.empty()) {
+        WriteFile(in.test_end.get(), input.data(), DWORD(input.size()), &written, nullptr);
+      }
+      in.test_end.reset();
+    });
+    std::thread error_reader([&] { run.err = ReadAll(err.test_end.get()); });
+    run.out = ReadAll(out.test_end.get());
+    error_reader.join();
+    writer.join();
+    WaitForSingleObject(started.hProcess, INFINITE);
+  };
+  const ProcessEnd end = RunProcess(command_line, prepare, follow);
+  run.started = end.started;
   if (!run.started) return run;
-  const UniqueHandle process(started.hProcess);
-  const UniqueHandle thread(started.hThread);
-
-  std::thread writer([&] {
-    DWORD written = 0;
-    if (!input.empty()) {
-      WriteFile(in.test_end.get(), input.data(), DWORD(input.size()), &written, nullptr);
-    }
-    in.test_end.reset();
-  });
-  std::thread error_reader([&] { run.err = ReadAll(err.test_end.get()); });
-  run.out = ReadAll(out.test_end.get());
-  error_reader.join();
-  writer.join();
-  WaitForSingleObject(process.get(), INFINITE);
-  GetExitCodeProcess(process.get(), &run.exit_code);
+  run.exit_code = end.exit_code;
   run.out = WithoutCr(run.out);
   run.err = WithoutCr(run.err);
   return run;

@@ -14,13 +14,13 @@
 #include <string>
 
 #include "tests/wine/support/files.h"
+#include "tests/wine/support/program_run.h"
 #include "tests/wine/tools/module_layout.h"
 #include "tools/common/owners.h"
 
 namespace {
 
 const DWORD kRunTimeoutMs = 30000;
-const int kStartAttempts = 5;
 
 const DWORD kInteresting[] = {0,       1,          2,          0x7F,       0x80,
                               0xFF,    0x100,      0x7FFF,     0x8000,     0xFFFF,
@@ -99,36 +99,24 @@ Outcome Run(const std::string &module) {
   {
     UniqueFile in = Inheritable(in_path, false), out = Inheritable(out_path, true),
                err = Inheritable(err_path, true);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.get();
-    startup.hStdOutput = out.get();
-    startup.hStdError = err.get();
-    PROCESS_INFORMATION started = {};
-    std::string line = std::string("\"") + LEXSIEVE_TRY_PROGRAM + "\" \"" + module + "\"";
-    // The module is only an argument: a start that fails says nothing of it. Under a loaded
-    // machine wine has been seen to refuse a start now and then, so a start is tried again.
-    bool started_once = false;
-    DWORD start_error = 0;
-    for (int attempt = 0; attempt < kStartAttempts && !started_once; ++attempt) {
-      if (attempt > 0) Sleep(200);
-      started_once = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                    nullptr, &startup, &started) != FALSE;
-      if (!started_once) start_error = GetLastError();
-    }
-    if (!started_once) {
+    const std::string line = std::string("\"") + LEXSIEVE_TRY_PROGRAM + "\" \"" + module + "\"";
+    // The module is only an argument: a start that wine refuses says nothing of it, and the
+    // runner tries it again.
+    const ProcessEnd end =
+        RunProcess(line, WithStandardHandles(in.get(), out.get(), err.get()),
+                   [&](const PROCESS_INFORMATION &started) {
+                     if (WaitForSingleObject(started.hProcess, kRunTimeoutMs) != WAIT_OBJECT_0) {
+                       TerminateProcess(started.hProcess, 1);
+                       WaitForSingleObject(started.hProcess, INFINITE);
+                       outcome.hung = true;
+                     }
+                   });
+    if (!end.started) {
       outcome.exit_code = ~DWORD(0);
-      outcome.err = "cannot start " + line + " (error " + std::to_string(start_error) + ")";
+      outcome.err = "cannot start " + line + " (error " + std::to_string(end.start_error) + ")";
       return outcome;
     }
-    const UniqueHandle process(started.hProcess), thread(started.hThread);
-    if (WaitForSingleObject(process.get(), kRunTimeoutMs) != WAIT_OBJECT_0) {
-      TerminateProcess(process.get(), 1);
-      WaitForSingleObject(process.get(), INFINITE);
-      outcome.hung = true;
-    }
-    GetExitCodeProcess(process.get(), &outcome.exit_code);
+    outcome.exit_code = end.exit_code;
   }
   outcome.out = ReadWholeFile(out_path);
   outcome.err = ReadWholeFile(err_path);
