@@ -1,0 +1,84 @@
+// The layout of the breached-password store (docs/hash-store.md), free of any platform call: the
+// module, the tools that build and verify stores, the tests and the fuzzer share it.
+#pragma once
+
+#include <stdint.h>
+
+const uint32_t kStorePageSize = 4096;
+const uint32_t kStoreHeaderSize = 4096;
+// The header's fields; the rest of its page is reserved.
+const uint32_t kStoreHeaderFieldsSize = 192;
+const uint32_t kStoreHashSize = 16;
+const uint32_t kStoreIndexRecordSize = 16;
+const uint32_t kStoreMaxIndexBits = 26;
+const uint64_t kStoreMaxEntries = uint64_t(1) << 32;
+const uint32_t kStoreFormatVersion = 1;
+const uint32_t kStoreHashKindNt = 1;
+extern const unsigned char kStoreSignature[8];
+
+// Field offsets in the header.
+enum StoreHeaderField {
+  kFieldSignature = 0,
+  kFieldVersion = 8,
+  kFieldHashKind = 12,
+  kFieldEntryCount = 16,
+  kFieldIndexBits = 24,
+  kFieldIndexOffset = 32,
+  kFieldEntriesOffset = 40,
+  kFieldEntriesDigest = 48,
+  kFieldSelfCheckLength = 80,
+  kFieldSelfCheckPassword = 84,
+  kFieldInputsTime = 148,
+  kFieldInputFiles = 156,
+  kFieldHashLines = 160,
+  kFieldWordLines = 168,
+  kFieldDuplicates = 176,
+  kFieldMalformed = 184,
+};
+
+// What a header, checked against its file's size, says of the file.
+enum StoreHeaderCheck {
+  kHeaderUsable,
+  // Not this format: no signature, or a format version or hash kind this reader does not know.
+  kHeaderNotAStore,
+  // The signature, but the header is cut short or disagrees with itself or with the file's size.
+  kHeaderDamaged,
+};
+
+// What a checked header says about where things are.
+struct StoreLayout {
+  uint64_t entries;         // N
+  uint32_t index_bits;      // B
+  uint64_t entries_offset;  // where entry 0 starts
+};
+
+// The index records' offset and the entries' offset for B index bits.
+const uint64_t kStoreIndexOffset = kStoreHeaderSize;
+uint64_t StoreEntriesOffset(uint32_t index_bits);
+
+// The builder's B: the smallest in 0..26 for which entries / 2^B <= 64.
+uint32_t StoreIndexBitsFor(uint64_t entries);
+
+// Checks the header's fields (the first fields_size bytes of the file, at most
+// kStoreHeaderFieldsSize) against the file's size, and on kHeaderUsable fills layout. Trusts no
+// offset before it has checked it, and reads nothing past fields[fields_size).
+StoreHeaderCheck CheckStoreHeader(const unsigned char *fields, uint32_t fields_size,
+                                  uint64_t file_size, StoreLayout &layout);
+
+// The index record for a hash: its top B bits, of the first four bytes read big-endian.
+uint32_t StoreIndexRecordOf(const unsigned char *hash, uint32_t index_bits);
+
+// Bucket [first, end) of entry positions, from an index record; false when the record does not
+// satisfy first <= end <= N.
+struct StoreBucket {
+  uint64_t first;
+  uint64_t end;
+};
+bool DecodeStoreIndexRecord(const unsigned char *record, const StoreLayout &layout,
+                            StoreBucket &bucket);
+
+// Unsigned byte-string order of two hashes: negative, zero or positive as memcmp.
+int CompareStoreHashes(const unsigned char *left, const unsigned char *right);
+
+uint32_t LoadStoreU32(const unsigned char *at);
+uint64_t LoadStoreU64(const unsigned char *at);
