@@ -18,9 +18,12 @@ endif()
 # never jumps through (it calls through the import table). That is no substitute for keeping code
 # the module does not run out of what it links: on x64 the kept .pdata refers to every function.
 # A test follows the calls through the built image, with the pieces of code that the map names.
-set(LEXSIEVE_MODULE_LINK_OPTIONS
+# LEXSIEVE_MODULE_IMAGE_OPTIONS serve every module image; each names its own link map.
+set(LEXSIEVE_MODULE_IMAGE_OPTIONS
     -nostdlib -static-libgcc -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -s
-    -Wl,--gc-sections -Wl,-Map=${CMAKE_BINARY_DIR}/Lexsieve.map)
+    -Wl,--gc-sections)
+set(LEXSIEVE_MODULE_LINK_OPTIONS
+    ${LEXSIEVE_MODULE_IMAGE_OPTIONS} -Wl,-Map=${CMAKE_BINARY_DIR}/Lexsieve.map)
 
 # lexsieve_module_code(TARGET): TARGET's C and C++ code is compiled as the module's own, wherever
 # it is linked (the module, and the benchmark that times its scan).

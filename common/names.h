@@ -7,3 +7,8 @@
 
 // The event source under the Security log, and the caption of setup's warnings.
 #define kEventSourceName "Verbwarden"
+
+// The breached-password package, LexsieveHashes.dll: its LSA package name and its event source
+// under the Security log.
+#define kHashesPackageName "LexsieveHashes"
+#define kHashesEventSourceName "LexsieveHashes"

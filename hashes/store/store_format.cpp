@@ -2,25 +2,6 @@
 
 const unsigned char kStoreSignature[8] = {'L', 'X', 'S', 'H', 'A', 'S', 'H', '1'};
 
-uint32_t LoadStoreU32(const unsigned char *at) {
-  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-uint64_t LoadStoreU64(const unsigned char *at) {
-  return uint64_t(LoadStoreU32(at)) | uint64_t(LoadStoreU32(at + 4)) << 32;
-}
-
-uint64_t StoreEntriesOffset(uint32_t index_bits) {
-  const uint64_t index_end = kStoreIndexOffset + (uint64_t(kStoreIndexRecordSize) << index_bits);
-  return (index_end + kStorePageSize - 1) / kStorePageSize * kStorePageSize;
-}
-
-uint32_t StoreIndexBitsFor(uint64_t entries) {
-  uint32_t bits = 0;
-  while (bits < kStoreMaxIndexBits && entries > (uint64_t(64) << bits)) ++bits;
-  return bits;
-}
-
 StoreHeaderCheck CheckStoreHeader(const unsigned char *fields, uint32_t fields_size,
                                   uint64_t file_size, StoreLayout &layout) {
   if (fields_size > file_size || fields_size > kStoreHeaderFieldsSize) return kHeaderDamaged;

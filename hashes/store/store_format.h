@@ -54,10 +54,17 @@ struct StoreLayout {
 
 // The index records' offset and the entries' offset for B index bits.
 const uint64_t kStoreIndexOffset = kStoreHeaderSize;
-uint64_t StoreEntriesOffset(uint32_t index_bits);
+inline uint64_t StoreEntriesOffset(uint32_t index_bits) {
+  const uint64_t index_end = kStoreIndexOffset + (uint64_t(kStoreIndexRecordSize) << index_bits);
+  return (index_end + kStorePageSize - 1) / kStorePageSize * kStorePageSize;
+}
 
 // The builder's B: the smallest in 0..26 for which entries / 2^B <= 64.
-uint32_t StoreIndexBitsFor(uint64_t entries);
+inline uint32_t StoreIndexBitsFor(uint64_t entries) {
+  uint32_t bits = 0;
+  while (bits < kStoreMaxIndexBits && entries > (uint64_t(64) << bits)) ++bits;
+  return bits;
+}
 
 // Checks the header's fields (the first fields_size bytes of the file, at most
 // kStoreHeaderFieldsSize) against the file's size, and on kHeaderUsable fills layout. Trusts no
@@ -80,5 +87,10 @@ bool DecodeStoreIndexRecord(const unsigned char *record, const StoreLayout &layo
 // Unsigned byte-string order of two hashes: negative, zero or positive as memcmp.
 int CompareStoreHashes(const unsigned char *left, const unsigned char *right);
 
-uint32_t LoadStoreU32(const unsigned char *at);
-uint64_t LoadStoreU64(const unsigned char *at);
+// Little-endian numbers of the header and the index.
+inline uint32_t LoadStoreU32(const unsigned char *at) {
+  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+inline uint64_t LoadStoreU64(const unsigned char *at) {
+  return uint64_t(LoadStoreU32(at)) | uint64_t(LoadStoreU32(at + 4)) << 32;
+}

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/wine/support/event_checks.h"
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
@@ -92,27 +93,7 @@ TEST_F(FailureEvents, EachFailureWritesItsEventOncePerCallAndAccepts) {
     }
 
     EXPECT_EQ(TakeHandleSnapshot(), before) << "a handle leaked";
-    const std::vector<ReportedEvent> events = recorder.events();
-    const std::vector<SourceRegistration> sources = recorder.registrations();
-    const std::vector<HANDLE> released = recorder.deregistrations();
-    ASSERT_EQ(events.size(), 20u) << "one event per call";
-    ASSERT_EQ(sources.size(), 20u) << "the source is registered for each event";
-    ASSERT_EQ(released.size(), 20u) << "and released after it";
-    for (size_t i = 0; i < events.size(); ++i) {
-      SCOPED_TRACE("event " + std::to_string(i));
-      EXPECT_TRUE(sources[i].server_is_null) << "the local computer";
-      EXPECT_EQ(sources[i].source, "Verbwarden");
-      EXPECT_EQ(events[i].source, sources[i].returned);
-      EXPECT_EQ(events[i].type, EVENTLOG_ERROR_TYPE);
-      EXPECT_EQ(events[i].category, 0);
-      EXPECT_EQ(events[i].identifier, row.identifier);
-      EXPECT_TRUE(events[i].sid_is_null);
-      EXPECT_EQ(events[i].string_count, 0);
-      EXPECT_TRUE(events[i].strings_is_null);
-      EXPECT_EQ(events[i].data_size, 0u);
-      EXPECT_TRUE(events[i].data_is_null);
-      EXPECT_EQ(released[i], sources[i].returned);
-    }
+    ExpectOneErrorEventPerCall(recorder, 20, "Verbwarden", row.identifier);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
+#include "tests/wine/support/system_directory_fake.h"
 #include "tests/wine/support/word_list_test.h"
 #include "tools/common/import_patch.h"
 
@@ -47,17 +48,7 @@ UINT WINAPI InjectGetSystemDirectoryA(LPSTR buffer, UINT size) {
   if (injection.failing != kGetSystemDirectory) {
     return Real<UINT(WINAPI *)(LPSTR, UINT)>(kGetSystemDirectory)(buffer, size);
   }
-  const UINT length = injection.directory_length;
-  if (length == 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return 0;
-  }
-  // As the system does: a directory that does not fit is not written, and the size it needs,
-  // with its terminating zero, is returned instead.
-  if (length >= size) return length + 1;
-  std::string directory = "C:\\" + std::string(length - 3, 'd');
-  memcpy(buffer, directory.c_str(), length + 1);
-  return length;
+  return FakeSystemDirectoryA(buffer, size, injection.directory_length);
 }
 
 HANDLE WINAPI InjectCreateFileA(LPCSTR path, DWORD access, DWORD share,

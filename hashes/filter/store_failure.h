@@ -1,0 +1,9 @@
+#pragma once
+
+// Why the store could not be used for a call; the event reporter writes one event for each value.
+enum StoreFailure {
+  kStoreMissing = 0,     // not found or cannot be opened
+  kStoreNotOurs = 1,     // no signature, or a format version or hash kind this module does not know
+  kStoreBroken = 2,      // the header disagrees with the file's size, or the index with the entries
+  kStoreReadFailed = 3,  // the size or a read of the file failed
+};

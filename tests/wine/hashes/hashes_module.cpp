@@ -1,0 +1,62 @@
+#include "tests/wine/hashes/hashes_module.h"
+
+#include <memory>
+
+#include "tests/wine/support/files.h"
+
+namespace {
+
+const char kModuleFile[] = "\\LexsieveHashes.dll";
+
+}  // namespace
+
+bool InstallHashesModule() {
+  return CopyFileA(LEXSIEVE_HASHES_MODULE, (SystemDirectory() + kModuleFile).c_str(), FALSE) != 0;
+}
+
+HMODULE HashesModule() {
+  static HMODULE module = LoadLibraryA((SystemDirectory() + kModuleFile).c_str());
+  return module;
+}
+
+PasswordFilterRoutine HashesFilterExport() {
+  return reinterpret_cast<PasswordFilterRoutine>(
+      reinterpret_cast<void *>(GetProcAddress(HashesModule(), "PasswordFilter")));
+}
+
+std::string StorePath() { return SystemDirectory() + "\\allhashes"; }
+
+void WriteStoreFile(const std::vector<unsigned char> &bytes) {
+  WriteWholeFile(StorePath(), std::string(bytes.begin(), bytes.end()));
+}
+
+void DeleteStore() { DeleteFileA(StorePath().c_str()); }
+
+BOOLEAN ScreenHash(const std::wstring &password) {
+  const size_t units = password.size();
+  std::unique_ptr<wchar_t[]> exact(new wchar_t[units ? units : 1]);
+  for (size_t i = 0; i < units; ++i) exact[i] = password[i];
+  const USHORT bytes = static_cast<USHORT>(units * sizeof(wchar_t));
+  UNICODE_STRING account = {0, 0, nullptr};
+  UNICODE_STRING full_name = {0, 0, nullptr};
+  UNICODE_STRING secret = {bytes, bytes, units ? exact.get() : nullptr};
+  return HashesFilterExport()(&account, &full_name, &secret, FALSE);
+}
+
+StoreHash SystemNtHash(const std::wstring &password) {
+  typedef NTSTATUS(WINAPI * NtHashRoutine)(const UNICODE_STRING *, LPBYTE);
+  static const NtHashRoutine routine = reinterpret_cast<NtHashRoutine>(
+      reinterpret_cast<void *>(GetProcAddress(LoadLibraryA("advapi32.dll"), "SystemFunction007")));
+  StoreHash hash{};
+  std::wstring copy = password;
+  UNICODE_STRING units = {static_cast<USHORT>(copy.size() * 2),
+                          static_cast<USHORT>(copy.size() * 2), copy.empty() ? nullptr : &copy[0]};
+  if (routine == nullptr || routine(&units, hash.data()) != 0) ADD_FAILURE() << "no system NT hash";
+  return hash;
+}
+
+std::vector<unsigned char> StoreOf(const std::vector<std::wstring> &passwords) {
+  std::vector<StoreHash> hashes;
+  for (const std::wstring &password : passwords) hashes.push_back(SystemNtHash(password));
+  return WriteStore(hashes);
+}

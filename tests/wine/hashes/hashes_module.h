@@ -1,0 +1,46 @@
+// LexsieveHashes.dll as ./dev build produced it, installed into the system directory of the test
+// prefix, and the store "allhashes" beside it.
+#pragma once
+
+#include <windows.h>
+
+#include <ntsecapi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hashes/tests/store_writer.h"
+#include "tests/wine/support/module_under_test.h"
+
+// Copies the built package into the system directory. Called once, before any test.
+bool InstallHashesModule();
+
+// The installed package, loaded from the system directory on first use, and its exports.
+HMODULE HashesModule();
+PasswordFilterRoutine HashesFilterExport();
+
+std::string StorePath();
+
+// Replaces "allhashes" with exactly these bytes, or removes it.
+void WriteStoreFile(const std::vector<unsigned char> &bytes);
+void DeleteStore();
+
+// The package's PasswordFilter with a real UNICODE_STRING that holds the password without a
+// terminating zero.
+BOOLEAN ScreenHash(const std::wstring &password);
+
+// The NT hash as the system computes it (advapi32's SystemFunction007, wine's own MD4): the
+// package's hash is not used to build the stores it is tested against.
+StoreHash SystemNtHash(const std::wstring &password);
+
+// A store holding the system's NT hashes of these passwords.
+std::vector<unsigned char> StoreOf(const std::vector<std::wstring> &passwords);
+
+// The fixture of the tests that write the store: each starts without one.
+class StoreTest : public testing::Test {
+ protected:
+  void SetUp() override { DeleteStore(); }
+  void TearDown() override { DeleteStore(); }
+};

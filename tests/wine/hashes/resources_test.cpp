@@ -1,0 +1,177 @@
+// What a call leaves behind on every path: no handle, and on the stack below it neither the
+// password's code units nor its NT hash, which is as good as the password to whoever holds it.
+// A fault while hashing or looking up is caught: the password is accepted and the file closed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/wine/hashes/hashes_module.h"
+#include "tests/wine/support/event_log_recorder.h"
+#include "tests/wine/support/handle_ledger.h"
+#include "tests/wine/support/register_checks.h"
+#include "tests/wine/support/resource_checks.h"
+#include "tools/common/import_patch.h"
+
+namespace {
+
+const wchar_t kSecret[] = L"Wx7-dead-stack-probe";
+const size_t kSecretBytes = sizeof kSecret - sizeof kSecret[0];
+
+// A ReadFile that faults inside the package's guard, on the read it is told.
+int faulting_read = 0;
+int reads = 0;
+void *real_read = nullptr;
+
+BOOL WINAPI FaultingReadFile(HANDLE file, LPVOID bytes, DWORD size, LPDWORD read,
+                             LPOVERLAPPED overlapped) {
+  if (++reads == faulting_read) *static_cast<volatile int *>(nullptr) = 1;
+  return reinterpret_cast<decltype(&ReadFile)>(real_read)(file, bytes, size, read, overlapped);
+}
+
+enum Path { kAccept, kRefuse, kMissing, kNotAStore, kDamaged, kFaultInTheLookup };
+
+struct PathCase {
+  const char *what;
+  Path path;
+  BOOLEAN verdict;
+  DWORD event;  // 0 for none
+  int reads;    // of the store, per call
+};
+
+const PathCase kPaths[] = {
+    {"accepted", kAccept, TRUE, 0, 3},
+    {"refused", kRefuse, FALSE, 0, 3},
+    {"store missing", kMissing, TRUE, 1, 0},
+    {"not a store", kNotAStore, TRUE, 2, 1},
+    {"store damaged", kDamaged, TRUE, 3, 1},
+    {"a fault reading the bucket", kFaultInTheLookup, TRUE, 0, 3},
+};
+
+void PrepareStore(Path path) {
+  std::vector<std::wstring> passwords;
+  for (int i = 0; i < 500; ++i) passwords.push_back(L"other " + std::to_wstring(i));
+  if (path == kRefuse) passwords.push_back(kSecret);
+  std::vector<unsigned char> store = StoreOf(passwords);
+  if (path == kNotAStore) store[3] = 'x';
+  if (path == kDamaged) store.push_back(0);
+  if (path == kMissing) {
+    DeleteStore();
+  } else {
+    WriteStoreFile(store);
+  }
+}
+
+class HashesResources : public StoreTest {};
+
+TEST_F(HashesResources, NothingIsLeftOnAnyPath) {
+  const StoreHash hash = SystemNtHash(kSecret);
+  for (const PathCase &row : kPaths) {
+    SCOPED_TRACE(row.what);
+    PrepareStore(row.path);
+    ScopedImport read(HashesModule(), "KERNEL32.dll", "ReadFile",
+                      reinterpret_cast<void *>(&FaultingReadFile));
+    ASSERT_TRUE(read.installed());
+    real_read = read.previous();
+    faulting_read = row.path == kFaultInTheLookup ? 3 : 0;
+    EventLogRecorder recorder(HashesModule());
+    const HandleLedger ledger(HashesModule());
+    const HandleSnapshot before = TakeHandleSnapshot();
+    for (int call = 0; call < 3; ++call) {
+      wchar_t exact[sizeof kSecret / sizeof kSecret[0] - 1];
+      memcpy(exact, kSecret, sizeof exact);
+      UNICODE_STRING password = {sizeof exact, sizeof exact, exact};
+      BOOLEAN verdict = 2;
+      reads = 0;
+      ScrubDeadStack();
+      EXPECT_EQ(LeftoversOfCall(HashesFilterExport(), &password, kSecret, kSecretBytes, &verdict),
+                0u)
+          << "copies of the password's code units found on the dead stack";
+      EXPECT_EQ(verdict, row.verdict);
+      reads = 0;
+      ScrubDeadStack();
+      EXPECT_EQ(
+          LeftoversOfCall(HashesFilterExport(), &password, hash.data(), hash.size(), &verdict), 0u)
+          << "copies of the NT hash found on the dead stack";
+      EXPECT_EQ(reads, row.reads) << "reads of the store";
+    }
+    EXPECT_EQ(TakeHandleSnapshot(), before) << "got a different probe handle after the calls";
+    EXPECT_EQ(ledger.obtained(), row.path == kMissing ? 0u : 6u);
+    EXPECT_EQ(ledger.outstanding(), 0u);
+    EXPECT_EQ(ledger.strays(), 0u);
+    const std::vector<DWORD> events(row.event ? 6 : 0, row.event);
+    EXPECT_EQ(recorder.identifiers(), events);
+  }
+}
+
+// The look at the dead stack finds the hash where a call leaves it.
+__attribute__((noinline)) BOOLEAN NTAPI LeaveTheHash(PUNICODE_STRING, PUNICODE_STRING,
+                                                     PUNICODE_STRING password, BOOLEAN) {
+  volatile unsigned char copy[16];
+  const StoreHash hash =
+      SystemNtHash(std::wstring(password->Buffer, password->Buffer + password->Length / 2));
+  for (size_t i = 0; i < sizeof copy; ++i) copy[i] = hash[i];
+  return TRUE;
+}
+
+TEST_F(HashesResources, TheStackCheckFindsALeftHash) {
+  wchar_t exact[sizeof kSecret / sizeof kSecret[0] - 1];
+  memcpy(exact, kSecret, sizeof exact);
+  UNICODE_STRING password = {sizeof exact, sizeof exact, exact};
+  const StoreHash hash = SystemNtHash(kSecret);
+  BOOLEAN verdict = 2;
+  ScrubDeadStack();
+  EXPECT_GE(LeftoversOfCall(&LeaveTheHash, &password, hash.data(), hash.size(), &verdict), 1u);
+}
+
+void *ExceptionChainHead() {
+#if defined(__i386__)
+  return reinterpret_cast<NT_TIB *>(NtCurrentTeb())->ExceptionList;
+#else
+  return nullptr;  // x64 exceptions are table-based: the registers are checked instead
+#endif
+}
+
+TEST_F(HashesResources, AFaultInTheCheckAcceptsAndTheNextCallWorks) {
+  PrepareStore(kRefuse);
+  EventLogRecorder recorder(HashesModule());
+  UNICODE_STRING unreadable = {20, 20, reinterpret_cast<PWSTR>(16)};
+  wchar_t exact[sizeof kSecret / sizeof kSecret[0] - 1];
+  memcpy(exact, kSecret, sizeof exact);
+  UNICODE_STRING readable = {sizeof exact, sizeof exact, exact};
+  const struct {
+    const char *what;
+    UNICODE_STRING *password;
+    int faulting_read;
+  } rows[] = {
+      {"no password at all", nullptr, 0},
+      {"a buffer at an unmapped address", &unreadable, 0},
+      {"a fault reading the header", &readable, 1},
+      {"a fault reading the index record", &readable, 2},
+      {"a fault reading the bucket", &readable, 3},
+  };
+  ScopedImport read(HashesModule(), "KERNEL32.dll", "ReadFile",
+                    reinterpret_cast<void *>(&FaultingReadFile));
+  ASSERT_TRUE(read.installed());
+  real_read = read.previous();
+  void *const chain = ExceptionChainHead();
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const HandleLedger ledger(HashesModule());
+    faulting_read = row.faulting_read;
+    reads = 0;
+    BOOLEAN verdict = 2;
+    EXPECT_EQ(RegistersChangedByCall(HashesFilterExport(), row.password, &verdict), "")
+        << "registers that came back changed";
+    EXPECT_EQ(verdict, TRUE);
+    EXPECT_EQ(ExceptionChainHead(), chain) << "the handler chain is as it was";
+    EXPECT_EQ(ledger.outstanding(), 0u) << "the store is closed after the fault";
+    EXPECT_EQ(ledger.obtained(), row.faulting_read ? 1u : 0u);
+  }
+  faulting_read = 0;
+  EXPECT_TRUE(recorder.events().empty()) << "a fault writes no event";
+  EXPECT_EQ(ScreenHash(kSecret), FALSE) << "the next call works normally";
+  EXPECT_EQ(ScreenHash(L"other"), TRUE);
+}
+
+}  // namespace
