@@ -22,3 +22,7 @@ int CodePage1252Byte(uint32_t code_point) {
   }
   return -1;
 }
+
+uint16_t CodePage1252Character(unsigned char byte) {
+  return byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : byte;
+}

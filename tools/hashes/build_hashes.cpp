@@ -1,0 +1,235 @@
+#include "tools/hashes/build_hashes.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "hashes/store/store_format.h"
+#include "tools/hashes/hash_files.h"
+#include "tools/hashes/hash_text.h"
+#include "tools/hashes/progress.h"
+#include "tools/lint/list_file.h"
+
+const char kBuildHashesUsage[] = "build-hashes OUT FILE... [--words FILE]...";
+const char kBuildHashesSummary[] =
+    "builds the breached-password store OUT from NT-hash text and word lists";
+const char kBuildHashesStatuses[] =
+    "  build-hashes         0 built (malformed lines skipped and counted), 1 not built (an\n"
+    "                       input unreadable or OUT not written: OUT as it was)\n";
+
+namespace {
+
+const size_t kReadChunk = 4 << 20;
+const unsigned kShownPerFile = 5;  // malformed lines shown with their numbers, per file
+
+struct Input {
+  std::string path;
+  LineReader::Kind kind;
+};
+
+struct Totals {
+  uint64_t hash_lines = 0, word_lines = 0, malformed = 0;
+};
+
+// Each line's hash into the sorter; the first malformed lines of the file on standard output.
+class SortingSink : public LineSink {
+ public:
+  SortingSink(HashSorter &sorter, const Input &input, Totals &totals)
+      : sorter_(sorter), input_(input), totals_(totals) {}
+  void Hash(const HashEntry &hash) override {
+    if (failed_) return;  // the rest of the chunk is not sorted: the build has failed
+    ++(input_.kind == LineReader::Kind::kHashes ? totals_.hash_lines : totals_.word_lines);
+    if (!sorter_.Add(hash)) failed_ = true;
+  }
+  void Bad(uint64_t line, Malformed why) override {
+    ++totals_.malformed;
+    if (++malformed_ <= kShownPerFile) {
+      printf("%s:%llu: skipped: %s\n", input_.path.c_str(), static_cast<unsigned long long>(line),
+             MalformedText(why));
+    }
+  }
+  bool failed_ = false;
+  uint64_t malformed_ = 0;
+
+ private:
+  HashSorter &sorter_;
+  const Input &input_;
+  Totals &totals_;
+};
+
+bool ParseArguments(const std::vector<std::string> &arguments, std::string *out,
+                    std::vector<Input> *inputs, std::string *error) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string &argument = arguments[i];
+    if (argument == "--words") {
+      if (i + 1 == arguments.size()) {
+        *error = "--words wants a file";
+        return false;
+      }
+      inputs->push_back({arguments[++i], LineReader::Kind::kWords});
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      *error = "unknown option " + argument;
+      return false;
+    } else if (out->empty()) {
+      *out = argument;
+    } else {
+      inputs->push_back({argument, LineReader::Kind::kHashes});
+    }
+  }
+  if (out->empty() || inputs->empty()) {
+    *error = out->empty() ? "no OUT given" : "no input given";
+    return false;
+  }
+  return true;
+}
+
+// LEXSIEVE_HASHES_MEMORY, when set: a number of bytes, at least the sorter's minimum.
+bool SortMemory(size_t *memory, std::string *error) {
+  *memory = kDefaultSortMemory;
+  const char *setting = getenv("LEXSIEVE_HASHES_MEMORY");
+  if (setting == nullptr) return true;
+  char *end = nullptr;
+  const unsigned long long value = strtoull(setting, &end, 10);
+  if (*setting < '0' || *setting > '9' || *end != 0 || value < HashSorter::kMinimumMemory ||
+      value > kDefaultSortMemory) {
+    *error = "LEXSIEVE_HASHES_MEMORY wants a number of bytes from " +
+             std::to_string(HashSorter::kMinimumMemory) + " to " +
+             std::to_string(kDefaultSortMemory);
+    return false;
+  }
+  *memory = size_t(value);
+  return true;
+}
+
+// SOURCE_DATE_EPOCH when it is a number, else the newest input's time of change.
+uint64_t InputsTime(const std::vector<std::unique_ptr<InputFile>> &files) {
+  const char *epoch = getenv("SOURCE_DATE_EPOCH");
+  if (epoch != nullptr && *epoch >= '0' && *epoch <= '9') {
+    char *end = nullptr;
+    const unsigned long long value = strtoull(epoch, &end, 10);
+    if (*end == 0) return value;
+  }
+  int64_t newest = 0;
+  for (const auto &file : files) newest = std::max(newest, file->modified());
+  return uint64_t(newest);
+}
+
+}  // namespace
+
+std::string WithSeparators(unsigned long long value) {
+  std::string digits = std::to_string(value);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+int RunBuildHashes(const std::string &program, const std::vector<std::string> &arguments) {
+  std::string out, error;
+  std::vector<Input> inputs;
+  size_t memory = 0;
+  if (!ParseArguments(arguments, &out, &inputs, &error) || !SortMemory(&memory, &error)) {
+    fprintf(stderr, "%s: %s\nusage: %s\n", program.c_str(), error.c_str(),
+            ("lexsieve " + std::string(kBuildHashesUsage)).c_str());
+    return kBuildUsageError;
+  }
+  auto refuse = [&](const std::string &why) {
+    fprintf(stderr, "%s: %s; %s not written\n", program.c_str(), why.c_str(), out.c_str());
+    return kNotBuilt;
+  };
+  const double start = MonotonicSeconds();
+  HandleInterruptions();
+
+  // Every input opened before anything is written, and none of them OUT.
+  FileIdentity out_identity;
+  const bool out_exists = IdentityOf(out, &out_identity);
+  std::vector<std::unique_ptr<InputFile>> files;
+  uint64_t total_bytes = 0;
+  for (const Input &input : inputs) {
+    FileIdentity identity;
+    if (out_exists && IdentityOf(input.path, &identity) && identity == out_identity) {
+      return refuse(input.path + " is OUT itself: give the store another name");
+    }
+    files.emplace_back(new InputFile);
+    if (!files.back()->Open(input.path)) {
+      return refuse("cannot read " + input.path + ": " + files.back()->error());
+    }
+    total_bytes += files.back()->size();
+  }
+  const uint64_t inputs_time = InputsTime(files);
+
+  Progress progress(program, StandardErrorIsTerminal());
+  FileScratchSpace scratch(out);
+  HashSorter sorter(memory, scratch);
+  Totals totals;
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
+  uint64_t read_bytes = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SortingSink sink(sorter, inputs[i], totals);
+    LineReader reader(inputs[i].kind, sink);
+    for (;;) {
+      size_t count = 0;
+      if (!files[i]->Read(chunk.get(), kReadChunk, &count)) {
+        progress.Clear();
+        return refuse("cannot read " + inputs[i].path + ": " + files[i]->error());
+      }
+      if (count == 0) break;
+      reader.Add(chunk.get(), count);
+      if (sink.failed_) {
+        progress.Clear();
+        return refuse(sorter.error());
+      }
+      read_bytes += count;
+      progress.Reading(read_bytes, total_bytes);
+    }
+    reader.Finish();
+    if (sink.failed_) {
+      progress.Clear();
+      return refuse(sorter.error());
+    }
+    files[i].reset();
+    if (sink.malformed_ > kShownPerFile) {
+      printf("%s: %s malformed lines skipped in all, the first %u shown\n",
+             inputs[i].path.c_str(), WithSeparators(sink.malformed_).c_str(), kShownPerFile);
+    }
+  }
+  if (sorter.added() == 0) {
+    progress.Clear();
+    return refuse("no hash in the inputs: every line was malformed, or the files are empty");
+  }
+  progress.Sorting();
+  if (!sorter.Finish()) {
+    progress.Clear();
+    return refuse(sorter.error());
+  }
+
+  NewStoreFile store;
+  if (!store.Create(out)) {
+    progress.Clear();
+    return refuse("cannot create a new file beside it: " + store.error());
+  }
+  const StoreInputs header_inputs = {inputs_time, uint32_t(inputs.size()), totals.hash_lines,
+                                     totals.word_lines, totals.malformed};
+  StoreSummary summary;
+  const uint64_t added = sorter.added();
+  const bool built = BuildStore(
+      sorter, header_inputs, store,
+      [&](int pass, uint64_t done, uint64_t unique) { progress.Writing(pass, done, unique, added); },
+      &summary, &error);
+  progress.Clear();
+  if (!built) return refuse(error);
+  if (!store.Commit()) return refuse("cannot put the new store in place: " + store.error());
+
+  printf("built %s: %s entries (the self-check password's hash among them), %s bytes\n",
+         out.c_str(), WithSeparators(summary.entries).c_str(),
+         WithSeparators(StoreEntriesOffset(summary.index_bits) + summary.entries * kStoreHashSize).c_str());
+  printf("read %s files: %s hash lines, %s word lines; %s duplicates dropped, %s malformed "
+         "lines skipped\n",
+         WithSeparators(inputs.size()).c_str(), WithSeparators(totals.hash_lines).c_str(),
+         WithSeparators(totals.word_lines).c_str(), WithSeparators(summary.duplicates).c_str(),
+         WithSeparators(totals.malformed).c_str());
+  printf("self-check password %s\n", summary.self_check.c_str());
+  printf("entries sha256 %s\n", HexDigest(summary.digest).c_str());
+  printf("took %.1f s\n", MonotonicSeconds() - start);
+  return kBuilt;
+}

@@ -1,0 +1,27 @@
+// lexsieve build-hashes OUT FILE... [--words FILE]...: the breached-password store from NT-hash
+// text and plaintext word lists, in lexsieve.exe and in the native lexsieve.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Exit statuses.
+const int kBuilt = 0;
+const int kNotBuilt = 1;        // an input could not be read, or OUT not written: OUT as it was
+const int kBuildUsageError = 2;  // nothing done
+
+// For the programs' help.
+extern const char kBuildHashesUsage[];
+extern const char kBuildHashesSummary[];
+extern const char kBuildHashesStatuses[];
+
+// The memory the sort may hold unless LEXSIEVE_HASHES_MEMORY (bytes, for the tests) says less:
+// with the buffers beside it the program stays under 1 GiB.
+const size_t kDefaultSortMemory = size_t(768) << 20;
+
+// Runs the verb; program names it in messages ("lexsieve build-hashes"), arguments follow the
+// verb's name.
+int RunBuildHashes(const std::string &program, const std::vector<std::string> &arguments);
+
+// 1234567 as "1,234,567": counts for people.
+std::string WithSeparators(unsigned long long value);

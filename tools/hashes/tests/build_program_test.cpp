@@ -1,0 +1,384 @@
+// The native lexsieve build-hashes, run as its own process as an administrator runs it: the
+// stores it writes against the plain oracle, from malformed, duplicated and unsorted input and
+// from input many times its memory; what it refuses; a disk that fills midway (a file-size limit)
+// and an interruption, each leaving the old OUT and no temporary file.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/hashes/hash_text.h"
+#include "tools/hashes/tests/store_oracle.h"
+
+namespace {
+
+struct Outcome {
+  bool exited;
+  int status;  // the exit status, or the signal that ended it
+  std::string out, err;
+};
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << bytes;
+}
+
+// A fresh directory for one test, removed with what is in it.
+class Scratch {
+ public:
+  Scratch() {
+    char name[] = "/tmp/build-hashes-test-XXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~Scratch() {
+    for (const std::string &name : Names()) unlink((path_ + "/" + name).c_str());
+    rmdir(path_.c_str());
+  }
+  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+  // The names in the directory, sorted, joined by spaces.
+  std::string Listing() const {
+    std::string joined;
+    for (const std::string &name : Names()) joined += (joined.empty() ? "" : " ") + name;
+    return joined;
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    if (DIR *directory = opendir(path_.c_str())) {
+      while (const dirent *entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.insert(name);
+      }
+      closedir(directory);
+    }
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+struct Limits {
+  long file_size = -1;          // RLIMIT_FSIZE, bytes
+  std::string memory;           // LEXSIEVE_HASHES_MEMORY
+  int signal_on_new_file = 0;   // sent once the new store's file appears in directory
+  std::string directory;
+};
+
+Outcome RunBuilder(const std::vector<std::string> &arguments, const Limits &limits = Limits()) {
+  char out_name[] = "/tmp/build-hashes-out-XXXXXX", err_name[] = "/tmp/build-hashes-err-XXXXXX";
+  const int out = mkstemp(out_name), err = mkstemp(err_name);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out, 1);
+    dup2(err, 2);
+    if (limits.file_size >= 0) {
+      const rlimit limit = {rlim_t(limits.file_size), rlim_t(limits.file_size)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.memory.empty()) {
+      unsetenv("LEXSIEVE_HASHES_MEMORY");
+    } else {
+      setenv("LEXSIEVE_HASHES_MEMORY", limits.memory.c_str(), 1);
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+    std::vector<char *> argv = {const_cast<char *>(LEXSIEVE_NATIVE_PROGRAM),
+                                const_cast<char *>("build-hashes")};
+    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (limits.signal_on_new_file != 0) {
+    // Polled: the new store's file exists only while the store is written.
+    bool sent = false;
+    while (!sent && waitpid(child, nullptr, WNOHANG) == 0) {
+      if (DIR *directory = opendir(limits.directory.c_str())) {
+        while (const dirent *entry = readdir(directory)) {
+          const std::string name = entry->d_name;
+          if (name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0) sent = true;
+        }
+        closedir(directory);
+      }
+      if (sent) kill(child, limits.signal_on_new_file);
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome outcome = {WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status),
+                     ReadFile(out_name), ReadFile(err_name)};
+  close(out);
+  close(err);
+  unlink(out_name);
+  unlink(err_name);
+  return outcome;
+}
+
+HashEntry Parsed(const std::string &hex) {
+  HashEntry hash;
+  Malformed why;
+  EXPECT_TRUE(ParseHashLine(reinterpret_cast<const unsigned char *>(hex.data()), hex.size(),
+                            &hash, &why))
+      << hex;
+  return hash;
+}
+
+HashEntry WordHash(const std::string &word) {
+  return NtHashOf(std::u16string(word.begin(), word.end()));
+}
+
+const char kA[] = "8846F7EAEE8FB117AD06BDD830B7586C";  // "password"
+const char kB[] = "32ED87BDB5FDC5E9CBA88547376818D4";  // "123456"
+const char kC[] = "00000000000000000000000000000001";
+const char kD[] = "ffffffffffffffffffffffffffffffff";
+
+struct BuildCase {
+  const char *name;
+  std::vector<std::pair<std::string, std::string>> files;  // name (words: "w:" first), bytes
+  std::set<std::string> hashes;                            // hex, as the store should hold
+  std::vector<std::string> words;                          // and these passwords' hashes
+  uint64_t hash_lines, word_lines, duplicates, malformed;
+  std::vector<std::string> shown;  // in standard output
+};
+
+const BuildCase kBuilds[] = {
+    {"unsorted, mixed case, counts, CR LF",
+     {{"h1", std::string(kD) + ":5\r\n" + kB + "\r\n" + kC + ":1\r\n"}},
+     {kB, kC, kD}, {}, 3, 0, 0, 0, {}},
+    {"duplicates in one file and across files, in either case",
+     {{"h1", std::string(kA) + "\n" + kB + "\n" + kA + ":3\n"},
+      {"h2", std::string("8846f7eaee8fb117ad06bdd830b7586c\n") + kB}},
+     {kA, kB}, {}, 5, 0, 3, 0, {}},
+    {"malformed lines counted and the first five shown with their numbers",
+     {{"h1", std::string(kA) + "\nnot a hash\n\n" + kB + ":\n" + kC + " \nxyz\nabc\n" + kD}},
+     {kA, kD}, {}, 2, 0, 0, 6,
+     {"h1:2: skipped: not an NT hash", "h1:3: skipped: empty line",
+      "h1:4: skipped: the count after the colon", "h1:5: skipped: not an NT hash",
+      "h1:6: skipped: not an NT hash", "h1: 6 malformed lines skipped in all, the first 5 shown"}},
+    {"words hashed as typed, beside hashes of the same password",
+     {{"h1", std::string(kA) + "\n"}, {"w:w1", "password\r\nletmein\r\n\r\nSummer2024"}},
+     {kA}, {"letmein", "Summer2024"}, 1, 3, 1, 1, {"w1:3: skipped: empty line"}},
+};
+
+std::vector<std::string> Arguments(const Scratch &scratch, const BuildCase &row) {
+  std::vector<std::string> arguments = {scratch / "store"};
+  for (const auto &file : row.files) {
+    if (file.first.compare(0, 2, "w:") == 0) {
+      arguments.push_back("--words");
+      arguments.push_back(scratch / file.first.substr(2));
+    } else {
+      arguments.push_back(scratch / file.first);
+    }
+  }
+  return arguments;
+}
+
+TEST(BuildHashes, StoresHoldTheUniqueWellFormedHashes) {
+  for (const BuildCase &row : kBuilds) {
+    // In memory, and through runs on disk with the least memory the sort takes.
+    for (const char *memory : {"", "4096"}) {
+      SCOPED_TRACE(std::string(row.name) + ", memory " + (*memory ? memory : "default"));
+      Scratch scratch;
+      for (const auto &file : row.files) {
+        WriteFile(scratch / (file.first.compare(0, 2, "w:") == 0 ? file.first.substr(2)
+                                                                 : file.first),
+                  file.second);
+      }
+      Limits limits;
+      limits.memory = memory;
+      const Outcome outcome = RunBuilder(Arguments(scratch, row), limits);
+      ASSERT_TRUE(outcome.exited && outcome.status == 0) << outcome.status << outcome.err;
+      std::set<HashEntry> expected;
+      for (const std::string &hex : row.hashes) expected.insert(Parsed(hex));
+      for (const std::string &word : row.words) expected.insert(WordHash(word));
+      StoreFields fields = {};
+      EXPECT_EQ(CheckStoreBytes(ReadFile(scratch / "store"), expected, &fields), "");
+      EXPECT_EQ(fields.input_files, row.files.size());
+      EXPECT_EQ(fields.hash_lines, row.hash_lines);
+      EXPECT_EQ(fields.word_lines, row.word_lines);
+      EXPECT_EQ(fields.duplicates, row.duplicates);
+      EXPECT_EQ(fields.malformed, row.malformed);
+      for (const std::string &line : row.shown) {
+        EXPECT_NE(outcome.out.find(line), std::string::npos) << line << "\nin\n" << outcome.out;
+      }
+      EXPECT_NE(outcome.out.find(std::to_string(expected.size() + 1) + " entries"),
+                std::string::npos)
+          << outcome.out;
+      // Nothing beside the inputs and the store: the sort's files are gone.
+      std::set<std::string> left = scratch.Names();
+      left.erase("store");
+      for (const auto &file : row.files) {
+        left.erase(file.first.compare(0, 2, "w:") == 0 ? file.first.substr(2) : file.first);
+      }
+      EXPECT_TRUE(left.empty()) << scratch.Listing();
+    }
+  }
+}
+
+// count distinct random hashes, each written once or twice, in random order, as the corpus
+// writes them ("HASH:COUNT" CR LF, upper case).
+std::string CorpusText(size_t count, unsigned seed, std::set<HashEntry> *hashes) {
+  std::mt19937_64 random(seed);
+  std::vector<std::string> lines;
+  while (hashes->size() < count) {
+    HashEntry hash;
+    for (unsigned char &byte : hash.bytes) byte = static_cast<unsigned char>(random());
+    if (!hashes->insert(hash).second) continue;
+    std::string hex = HexOf(hash);
+    for (char &digit : hex) digit = char(toupper(digit));
+    const std::string line = hex + ":" + std::to_string(random() % 100000) + "\r\n";
+    lines.push_back(line);
+    if (random() % 3 == 0) lines.push_back(line);
+  }
+  std::shuffle(lines.begin(), lines.end(), random);
+  std::string text;
+  for (const std::string &line : lines) text += line;
+  return text;
+}
+
+TEST(BuildHashes, InputManyTimesTheMemoryGivesTheSameStoreAsInMemory) {
+  Scratch scratch;
+  std::set<HashEntry> hashes;
+  WriteFile(scratch / "corpus", CorpusText(60000, 1, &hashes));
+  std::string first;
+  // 60,000 hashes are about 1 MB: with 4 KiB, hundreds of runs and merge rounds.
+  for (const char *memory : {"", "4096", "100000"}) {
+    SCOPED_TRACE(std::string("memory ") + (*memory ? memory : "default"));
+    Limits limits;
+    limits.memory = memory;
+    const Outcome outcome = RunBuilder({scratch / "store", scratch / "corpus"}, limits);
+    ASSERT_TRUE(outcome.exited && outcome.status == 0) << outcome.status << outcome.err;
+    const std::string store = ReadFile(scratch / "store");
+    StoreFields fields = {};
+    EXPECT_EQ(CheckStoreBytes(store, hashes, &fields), "");
+    if (first.empty()) first = store;
+    EXPECT_TRUE(store == first) << "the same inputs gave other bytes";
+    EXPECT_EQ(scratch.Listing(), "corpus store");
+  }
+}
+
+struct RefusalCase {
+  const char *name;
+  std::vector<std::string> arguments;  // "@" stands for the scratch directory
+  int status;
+  const char *in_error;
+};
+
+const RefusalCase kRefusals[] = {
+    {"OUT is the input", {"@/hashes", "@/hashes"}, 1, "is OUT itself"},
+    {"OUT is the input spelt another way", {"@/hashes", "@/../" "@/hashes"}, 1, "is OUT itself"},
+    {"OUT is a hard link to the input", {"@/link", "@/hashes"}, 1, "is OUT itself"},
+    {"OUT is the words file", {"@/hashes", "--words", "@/hashes"}, 1, "is OUT itself"},
+    {"a missing input", {"@/store", "@/missing"}, 1, "cannot read"},
+    {"a directory as input", {"@/store", "@"}, 1, "a directory"},
+    {"a device as input", {"@/store", "/dev/zero"}, 1, "not a regular file"},
+    {"only malformed lines", {"@/store", "@/bad"}, 1, "no hash in the inputs"},
+    {"no input", {"@/store"}, 2, "no input given"},
+    {"nothing at all", {}, 2, "no OUT given"},
+    {"--words without its file", {"@/store", "@/hashes", "--words"}, 2, "--words wants a file"},
+    {"an unknown option", {"@/store", "@/hashes", "--sort"}, 2, "unknown option --sort"},
+};
+
+TEST(BuildHashes, RefusesWhatItCannotBuildAndChangesNothing) {
+  for (const RefusalCase &row : kRefusals) {
+    SCOPED_TRACE(row.name);
+    Scratch scratch;
+    const std::string hashes = std::string(kA) + "\n";
+    WriteFile(scratch / "hashes", hashes);
+    WriteFile(scratch / "bad", "nothing\nhere\n");
+    link((scratch / "hashes").c_str(), (scratch / "link").c_str());
+    const std::string before = scratch.Listing();
+    std::vector<std::string> arguments;
+    for (std::string argument : row.arguments) {
+      const size_t at = argument.find('@');
+      if (at != std::string::npos) argument.replace(at, 1, scratch / "");
+      arguments.push_back(argument.back() == '/' ? argument.substr(0, argument.size() - 1)
+                                                 : argument);
+    }
+    // The spelling through "..": the directory's parent, then the directory's own name.
+    for (std::string &argument : arguments) {
+      const size_t up = argument.find("/../");
+      if (up != std::string::npos) {
+        const std::string directory = (scratch / "").substr(0, (scratch / "").size() - 1);
+        argument = directory + "/../" + directory.substr(directory.rfind('/') + 1) + "/hashes";
+      }
+    }
+    const Outcome outcome = RunBuilder(arguments);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, row.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(row.in_error), std::string::npos) << outcome.err;
+    EXPECT_EQ(ReadFile(scratch / "hashes"), hashes);
+    EXPECT_EQ(scratch.Listing(), before);
+  }
+}
+
+TEST(BuildHashes, AFullDiskMidwayLeavesTheOldStoreAndNoTemporaryFile) {
+  Scratch scratch;
+  std::set<HashEntry> hashes;
+  WriteFile(scratch / "corpus", CorpusText(30000, 2, &hashes));  // a store of about 500 KB
+  WriteFile(scratch / "store", "the old store");
+  struct FullCase {
+    const char *name;
+    long limit;
+    const char *memory;
+  };
+  for (const FullCase &row : {FullCase{"no room for the header", 100, ""},
+                              FullCase{"no room for the entries", 10000, ""},
+                              FullCase{"room for most of the entries", 400000, ""},
+                              FullCase{"no room for the sort's runs", 10000, "4096"},
+                              FullCase{"room for runs, not for the store", 200000, "65536"}}) {
+    SCOPED_TRACE(row.name);
+    Limits limits;
+    limits.file_size = row.limit;
+    limits.memory = row.memory;
+    const Outcome outcome = RunBuilder({scratch / "store", scratch / "corpus"}, limits);
+    EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.status;
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("File too large"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("not written"), std::string::npos) << outcome.err;
+    EXPECT_EQ(ReadFile(scratch / "store"), "the old store");
+    EXPECT_EQ(scratch.Listing(), "corpus store");
+  }
+  // With room, the same build goes through: the failures were the limit's.
+  const Outcome outcome = RunBuilder({scratch / "store", scratch / "corpus"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  StoreFields fields = {};
+  EXPECT_EQ(CheckStoreBytes(ReadFile(scratch / "store"), hashes, &fields), "");
+}
+
+TEST(BuildHashes, AnInterruptionLeavesTheOldStoreAndNoTemporaryFile) {
+  Scratch scratch;
+  std::set<HashEntry> hashes;
+  WriteFile(scratch / "corpus", CorpusText(400000, 3, &hashes));
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    WriteFile(scratch / "store", "the old store");
+    Limits limits;
+    limits.signal_on_new_file = signal_number;
+    limits.directory = scratch / "";
+    const Outcome outcome = RunBuilder({scratch / "store", scratch / "corpus"}, limits);
+    EXPECT_FALSE(outcome.exited) << "the store was written before the signal came";
+    EXPECT_EQ(outcome.status, signal_number);
+    EXPECT_EQ(ReadFile(scratch / "store"), "the old store");
+    EXPECT_EQ(scratch.Listing(), "corpus store");
+  }
+}
+
+}  // namespace
