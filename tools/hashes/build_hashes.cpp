@@ -15,9 +15,6 @@
 const char kBuildHashesUsage[] = "build-hashes OUT FILE... [--words FILE]...";
 const char kBuildHashesSummary[] =
     "builds the breached-password store OUT from NT-hash text and word lists";
-const char kBuildHashesStatuses[] =
-    "  build-hashes         0 built (malformed lines skipped and counted), 1 not built (an\n"
-    "                       input unreadable or OUT not written: OUT as it was)\n";
 
 namespace {
 

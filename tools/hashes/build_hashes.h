@@ -13,7 +13,10 @@ const int kBuildUsageError = 2;  // nothing done
 // For the programs' help.
 extern const char kBuildHashesUsage[];
 extern const char kBuildHashesSummary[];
-extern const char kBuildHashesStatuses[];
+// Its lines of the programs' exit statuses, a literal for the tables they join.
+#define LEXSIEVE_BUILD_HASHES_STATUSES                                                       \
+  "  build-hashes         0 built (malformed lines skipped and counted), 1 not built (an\n" \
+  "                       input unreadable or OUT not written: OUT as it was)\n"
 
 // The memory the sort may hold unless LEXSIEVE_HASHES_MEMORY (bytes, for the tests) says less:
 // with the buffers beside it the program stays under 1 GiB.

@@ -2,8 +2,10 @@
 // program with verbs. Results go to standard output, one plain line each, and errors to standard
 // error; it never shows a window, so that scripts, remote sessions and installers can run it.
 #include <stdio.h>
+#include <string.h>
 #include <wchar.h>
 
+#include "tools/hashes/build_hashes.h"
 #include "tools/lexsieve/verbs.h"
 #include "tools/lint/lint.h"
 #include "tools/try/try_command.h"
@@ -16,6 +18,12 @@ int RunLintVerb(const Arguments &arguments) {
   std::vector<std::string> narrow;
   if (!InAnsiCodePage(arguments, &narrow)) return kLintFailed;
   return RunLint("lexsieve lint", narrow);
+}
+
+int RunBuildHashesVerb(const Arguments &arguments) {
+  std::vector<std::string> narrow;
+  if (!InAnsiCodePage(arguments, &narrow)) return kUsageError;
+  return RunBuildHashes("lexsieve build-hashes", narrow);
 }
 
 int RunHelp(const Arguments &arguments);
@@ -41,6 +49,9 @@ const Verb kVerbs[] = {
      &RunTryVerb},
     {L"lint", "lint [--fix OUT] LIST", "tells what the filter will make of a word list",
      &RunLintVerb},
+    {L"build-hashes", kBuildHashesUsage, kBuildHashesSummary, &RunBuildHashesVerb},
+    {L"update-hashes", "update-hashes STORE",
+     "checks STORE whole and puts it in place as the breached-password store", &RunUpdateHashes},
     {L"help", "help", "shows this", &RunHelp},
 };
 
@@ -54,6 +65,9 @@ const char kExitStatuses[] =
     "  try                  0 all accepted, 1 some refused, 2 the module or the list was\n"
     "                       unusable, or a line was not screened\n"
     "  lint                 0 clean, 1 warnings, 2 the list cannot be read\n"
+    LEXSIEVE_BUILD_HASHES_STATUSES
+    "  update-hashes        0 replaced, 1 refused (nothing changed), 2 failed (the old store\n"
+    "                       is intact)\n"
     "  help                 0\n"
     "An unknown verb or option, or a missing or extra argument: a message on standard error, and\n"
     "2 from every verb; nothing is done.\n"
@@ -64,7 +78,12 @@ void PrintHelp(FILE *stream) {
         "Sets up and checks the Lexsieve password filter on this machine; run it as an\n"
         "administrator.\n\n",
         stream);
-  for (const Verb &verb : kVerbs) fprintf(stream, "  %-26s %s\n", verb.usage, verb.summary);
+  for (const Verb &verb : kVerbs) {
+    // A usage too long for the column goes on a line of its own.
+    if (strlen(verb.usage) > 26) fprintf(stream, "  %s\n%29s", verb.usage, "");
+    else fprintf(stream, "  %-26s ", verb.usage);
+    fprintf(stream, "%s\n", verb.summary);
+  }
   fprintf(stream, "\n%s", kExitStatuses);
 }
 

@@ -17,6 +17,8 @@ std::string ModulePath() { return SystemDirectory() + "\\Lexsieve.dll"; }
 
 std::string WordListPath() { return SystemDirectory() + "\\allwords"; }
 
+std::string HashStorePath() { return SystemDirectory() + "\\allhashes"; }
+
 bool RunsUnderWow64() {
   BOOL wow64 = FALSE;
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;

@@ -9,6 +9,7 @@
 
 #include "tools/common/owners.h"
 #include "tools/common/sha256.h"
+#include "tools/lexsieve/replacing_copy.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
 #include "tools/lint/lint.h"
@@ -20,73 +21,6 @@ const int kRefused = 1;
 const int kFailed = 2;
 
 const DWORD kCopyChunk = 64 * 1024;
-// While a screening call has the list open, the rename fails with ERROR_ACCESS_DENIED; each call
-// holds it for a moment only.
-const ULONGLONG kRenameRetryMilliseconds = 5000;
-
-// The copy in the system directory until it is renamed into place; deleted on every other way
-// out, so that a failure leaves nothing behind.
-class TemporaryList {
- public:
-  TemporaryList() = default;
-  TemporaryList(const TemporaryList &) = delete;
-  TemporaryList &operator=(const TemporaryList &) = delete;
-  ~TemporaryList() {
-    file_.reset();
-    if (!path_.empty()) DeleteFileA(path_.c_str());
-  }
-
-  // Creates a new file beside the list, never one that exists.
-  DWORD Create(const std::string &directory) {
-    DWORD error = ERROR_FILE_EXISTS;
-    for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-      const std::string path = directory + "\\allwords." + std::to_string(GetCurrentProcessId()) +
-                               "-" + std::to_string(attempt) + ".new";
-      file_.reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (file_) {
-        path_ = path;
-        return ERROR_SUCCESS;
-      }
-      error = GetLastError();
-    }
-    return error;
-  }
-
-  HANDLE handle() const { return file_.get(); }
-  const std::string &path() const { return path_; }
-
-  // Closes the file; false, with the code in error, when what was written may be lost.
-  bool Close(DWORD *error) {
-    if (CloseHandle(file_.release())) return true;
-    *error = GetLastError();
-    return false;
-  }
-
-  // Renamed into place: nothing left to delete.
-  void Placed() { path_.clear(); }
-
- private:
-  UniqueFile file_;
-  std::string path_;
-};
-
-bool WriteAll(HANDLE file, const unsigned char *bytes, DWORD length, DWORD *error) {
-  while (length > 0) {
-    DWORD written = 0;
-    if (!WriteFile(file, bytes, length, &written, nullptr)) {
-      *error = GetLastError();
-      return false;
-    }
-    if (written == 0 || written > length) {
-      *error = ERROR_WRITE_FAULT;
-      return false;
-    }
-    bytes += written;
-    length -= written;
-  }
-  return true;
-}
 
 struct Copy {
   std::string read_error;  // FILE could not be read, or changed
@@ -113,23 +47,6 @@ Copy CopyList(ListFile &from, HANDLE to) {
   }
   copy.sha256 = HexDigest(hash.Finish());
   return copy;
-}
-
-// MoveFileEx replaces the list in one step, and with WRITE_THROUGH returns only once the rename
-// is on disk.
-DWORD RenameIntoPlace(const std::string &from, const std::string &to, unsigned *retries) {
-  const ULONGLONG deadline = GetTickCount64() + kRenameRetryMilliseconds;
-  for (;;) {
-    if (MoveFileExA(from.c_str(), to.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return ERROR_SUCCESS;
-    }
-    const DWORD error = GetLastError();
-    const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-    if (!held || GetTickCount64() >= deadline) return error;
-    ++*retries;
-    Sleep(1);
-  }
 }
 
 int Refuse(const std::string &file, const std::string &why) {
@@ -170,8 +87,8 @@ int RunUpdateList(const Arguments &arguments) {
     return Refuse(file, "empty: with an empty list the module accepts every password");
   }
 
-  TemporaryList copy;
-  const DWORD created = copy.Create(directory);
+  TemporaryCopy copy;
+  const DWORD created = copy.Create(list);
   if (created != ERROR_SUCCESS) return Fail("cannot create a new file in " + directory, created);
   const Copy copied = CopyList(source, copy.handle());
   if (!copied.read_error.empty()) return Refuse(file, copied.read_error);

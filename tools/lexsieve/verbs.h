@@ -19,3 +19,4 @@ int RunStatus(const Arguments &arguments);
 int RunInstall(const Arguments &arguments);
 int RunUninstall(const Arguments &arguments);
 int RunUpdateList(const Arguments &arguments);
+int RunUpdateHashes(const Arguments &arguments);

@@ -232,27 +232,6 @@ TEST(BuildHashes, StoresHoldTheUniqueWellFormedHashes) {
   }
 }
 
-// count distinct random hashes, each written once or twice, in random order, as the corpus
-// writes them ("HASH:COUNT" CR LF, upper case).
-std::string CorpusText(size_t count, unsigned seed, std::set<HashEntry> *hashes) {
-  std::mt19937_64 random(seed);
-  std::vector<std::string> lines;
-  while (hashes->size() < count) {
-    HashEntry hash;
-    for (unsigned char &byte : hash.bytes) byte = static_cast<unsigned char>(random());
-    if (!hashes->insert(hash).second) continue;
-    std::string hex = HexOf(hash);
-    for (char &digit : hex) digit = char(toupper(digit));
-    const std::string line = hex + ":" + std::to_string(random() % 100000) + "\r\n";
-    lines.push_back(line);
-    if (random() % 3 == 0) lines.push_back(line);
-  }
-  std::shuffle(lines.begin(), lines.end(), random);
-  std::string text;
-  for (const std::string &line : lines) text += line;
-  return text;
-}
-
 TEST(BuildHashes, InputManyTimesTheMemoryGivesTheSameStoreAsInMemory) {
   Scratch scratch;
   std::set<HashEntry> hashes;

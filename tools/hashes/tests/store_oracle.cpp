@@ -1,5 +1,7 @@
 #include "tools/hashes/tests/store_oracle.h"
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "tools/common/sha256.h"
@@ -105,4 +107,23 @@ std::string CheckStoreBytes(const std::string &bytes, const std::set<HashEntry> 
   *fields = {Little(bytes, 148, 8),      uint32_t(Little(bytes, 156, 4)), Little(bytes, 160, 8),
              Little(bytes, 168, 8),      Little(bytes, 176, 8),           Little(bytes, 184, 8)};
   return "";
+}
+
+std::string CorpusText(size_t count, unsigned seed, std::set<HashEntry> *hashes) {
+  std::mt19937_64 random(seed);
+  std::vector<std::string> lines;
+  while (hashes->size() < count) {
+    HashEntry hash;
+    for (unsigned char &byte : hash.bytes) byte = static_cast<unsigned char>(random());
+    if (!hashes->insert(hash).second) continue;
+    std::string hex = HexOf(hash);
+    for (char &digit : hex) digit = char(toupper(digit));
+    const std::string line = hex + ":" + std::to_string(random() % 100000) + "\r\n";
+    lines.push_back(line);
+    if (random() % 3 == 0) lines.push_back(line);
+  }
+  std::shuffle(lines.begin(), lines.end(), random);
+  std::string text;
+  for (const std::string &line : lines) text += line;
+  return text;
 }

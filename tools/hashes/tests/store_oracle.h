@@ -20,3 +20,7 @@ std::string CheckStoreBytes(const std::string &bytes, const std::set<HashEntry> 
                             StoreFields *fields);
 
 std::string HexOf(const HashEntry &hash);
+
+// count distinct random hashes in the corpus's published form ("HASH:COUNT" CR LF, upper case),
+// about one in three written twice, in random order; hashes gets them.
+std::string CorpusText(size_t count, unsigned seed, std::set<HashEntry> *hashes);

@@ -42,14 +42,15 @@ void PrintHelp(FILE *stream) {
         "The verbs of the Lexsieve administrator's program that need no Windows; lexsieve.exe\n"
         "on the domain controllers has these and the rest.\n\n",
         stream);
-  for (const Verb &verb : kVerbs) fprintf(stream, "  %-42s %s\n", verb.usage, verb.summary);
+  for (const Verb &verb : kVerbs) {
+    fprintf(stream, "  %s\n      %s\n", verb.usage, verb.summary);
+  }
   fprintf(stream,
-          "\nExit status:\n%s"
+          "\nExit status:\n" LEXSIEVE_BUILD_HASHES_STATUSES
           "  lint                 0 clean, 1 warnings, 2 the list cannot be read\n"
           "  help                 0\n"
           "An unknown verb or option, or a missing or extra argument: a message on standard "
-          "error,\nand 2 from every verb; nothing is done.\n",
-          kBuildHashesStatuses);
+          "error,\nand 2 from every verb; nothing is done.\n");
 }
 
 int RunHelp(const Arguments &arguments) {

@@ -1,0 +1,161 @@
+// lexsieve build-hashes and update-hashes as their own processes under wine: the stores the
+// builder writes against the plain oracle, with its sort in memory and through files; OUT named
+// as an input under another spelling; update-hashes refusing a store with one entry out of order,
+// cut short or with a changed digest, leaving allhashes as it was and nothing beside it, and
+// putting a sound one in place.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/wine/program/hash_store_files.h"
+#include "tests/wine/program/lexsieve_program.h"
+#include "tests/wine/support/module_under_test.h"
+#include "tools/hashes/build_hashes.h"
+#include "tools/hashes/hash_text.h"
+
+namespace {
+
+std::string AllHashes() { return SystemDirectory() + "\\allhashes"; }
+
+// LEXSIEVE_HASHES_MEMORY for the programs this test starts, while it lives.
+class SortMemory {
+ public:
+  explicit SortMemory(const char *bytes) {
+    SetEnvironmentVariableA("LEXSIEVE_HASHES_MEMORY", *bytes ? bytes : nullptr);
+  }
+  ~SortMemory() { SetEnvironmentVariableA("LEXSIEVE_HASHES_MEMORY", nullptr); }
+};
+
+TEST(BuildHashesProgram, StoresHoldTheUniqueWellFormedHashes) {
+  std::set<HashEntry> expected;
+  const std::string corpus = CorpusText(20000, 1, &expected);
+  const std::string hashes = WriteScratchFile("corpus", corpus + "not a hash\r\n\r\n");
+  // A words file: CR LF ends, UTF-8 and code page 1252 lines of the same password.
+  const std::string words = WriteScratchFile("words", "letmein\r\ncaf\xC3\xA9\r\ncaf\xE9\r\n");
+  expected.insert(NtHashOf(u"letmein"));
+  expected.insert(NtHashOf(u"caf\u00E9"));
+  const std::string store = TemporaryDirectory() + "\\store";
+  std::string first;
+  for (const char *memory : {"", "4096"}) {
+    SCOPED_TRACE(std::string("memory ") + (*memory ? memory : "default"));
+    SortMemory setting(memory);
+    const ProgramRun run =
+        RunLexsieve("build-hashes \"" + store + "\" \"" + hashes + "\" --words \"" + words + "\"");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    StoreFields fields = {};
+    const std::string bytes = ReadWholeFile(store);
+    EXPECT_EQ(CheckStoreBytes(bytes, expected, &fields), "");
+    EXPECT_EQ(fields.word_lines, 3u);
+    EXPECT_EQ(fields.malformed, 2u);
+    EXPECT_EQ(fields.input_files, 2u);
+    EXPECT_EQ(fields.duplicates, fields.hash_lines + 3 - (expected.size()));
+    const size_t lines = size_t(std::count(corpus.begin(), corpus.end(), '\n'));
+    EXPECT_NE(run.out.find(hashes + ":" + std::to_string(lines + 1) + ": skipped: not an NT hash"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(hashes + ":" + std::to_string(lines + 2) + ": skipped: empty line"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(WithSeparators(expected.size() + 1) + " entries"), std::string::npos)
+        << run.out;
+    if (first.empty()) first = bytes;
+    EXPECT_TRUE(bytes == first) << "the same inputs gave other bytes";
+    EXPECT_EQ(FilesStartingWith(TemporaryDirectory(), "store"), "[store]");
+  }
+  DeleteFileA(store.c_str());
+}
+
+TEST(BuildHashesProgram, RefusesOutNamedAsAnInput) {
+  const std::string hashes = WriteScratchFile("out-input", "8846F7EAEE8FB117AD06BDD830B7586C\n");
+  std::string upper = hashes;
+  for (char &c : upper) c = char(toupper(c));
+  const size_t slash = hashes.rfind('\\');
+  const std::string dotted = hashes.substr(0, slash) + "\\.\\" + hashes.substr(slash + 1);
+  for (const std::string &out : {hashes, upper, dotted, "\\\\?\\" + hashes}) {
+    SCOPED_TRACE(out);
+    const ProgramRun run = RunLexsieve("build-hashes \"" + out + "\" \"" + hashes + "\"");
+    EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+    EXPECT_NE(run.err.find("is OUT itself"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(hashes), "8846F7EAEE8FB117AD06BDD830B7586C\n");
+  }
+}
+
+class UpdateHashes : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::set<HashEntry> old_hashes, new_hashes;
+    const std::string old_corpus = WriteScratchFile("old-corpus", CorpusText(3000, 2, &old_hashes));
+    const std::string new_corpus = WriteScratchFile("new-corpus", CorpusText(5000, 3, &new_hashes));
+    old_store_ = TemporaryDirectory() + "\\old-store";
+    new_store_ = TemporaryDirectory() + "\\new-store";
+    ASSERT_EQ(RunLexsieve("build-hashes \"" + old_store_ + "\" \"" + old_corpus + "\"").exit_code,
+              0u);
+    ASSERT_EQ(RunLexsieve("build-hashes \"" + new_store_ + "\" \"" + new_corpus + "\"").exit_code,
+              0u);
+    ASSERT_TRUE(WriteWholeFile(AllHashes(), ReadWholeFile(old_store_)));
+  }
+  void TearDown() override {
+    DeleteFileA(AllHashes().c_str());
+    DeleteFileA(old_store_.c_str());
+    DeleteFileA(new_store_.c_str());
+  }
+  std::string old_store_, new_store_;
+};
+
+struct DamageCase {
+  const char *name;
+  void (*damage)(std::string &store);
+  const char *in_error;
+};
+
+const DamageCase kDamage[] = {
+    {"one entry out of order",
+     [](std::string &store) {
+       const size_t at = store.size() - 16 * 100;  // two entries near the end swapped
+       const std::string saved = store.substr(at, 16);
+       store.replace(at, 16, store.substr(at + 16, 16));
+       store.replace(at + 16, 16, saved);
+     },
+     "is below the one before it"},
+    {"cut short", [](std::string &store) { store.resize(store.size() - 40); },
+     "does not fit the file's size"},
+    {"the digest changed", [](std::string &store) { store[48] ^= 0x80; },
+     "SHA-256 is not the one in the header"},
+    {"not a store", [](std::string &store) { store = "password\r\n"; },
+     "not a breached-password store"},
+};
+
+TEST_F(UpdateHashes, RefusesADamagedStoreAndChangesNothing) {
+  const std::string old_bytes = ReadWholeFile(AllHashes());
+  for (const DamageCase &row : kDamage) {
+    SCOPED_TRACE(row.name);
+    std::string store = ReadWholeFile(new_store_);
+    row.damage(store);
+    const std::string file = WriteScratchFile("damaged-store", store);
+    const ProgramRun run = RunLexsieve("update-hashes \"" + file + "\"");
+    EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+    EXPECT_NE(run.err.find(row.in_error), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing changed"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadWholeFile(AllHashes()) == old_bytes) << "allhashes changed";
+    EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
+  }
+}
+
+TEST_F(UpdateHashes, PutsASoundStoreInPlaceAndPrintsItsDigest) {
+  const ProgramRun run = RunLexsieve("update-hashes \"" + new_store_ + "\"");
+  EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+  const std::string bytes = ReadWholeFile(new_store_);
+  EXPECT_TRUE(ReadWholeFile(AllHashes()) == bytes) << "allhashes is not the new store";
+  EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
+  std::string digest;
+  for (int i = 48; i < 80; ++i) {
+    char two[3];
+    snprintf(two, sizeof two, "%02x", uint8_t(bytes[size_t(i)]));
+    digest += two;
+  }
+  EXPECT_NE(run.out.find("entries sha256 " + digest), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("5,001 entries"), std::string::npos) << run.out;
+}
+
+}  // namespace

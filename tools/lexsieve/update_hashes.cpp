@@ -1,0 +1,109 @@
+// update-hashes STORE: puts a new breached-password store in place so that every screening call
+// sees either the whole old store or the whole new one. STORE is checked whole as it is copied
+// beside allhashes in the system directory (what is checked is what is copied), the copy flushed
+// and closed, and then renamed over allhashes in one step.
+#include <stdio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/hashes/build_hashes.h"
+#include "tools/hashes/hash_files.h"
+#include "tools/hashes/progress.h"
+#include "tools/hashes/store_check.h"
+#include "tools/lexsieve/replacing_copy.h"
+#include "tools/lexsieve/system_files.h"
+#include "tools/lexsieve/verbs.h"
+
+namespace {
+
+const int kReplaced = 0;
+const int kRefused = 1;
+const int kFailed = 2;
+
+const DWORD kCopyChunk = 1 << 20;
+
+int Refuse(const std::string &file, const std::string &why) {
+  fprintf(stderr, "lexsieve: update-hashes: %s: %s; nothing changed\n", file.c_str(),
+          why.c_str());
+  return kRefused;
+}
+
+int RefuseDamaged(const std::string &file, const std::string &why) {
+  return Refuse(file, why + " (build it again with lexsieve build-hashes, or copy it again)");
+}
+
+int Fail(const std::string &what, DWORD error) {
+  fprintf(stderr, "lexsieve: update-hashes: %s, %s; the store in place is unchanged\n",
+          what.c_str(), ErrorText(error).c_str());
+  return kFailed;
+}
+
+}  // namespace
+
+int RunUpdateHashes(const Arguments &arguments) {
+  std::vector<std::string> names;
+  if (arguments.size() != 1 || (arguments[0].size() > 1 && arguments[0][0] == L'-')) {
+    fprintf(stderr, "usage: lexsieve update-hashes STORE\n");
+    return kUsageError;
+  }
+  if (!InAnsiCodePage(arguments, &names)) return kUsageError;
+  const std::string &file = names[0];
+  if (RunsUnderWow64()) {
+    return Refuse(file, "this is the 32-bit lexsieve on 64-bit Windows, which is shown SysWOW64 "
+                        "in place of the System32 that the LSA reads; run the x64 lexsieve");
+  }
+  const std::string store = HashStorePath();
+
+  // Read with writers shut out, checked as it is copied.
+  InputFile source;
+  if (!source.Open(file)) return Refuse(file, "cannot open: " + source.error());
+  StoreChecker checker(source.size());
+  Progress progress("lexsieve update-hashes", StandardErrorIsTerminal());
+  TemporaryCopy copy;
+  const DWORD created = copy.Create(store);
+  if (created != ERROR_SUCCESS) {
+    return Fail("cannot create a new file in " + SystemDirectory(), created);
+  }
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kCopyChunk]);
+  uint64_t copied = 0;
+  for (;;) {
+    size_t count = 0;
+    if (!source.Read(buffer.get(), kCopyChunk, &count)) {
+      progress.Clear();
+      return Refuse(file, "cannot read: " + source.error());
+    }
+    if (count == 0) break;
+    if (!checker.Add(buffer.get(), count)) {
+      progress.Clear();
+      return RefuseDamaged(file, checker.problem());
+    }
+    DWORD error = 0;
+    if (!WriteAll(copy.handle(), buffer.get(), DWORD(count), &error)) {
+      progress.Clear();
+      return Fail("cannot write " + copy.path(), error);
+    }
+    copied += count;
+    progress.Copying(copied, source.size());
+  }
+  progress.Clear();
+  if (!checker.Finish()) return RefuseDamaged(file, checker.problem());
+  DWORD error = 0;
+  if (!FlushFileBuffers(copy.handle())) return Fail("cannot flush " + copy.path(), GetLastError());
+  if (!copy.Close(&error)) return Fail("cannot close " + copy.path(), error);
+
+  unsigned retries = 0;
+  const DWORD renamed = RenameIntoPlace(copy.path(), store, &retries);
+  if (renamed != ERROR_SUCCESS) {
+    return Fail("cannot rename " + copy.path() + " to " + store + " (tried for " +
+                    std::to_string(kRenameRetryMilliseconds / 1000) + " seconds)",
+                renamed);
+  }
+  copy.Placed();
+  printf("replaced %s: %s entries, %s bytes; the store was held by a screening call %u times\n",
+         store.c_str(), WithSeparators(checker.entries()).c_str(),
+         WithSeparators(copied).c_str(), retries);
+  printf("entries sha256 %s\n", HexDigest(checker.digest()).c_str());
+  return kReplaced;
+}
