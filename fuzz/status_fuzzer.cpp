@@ -38,9 +38,8 @@ void ExpectCheck(const Check &check) {
     abort();
   }
   std::vector<Check> checks = {check};
-  const std::string json = FormatStatusJson("", "x64", checks, [](const std::string &s) {
-    return s;
-  });
+  const StatusRun run = {"", "x64", "", ""};
+  const std::string json = FormatStatusJson(run, checks, [](const std::string &s) { return s; });
   JsonValue value;
   std::string error;
   if (!ReadJson(json, &value, &error)) {

@@ -163,6 +163,7 @@ class ModuleReader {
   uint64_t resource_entries_ = 0;
   uint64_t thunks_ = 0;
   std::u16string internal_name_, product_name_, file_version_;
+  std::string fixed_version_;
 };
 
 bool ModuleReader::Locate(uint64_t rva, uint64_t length, uint64_t *offset,
@@ -608,6 +609,7 @@ bool ModuleReader::ReadVersionNode(uint64_t at, uint64_t end, uint32_t depth,
     if (key != u"VS_VERSION_INFO" || value_length < 52 || type != 0 || U32(cursor) != 0xFEEF04BD) {
       return Damaged("its version block has no fixed part");
     }
+    fixed_version_ = VersionText(U32(cursor + 8), U32(cursor + 12));
   }
   if (type == 1 && value_bytes != 0) {
     std::u16string value;
@@ -692,6 +694,7 @@ ModuleFileFacts ModuleReader::Read() {
                      ReadResources() && ReadVersionBlock() && ReadMessageTable();
   if (sound) {
     facts_.file_version = Utf8(file_version_);
+    facts_.fixed_version = fixed_version_;
     if ((characteristics_ & 0x2000) == 0) {
       Fail(ModuleFileVerdict::kNotADll, "a program, not a DLL");
     } else if (!have_version_) {
@@ -733,4 +736,11 @@ const char *MachineName(uint16_t machine) {
     case 0x0200: return "Itanium";
     default: return "an unknown machine";
   }
+}
+
+std::string VersionText(uint32_t most_significant, uint32_t least_significant) {
+  return std::to_string(most_significant >> 16) + "." +
+         std::to_string(most_significant & 0xFFFF) + "." +
+         std::to_string(least_significant >> 16) + "." +
+         std::to_string(least_significant & 0xFFFF);
 }

@@ -32,6 +32,7 @@ struct ModuleFileFacts {
   std::string reason;
   uint16_t machine = 0;       // the file header's machine; 0 when there is no PE header
   std::string file_version;   // the version block's "FileVersion", UTF-8, when it was read
+  std::string fixed_version;  // its fixed part's file version ("1.0.0.1"), when it was read
   // The message table's texts of events 1 to 4, line ends kept: an entry of bytes (as the
   // module's are) as it is, a UTF-16 entry in UTF-8. Filled for kLexsieve.
   std::string event_texts[kModuleEventCount];
@@ -39,6 +40,9 @@ struct ModuleFileFacts {
 
 // Checks size bytes of a whole module file. Reads nothing outside [bytes, bytes + size).
 ModuleFileFacts ReadModuleFile(const unsigned char *bytes, size_t size);
+
+// A version of a block's fixed part, from its two halves: "1.0.0.1".
+std::string VersionText(uint32_t most_significant, uint32_t least_significant);
 
 // Machine values of the PE file header that the tools name.
 constexpr uint16_t kMachineX86 = 0x014C;

@@ -87,6 +87,13 @@ struct EventSource {
   static void Release(Type source) { DeregisterEventSource(source); }
 };
 
+// FindFirstFile's searches: empty at INVALID_HANDLE_VALUE.
+struct Search {
+  using Type = HANDLE;
+  static Type Empty() { return INVALID_HANDLE_VALUE; }
+  static void Release(Type search) { FindClose(search); }
+};
+
 }  // namespace owner_traits
 
 using UniqueFile = UniqueOwner<owner_traits::File>;
@@ -95,3 +102,4 @@ using UniqueView = UniqueOwner<owner_traits::View>;
 using UniqueModule = UniqueOwner<owner_traits::Module>;
 using UniqueKey = UniqueOwner<owner_traits::RegistryKey>;
 using UniqueEventSource = UniqueOwner<owner_traits::EventSource>;
+using UniqueSearch = UniqueOwner<owner_traits::Search>;

@@ -107,7 +107,7 @@ ModuleCheck CheckModuleFile(const std::wstring &path, WORD machine) {
   ModuleCheck check;
   check.verdict = VerdictOf(facts.verdict);
   check.machine = facts.machine;
-  check.version = facts.file_version;
+  check.version = facts.fixed_version;
   if (check.verdict == ModuleVerdict::kDamaged) {
     check.reason = "not a Lexsieve module: damaged: " + facts.reason;
   } else if (check.verdict != ModuleVerdict::kUsable) {

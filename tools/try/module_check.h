@@ -34,7 +34,7 @@ struct ModuleCheck {
   // Empty when usable.
   std::string reason;
   WORD machine = 0;     // the file header's machine, when there is one
-  std::string version;  // the version block's FileVersion ("1, 0, 0, 1"), when it was read
+  std::string version;  // the version block's fixed-part file version ("1.0.0.1"), when read
   DWORD error = 0;      // the system's error, for kNotFound and kUnreadable
   // The texts of events 1 to 4 as the module's message table holds them; set when usable.
   std::string event_texts[kModuleEventCount];

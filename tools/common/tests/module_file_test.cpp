@@ -38,8 +38,18 @@ TEST(ModuleFile, ReadsASoundModule) {
   EXPECT_EQ(facts.reason, "");
   EXPECT_EQ(facts.machine, kMachineX86);
   EXPECT_EQ(facts.file_version, "1, 0, 0, 1");
+  EXPECT_EQ(facts.fixed_version, "1.0.0.1");
   EXPECT_EQ(facts.event_texts[0], "Dictionary file not found.\r\n");
   EXPECT_EQ(facts.event_texts[3], "Cannot map dictionary file\r\n");
+}
+
+// The fixed part's version, each of its four fields in place, whatever the text says.
+TEST(ModuleFile, ReadsTheFixedPartsVersion) {
+  SyntheticModule module = MakeSyntheticModule();
+  module.Put32(module.version + 40 + 8, 0x0002FFFF);
+  module.Put32(module.version + 40 + 12, 0x00040005);
+  EXPECT_EQ(Read(module.bytes).fixed_version, "2.65535.4.5");
+  EXPECT_EQ(VersionText(0xFFFFFFFF, 0), "65535.65535.0.0");
 }
 
 struct Spoilt {

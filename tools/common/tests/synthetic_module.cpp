@@ -249,6 +249,8 @@ SyntheticModule MakeSyntheticModule(const std::vector<std::string> &texts) {
   std::vector<unsigned char> fixed(52, 0);
   const uint32_t signature = 0xFEEF04BD;
   for (int i = 0; i < 4; ++i) fixed[i] = uint8_t(signature >> (8 * i));
+  fixed[10] = 1;  // the file version 1.0.0.1: its most significant half 0x00010000, ...
+  fixed[12] = 1;  // ... its least significant 0x00000001
   const std::vector<unsigned char> table_node = VersionNode(
       u"041904b0", 1, {}, 0,
       {StringNode(u"FileVersion", u"1, 0, 0, 1"), StringNode(u"InternalName", u"Lexsieve"),

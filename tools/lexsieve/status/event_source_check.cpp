@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <wchar.h>
+
 #include <algorithm>
+#include <vector>
 
 #include "common/names.h"
 #include "tools/lexsieve/status/ansi_text.h"
@@ -18,10 +21,29 @@ const char kSourceKeyName[] =
     "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
 const char kReinstall[] = ": run lexsieve install, which writes it afresh";
 
-std::string Expanded(const std::string &text) {
-  char expanded[2048] = {};
-  const DWORD length = ExpandEnvironmentStringsA(text.c_str(), expanded, sizeof expanded);
-  return length == 0 || length > sizeof expanded ? text : std::string(expanded);
+// The longest path Windows opens, in UTF-16 units.
+const size_t kLongestPath = 32767;
+// A registry text longer than this is shown by its start and its length.
+const size_t kLongestShown = 300;
+
+// text with its environment variables expanded; false where the system cannot expand it. The
+// length the system reports is believed only where the buffer bears it out: its closing zero
+// there, and no other before it.
+bool Expanded(const std::string &text, std::string *expanded) {
+  std::vector<wchar_t> buffer(kLongestPath + 1, L'\0');
+  const DWORD length = ExpandEnvironmentStringsW(WideOf(text).c_str(), buffer.data(),
+                                                 static_cast<DWORD>(buffer.size()));
+  if (length == 0 || length > buffer.size() || buffer[length - 1] != 0 ||
+      wcslen(buffer.data()) != length - 1) {
+    return false;
+  }
+  *expanded = AnsiOf(std::wstring(buffer.data(), length - 1));
+  return true;
+}
+
+std::string Shown(const std::string &text) {
+  if (text.size() <= kLongestShown) return text;
+  return text.substr(0, 60) + "... (" + std::to_string(text.size()) + " characters)";
 }
 
 // The first of the ';'-separated files that is a Lexsieve module; "" when none is, with *why.
@@ -29,8 +51,13 @@ std::string LexsieveMessageFile(const std::string &files, std::string *why) {
   size_t from = 0;
   while (from <= files.size()) {
     const size_t end = std::min(files.find(';', from), files.size());
-    const std::string path = Expanded(files.substr(from, end - from));
+    const std::string named = files.substr(from, end - from);
     from = end + 1;
+    std::string path;
+    if (!Expanded(named, &path)) {
+      if (why->empty()) *why = Shown(named) + " cannot be expanded into a path";
+      continue;
+    }
     if (path.empty()) continue;
     const ModuleCheck check = CheckModuleFile(WideOf(path), NativeMachine());
     // The event log reads the texts as data: the processor the file is built for does not matter.
@@ -38,7 +65,7 @@ std::string LexsieveMessageFile(const std::string &files, std::string *why) {
       return path;
     }
     if (why->empty()) {
-      *why = path + (check.verdict == ModuleVerdict::kNotFound ? " is not there"
+      *why = Shown(path) + (check.verdict == ModuleVerdict::kNotFound ? " is not there"
                      : check.verdict == ModuleVerdict::kUnreadable
                          ? " cannot be read (" + ErrorText(check.error) + ")"
                          : " is not a Lexsieve module");
@@ -50,7 +77,7 @@ std::string LexsieveMessageFile(const std::string &files, std::string *why) {
 
 }  // namespace
 
-Check EventSourceCheck(bool check_file) {
+Check EventSourceCheck() {
   Check check = MakeCheck("event_source", "event source", Outcome::kWarning, "");
   const std::string lost = ", so the module's events in the Security log show no text";
   UniqueKey key;
@@ -78,11 +105,10 @@ Check EventSourceCheck(bool check_file) {
   } else {
     const std::string files = AnsiText(file);
     AddText(&check, "event_message_file", files);
-    if (check_file) {
-      std::string why;
-      path = LexsieveMessageFile(files, &why);
-      if (path.empty()) problem = "its EventMessageFile " + files + " does not name a Lexsieve "
-                                  "module: " + why;
+    std::string why;
+    path = LexsieveMessageFile(files, &why);
+    if (path.empty()) {
+      problem = "its EventMessageFile " + Shown(files) + " does not name a Lexsieve module: " + why;
     }
   }
   if (!problem.empty()) {
@@ -105,7 +131,7 @@ Check EventSourceCheck(bool check_file) {
   AddNumber(&check, "types_supported", supported);
   check.outcome = Outcome::kOk;
   check.message = std::string(kEventSourceName) + " is registered under the Security log, its " +
-                  "texts in " + (check_file ? path : AnsiText(file)) + ", TypesSupported " +
+                  "texts in " + path + ", TypesSupported " +
                   std::to_string(supported);
   return check;
 }

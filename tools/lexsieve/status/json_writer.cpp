@@ -87,6 +87,17 @@ void JsonWriter::EndObject() {
   first_ = false;
 }
 
+void JsonWriter::BeginArray() {
+  BeforeValue();
+  text_ += "[";
+  first_ = true;
+}
+
+void JsonWriter::EndArray() {
+  text_ += "]";
+  first_ = false;
+}
+
 void JsonWriter::Key(const std::string &key) {
   if (!first_) text_ += ",";
   first_ = false;
@@ -102,4 +113,14 @@ void JsonWriter::String(const std::string &value) {
 void JsonWriter::Number(uint64_t value) {
   BeforeValue();
   text_ += std::to_string(value);
+}
+
+void JsonWriter::Bool(bool value) {
+  BeforeValue();
+  text_ += value ? "true" : "false";
+}
+
+void JsonWriter::Null() {
+  BeforeValue();
+  text_ += "null";
 }

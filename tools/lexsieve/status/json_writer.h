@@ -11,16 +11,20 @@ class JsonWriter {
  public:
   void BeginObject();
   void EndObject();
+  void BeginArray();
+  void EndArray();
   // The key of the next member of the object being written.
   void Key(const std::string &key);
   void String(const std::string &value);
   void Number(uint64_t value);
+  void Bool(bool value);
+  void Null();
   const std::string &text() const { return text_; }
 
  private:
   void BeforeValue();
   std::string text_;
-  bool first_ = true;      // nothing written yet in the object being written
+  bool first_ = true;      // nothing written yet in the object or array being written
   bool after_key_ = false;
 };
 

@@ -117,6 +117,11 @@ Check LsaLoadedCheck(const LsaProcess &lsa, const PackageList &packages,
                       "even that)";
       break;
   }
+  if (lsa.state == LsaModule::kNoProcess || lsa.state == LsaModule::kCannotTell) {
+    check.untold = "whether the running LSA has loaded it could not be told; to tell, set a test "
+                   "account's password to a line of the list that Windows' own password policy "
+                   "allows: the change is refused only if the LSA has loaded " kPackageName;
+  }
   AddText(&check, "state", lsa.state == LsaModule::kLoaded       ? "loaded"
                            : lsa.state == LsaModule::kNotLoaded  ? "not_loaded"
                            : lsa.state == LsaModule::kNoProcess  ? "no_process"

@@ -48,6 +48,17 @@ Check ModuleFileCheck(const std::wstring &path, bool *usable) {
   Check check = MakeCheck("module", "module", Outcome::kError, "");
   check.at_next_start = true;
   AddText(&check, "path", shown);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    check.message = shown + (link ? " is a link to a folder" : " is a folder") +
+                    ", not a file, so the LSA cannot load a module from it: " +
+                    (link ? "remove the link (rd \"" + shown + "\" removes the link and leaves "
+                            "the folder it points to)"
+                          : "move what it holds elsewhere and remove it (rd \"" + shown + "\")") +
+                    ", then " + CopyAdvice();
+    return check;
+  }
   const ModuleCheck found = CheckModuleFile(path, NativeMachine());
   if (found.machine != 0) AddText(&check, "machine", MachineName(found.machine));
   switch (found.verdict) {
@@ -56,6 +67,13 @@ Check ModuleFileCheck(const std::wstring &path, bool *usable) {
       check.message = shown + " is not there, so the LSA loads no Lexsieve: " + CopyAdvice();
       return check;
     case ModuleVerdict::kUnreadable:
+      if (found.error == ERROR_SHARING_VIOLATION) {
+        check.message = shown + " is held open by another program that shares it with no one: "
+                        "while it is held so, the LSA cannot load it, nor can this check read "
+                        "it; close that program (Resource Monitor finds it: CPU, Associated "
+                        "Handles, search for Lexsieve.dll), then run lexsieve status again";
+        return check;
+      }
       check.outcome = Outcome::kWarning;
       check.message = shown + " cannot be read (" + ErrorText(found.error) +
                       "), so cannot tell whether it is Lexsieve's: run lexsieve status as an "

@@ -137,6 +137,6 @@ Check PackageListCheck(const PackageList &list) {
       break;
   }
   check.at_next_start = true;
-  AddText(&check, "packages", Joined(list.packages));
+  AddTexts(&check, "packages", list.packages);
   return check;
 }

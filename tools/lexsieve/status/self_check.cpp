@@ -85,9 +85,12 @@ Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
     const ModuleLine first = FirstMatchableLine(list.bytes(), list.size());
     number = first.number;
     if (number == 0) {
-      return SelfCheckNotRun("no line of the word list can be matched by a password (each holds "
-                             "a zero byte or is longer than 255 bytes): mend it with lexsieve "
-                             "lint --fix");
+      check.message = "no line of the word list can be matched by a password (each holds a zero "
+                      "byte, where a password ends, or is longer than the 255 bytes the module "
+                      "compares), so the module refuses no password: see what lexsieve lint " +
+                      list_path + " says of its lines, mend them, and put the list in place "
+                      "with lexsieve update-list FILE";
+      return check;
     }
     listed.assign(list.bytes() + first.offset, list.bytes() + first.offset + first.length);
     for (int attempt = 0; attempt < 8; ++attempt) {

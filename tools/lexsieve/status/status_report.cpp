@@ -1,5 +1,7 @@
 #include "tools/lexsieve/status/status_report.h"
 
+#include <stdio.h>
+
 #include "tools/lexsieve/status/json_writer.h"
 
 namespace {
@@ -17,18 +19,57 @@ std::string Plural(size_t count, const char *one, const char *many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+std::string NeedAttention(size_t warnings) {
+  return Plural(warnings, "warning", "warnings") + " need" + (warnings == 1 ? "s" : "") +
+         " attention";
+}
+
+bool LeftUntold(const Check &check) {
+  return check.outcome == Outcome::kWarning && !check.untold.empty();
+}
+
+void WriteFact(JsonWriter *json, const Fact &fact, const ToUtf8 &to_utf8) {
+  json->Key(fact.key);
+  switch (fact.kind) {
+    case Fact::Kind::kText: json->String(to_utf8(fact.text)); break;
+    case Fact::Kind::kNumber: json->Number(fact.value); break;
+    case Fact::Kind::kTexts:
+      json->BeginArray();
+      for (const std::string &text : fact.texts) json->String(to_utf8(text));
+      json->EndArray();
+      break;
+    case Fact::Kind::kCounts:
+      json->BeginObject();
+      for (const auto &count : fact.counts) {
+        json->Key(count.first);
+        json->Number(count.second);
+      }
+      json->EndObject();
+      break;
+  }
+}
+
 }  // namespace
 
 Check MakeCheck(const char *key, const char *title, Outcome outcome, const std::string &message) {
-  return Check{key, title, outcome, message, {}, false};
+  return Check{key, title, outcome, message, {}, false, ""};
 }
 
 void AddText(Check *check, const char *key, const std::string &text) {
-  check->facts.push_back({key, text, false, 0});
+  check->facts.push_back({key, Fact::Kind::kText, text, 0, {}, {}});
 }
 
 void AddNumber(Check *check, const char *key, uint64_t value) {
-  check->facts.push_back({key, "", true, value});
+  check->facts.push_back({key, Fact::Kind::kNumber, "", value, {}, {}});
+}
+
+void AddTexts(Check *check, const char *key, const std::vector<std::string> &texts) {
+  check->facts.push_back({key, Fact::Kind::kTexts, "", 0, texts, {}});
+}
+
+void AddCounts(Check *check, const char *key,
+               const std::vector<std::pair<std::string, uint64_t>> &counts) {
+  check->facts.push_back({key, Fact::Kind::kCounts, "", 0, {}, counts});
 }
 
 void AllowForLoadedModule(std::vector<Check> *checks) {
@@ -49,6 +90,14 @@ const char *OutcomeName(Outcome outcome) {
   return "error";
 }
 
+Screened ScreenedOf(const std::vector<Check> &checks) {
+  if (CountOf(checks, Outcome::kError) > 0) return Screened::kNo;
+  for (const Check &check : checks) {
+    if (LeftUntold(check)) return Screened::kCannotTell;
+  }
+  return Screened::kYes;
+}
+
 int StatusExitStatus(const std::vector<Check> &checks) {
   if (CountOf(checks, Outcome::kError) > 0) return 2;
   return CountOf(checks, Outcome::kWarning) > 0 ? 1 : 0;
@@ -61,10 +110,20 @@ std::string VerdictText(const std::vector<Check> &checks) {
     return "passwords are NOT screened by Lexsieve now: " + Plural(errors, "error", "errors") +
            (warnings > 0 ? ", " + Plural(warnings, "warning", "warnings") : "");
   }
-  if (warnings > 0) {
-    return "passwords are screened by Lexsieve, but " + Plural(warnings, "warning", "warnings") +
-           " need" + (warnings == 1 ? "s" : "") + " attention";
+  std::string untold;
+  size_t others = warnings;
+  for (const Check &check : checks) {
+    if (!LeftUntold(check)) continue;
+    untold += (untold.empty() ? "" : "; and ") + check.untold;
+    --others;
   }
+  if (!untold.empty()) {
+    return "cannot tell whether passwords are screened by Lexsieve: " +
+           (others == 0 ? std::string("everything else is in place")
+                        : "nothing else keeps them from it (" + NeedAttention(others) + ")") +
+           ", but " + untold;
+  }
+  if (warnings > 0) return "passwords are screened by Lexsieve, but " + NeedAttention(warnings);
   return "passwords are screened by Lexsieve";
 }
 
@@ -78,16 +137,32 @@ std::vector<std::string> FormatStatusLines(const std::vector<Check> &checks) {
   return lines;
 }
 
-std::string FormatStatusJson(const std::string &computer, const std::string &program,
-                             const std::vector<Check> &checks, const ToUtf8 &to_utf8) {
+std::string Iso8601Utc(unsigned year, unsigned month, unsigned day, unsigned hour,
+                       unsigned minute, unsigned second) {
+  char text[32];
+  snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", year % 10000, month % 100,
+           day % 100, hour % 100, minute % 100, second % 100);
+  return text;
+}
+
+std::string FormatStatusJson(const StatusRun &run, const std::vector<Check> &checks,
+                             const ToUtf8 &to_utf8) {
   JsonWriter json;
   json.BeginObject();
   json.Key("format");
-  json.Number(1);
+  json.Number(2);
   json.Key("computer");
-  json.String(to_utf8(computer));
+  json.String(to_utf8(run.computer));
   json.Key("program");
-  json.String(program);
+  json.String(run.program);
+  json.Key("program_version");
+  if (run.program_version.empty()) {
+    json.Null();
+  } else {
+    json.String(run.program_version);
+  }
+  json.Key("checked_at");
+  json.String(run.checked_at);
   json.Key("checks");
   json.BeginObject();
   for (const Check &check : checks) {
@@ -97,17 +172,16 @@ std::string FormatStatusJson(const std::string &computer, const std::string &pro
     json.String(OutcomeName(check.outcome));
     json.Key("message");
     json.String(to_utf8(check.message));
-    for (const Fact &fact : check.facts) {
-      json.Key(fact.key);
-      if (fact.number) {
-        json.Number(fact.value);
-      } else {
-        json.String(to_utf8(fact.text));
-      }
-    }
+    for (const Fact &fact : check.facts) WriteFact(&json, fact, to_utf8);
     json.EndObject();
   }
   json.EndObject();
+  json.Key("screened");
+  switch (ScreenedOf(checks)) {
+    case Screened::kYes: json.Bool(true); break;
+    case Screened::kNo: json.Bool(false); break;
+    case Screened::kCannotTell: json.Null(); break;
+  }
   json.Key("verdict");
   json.String(VerdictText(checks));
   json.Key("exit_status");

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include "tools/lexsieve/status/ansi_text.h"
 #include "tools/lexsieve/status/event_source_check.h"
@@ -15,9 +16,11 @@
 #include "tools/lexsieve/status/registry_read.h"
 #include "tools/lexsieve/status/self_check.h"
 #include "tools/lexsieve/status/system_log.h"
+#include "tools/lexsieve/status/temporary_lists.h"
 #include "tools/lexsieve/status/word_list_check.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
+#include "tools/common/module_file.h"
 #include "tools/try/module_check.h"
 
 namespace {
@@ -63,42 +66,54 @@ std::string ComputerName() {
   return GetComputerNameA(name, &size) ? name : "";
 }
 
-// From a 32-bit program on 64-bit Windows, the files that the 64-bit LSA uses are out of sight.
-Check NotFromWow64(const char *key, const char *title) {
-  return MakeCheck(key, title, Outcome::kWarning,
-                   "not checked by a 32-bit program on 64-bit Windows: run the x64 lexsieve.exe");
+// The fixed-part version of this program's own version block; "" when it has none.
+std::string ProgramVersion() {
+  const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(VS_VERSION_INFO),
+                                    MAKEINTRESOURCEA(16));  // RT_VERSION
+  const HGLOBAL loaded = found != nullptr ? LoadResource(nullptr, found) : nullptr;
+  const unsigned char *block =
+      loaded != nullptr ? static_cast<const unsigned char *>(LockResource(loaded)) : nullptr;
+  const DWORD size = found != nullptr ? SizeofResource(nullptr, found) : 0;
+  // The fixed part follows the root's header and its key "VS_VERSION_INFO", at offset 40.
+  const DWORD at = 40;
+  if (block == nullptr || size < at + sizeof(VS_FIXEDFILEINFO)) return "";
+  VS_FIXEDFILEINFO fixed;
+  memcpy(&fixed, block + at, sizeof fixed);
+  if (fixed.dwSignature != 0xFEEF04BD) return "";
+  return VersionText(fixed.dwFileVersionMS, fixed.dwFileVersionLS);
 }
+
+std::string NowUtc() {
+  SYSTEMTIME now = {};
+  GetSystemTime(&now);
+  return Iso8601Utc(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+}
+
+// A 32-bit program on 64-bit Windows is shown SysWOW64 for System32 and cannot see the 64-bit
+// LSA's modules: whatever it found would be about the wrong files.
+const char kWrongProgram[] =
+    "lexsieve: status: this is the 32-bit lexsieve.exe, on 64-bit Windows: it is shown SysWOW64 "
+    "where it asks for System32 and cannot see the modules of the 64-bit LSA, so it tells "
+    "nothing about this machine; run the x64 lexsieve.exe (from a 64-bit prompt)\n";
 
 }  // namespace
 
 std::vector<Check> CollectStatus() {
   std::vector<Check> checks;
-  const bool wow64 = RunsUnderWow64();
   bool module_usable = false;
-  if (wow64) {
-    Check check = MakeCheck(
-        "module", "module", Outcome::kError,
-        "this is a 32-bit program on 64-bit Windows: it is shown SysWOW64 where it asks for "
-        "System32, and the LSA there is 64-bit; run the x64 lexsieve.exe to check the module "
-        "the LSA loads");
-    check.at_next_start = true;
-    checks.push_back(check);
-  } else {
-    checks.push_back(ModuleFileCheck(SystemModulePath(), &module_usable));
-  }
+  checks.push_back(ModuleFileCheck(SystemModulePath(), &module_usable));
 
   const PackageList packages = AnalysePackageList(
       ReadValue(HKEY_LOCAL_MACHINE, kLsaKey, "Notification Packages"));
   checks.push_back(PackageListCheck(packages));
-  checks.push_back(EventSourceCheck(!wow64));
+  checks.push_back(EventSourceCheck());
 
   const RawValue lsa_ppl = ReadValue(HKEY_LOCAL_MACHINE, kLsaKey, "RunAsPPL");
   const RawValue policy_ppl = ReadValue(HKEY_LOCAL_MACHINE, kPolicyKey, "RunAsPPL");
   checks.push_back(ProtectionCheck(lsa_ppl, policy_ppl));
 
-  const LsaProcess lsa = wow64 ? LsaProcess{LsaModule::kCannotTell, 0, 0, ""} : InspectLsaProcess();
-  checks.push_back(wow64 ? NotFromWow64("lsa_loaded", "running LSA")
-                         : LsaLoadedCheck(lsa, packages, DecideProtection(lsa_ppl, policy_ppl)));
+  const LsaProcess lsa = InspectLsaProcess();
+  checks.push_back(LsaLoadedCheck(lsa, packages, DecideProtection(lsa_ppl, policy_ppl)));
 
   const uint32_t started = LastStartTime();
   const SystemLog log = ReadSystemLogSince(started);
@@ -106,19 +121,15 @@ std::vector<Check> CollectStatus() {
   checks.push_back(MachineRoleCheck());
 
   bool list_usable = false;
-  if (wow64) {
-    checks.push_back(NotFromWow64("word_list", "word list"));
-    checks.push_back(NotFromWow64("self_check", "self-check"));
+  checks.push_back(WordListCheck(WordListPath(), &list_usable));
+  if (!module_usable) {
+    checks.push_back(SelfCheckNotRun("the module cannot be used (see above)"));
+  } else if (!list_usable) {
+    checks.push_back(SelfCheckNotRun("the word list cannot be used (see above)"));
   } else {
-    checks.push_back(WordListCheck(WordListPath(), &list_usable));
-    if (!module_usable) {
-      checks.push_back(SelfCheckNotRun("the module cannot be used (see above)"));
-    } else if (!list_usable) {
-      checks.push_back(SelfCheckNotRun("the word list cannot be used (see above)"));
-    } else {
-      checks.push_back(SelfCheck(SystemModulePath(), WordListPath()));
-    }
+    checks.push_back(SelfCheck(SystemModulePath(), WordListPath()));
   }
+  checks.push_back(TemporaryListsCheck(SystemDirectory()));
   if (lsa.state == LsaModule::kLoaded) AllowForLoadedModule(&checks);
   return checks;
 }
@@ -138,10 +149,16 @@ int RunStatus(const Arguments &arguments) {
             AnsiOf(argument).c_str(), kHelp);
     return kUsageError;
   }
+  if (RunsUnderWow64()) {
+    fputs(kWrongProgram, stderr);
+    return kUsageError;
+  }
+  const std::string checked_at = NowUtc();
   const std::vector<Check> checks = CollectStatus();
   if (json) {
-    fputs(FormatStatusJson(ComputerName(), MachineName(OwnMachine()), checks, Utf8OfAnsi).c_str(),
-          stdout);
+    const StatusRun run = {ComputerName(), MachineName(OwnMachine()), ProgramVersion(),
+                           checked_at};
+    fputs(FormatStatusJson(run, checks, Utf8OfAnsi).c_str(), stdout);
   } else {
     for (const std::string &line : FormatStatusLines(checks)) printf("%s\n", line.c_str());
   }

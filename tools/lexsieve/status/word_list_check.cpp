@@ -1,6 +1,7 @@
 #include "tools/lexsieve/status/word_list_check.h"
 
 #include "tools/common/sha256.h"
+#include "tools/lexsieve/status/list_trouble.h"
 #include "tools/lexsieve/status/mapped_list.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lint/bytes_source.h"
@@ -43,9 +44,10 @@ Check WordListCheck(const std::string &path, bool *usable) {
   Check check = MakeCheck("word_list", "word list", Outcome::kError, "");
   AddText(&check, "path", path);
   const MappedList list(path);
-  *usable = list.opening() == ListOpening::kMapped;
+  const std::string trouble = ListTrouble(path, list);
+  *usable = list.opening() == ListOpening::kMapped && trouble.empty();
   if (!*usable) {
-    check.message = Unusable(path, list);
+    check.message = trouble.empty() ? Unusable(path, list) : trouble;
     return check;
   }
 
@@ -56,7 +58,10 @@ Check WordListCheck(const std::string &path, bool *usable) {
   const std::string ends = LineEndsText(report.totals);
   AddNumber(&check, "lines", report.totals.lines);
   AddNumber(&check, "bytes", list.file_size());
-  AddText(&check, "line_ends", ends);
+  const uint64_t *counts = report.totals.ends;
+  AddCounts(&check, "line_ends", {{"lf", counts[static_cast<int>(LineEnding::kLf)]},
+                                  {"cr_lf", counts[static_cast<int>(LineEnding::kCrLf)]},
+                                  {"cr", counts[static_cast<int>(LineEnding::kCr)]}});
   AddNumber(&check, "lint_warnings", warnings);
   AddText(&check, "sha256", sha256);
   check.message = path + ": " + std::to_string(report.totals.lines) + " lines, " +

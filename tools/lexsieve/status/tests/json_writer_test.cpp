@@ -72,6 +72,50 @@ TEST(JsonWriter, NestsObjectsWithTheirMembersInOrder) {
   EXPECT_EQ(value.Find("b")->Find("y\n")->text, "2");
 }
 
+TEST(JsonWriter, WritesArraysTruthAndNothing) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("empty");
+  json.BeginArray();
+  json.EndArray();
+  json.Key("names");
+  json.BeginArray();
+  json.String("scecli");
+  json.String("Lex\"sieve");
+  json.EndArray();
+  json.Key("counts");
+  json.BeginObject();
+  json.Key("lf");
+  json.Number(6);
+  json.EndObject();
+  json.Key("yes");
+  json.Bool(true);
+  json.Key("no");
+  json.Bool(false);
+  json.Key("unknown");
+  json.Null();
+  json.Key("nested");
+  json.BeginArray();
+  json.BeginArray();
+  json.EndArray();
+  json.Null();
+  json.EndArray();
+  json.EndObject();
+  EXPECT_EQ(json.text(),
+            "{\"empty\":[],\"names\":[\"scecli\",\"Lex\\\"sieve\"],\"counts\":{\"lf\":6},"
+            "\"yes\":true,\"no\":false,\"unknown\":null,\"nested\":[[],null]}");
+  JsonValue value;
+  std::string error;
+  ASSERT_TRUE(ReadJson(json.text(), &value, &error)) << error;
+  ASSERT_EQ(value.Find("names")->items.size(), 2u);
+  EXPECT_EQ(value.Find("names")->items[1].text, "Lex\"sieve");
+  EXPECT_EQ(value.Find("yes")->kind, JsonValue::Kind::kBool);
+  EXPECT_TRUE(value.Find("yes")->boolean);
+  EXPECT_FALSE(value.Find("no")->boolean);
+  EXPECT_EQ(value.Find("unknown")->kind, JsonValue::Kind::kNull);
+  EXPECT_EQ(value.Find("nested")->items.size(), 2u);
+}
+
 // The reader the tests compare with must itself refuse what is not JSON.
 TEST(JsonReader, RefusesWhatIsNotJson) {
   const char *rows[] = {"", "{", "{\"a\":1,}", "{\"a\" 1}", "{\"a\":1}x", "\"\x01\"", "\"\\ud800\"",

@@ -1,0 +1,58 @@
+#include "tools/lexsieve/status/temporary_lists.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "tools/common/owners.h"
+#include "tools/lexsieve/status/list_shape.h"
+#include "tools/lexsieve/system_files.h"
+
+namespace {
+
+const size_t kNamesShown = 5;
+
+}  // namespace
+
+Check TemporaryListsCheck(const std::string &directory) {
+  Check check = MakeCheck("temporary_lists", "temporary lists", Outcome::kWarning, "");
+  std::vector<std::string> names;
+  uint64_t bytes = 0;
+  WIN32_FIND_DATAA found = {};
+  const UniqueSearch search(FindFirstFileA((directory + "\\allwords.*.new").c_str(), &found));
+  if (!search) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) {
+      check.message = "cannot list " + directory + " (" + ErrorText(error) +
+                      "), so cannot tell whether lexsieve update-list left temporary lists there";
+      return check;
+    }
+  } else {
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      if (!IsTemporaryListName(found.cFileName)) continue;
+      names.push_back(found.cFileName);
+      bytes += (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    } while (FindNextFileA(search.get(), &found));
+  }
+  AddTexts(&check, "files", names);
+  AddNumber(&check, "bytes", bytes);
+  if (names.empty()) {
+    check.outcome = Outcome::kOk;
+    check.message = "lexsieve update-list left none in " + directory;
+    return check;
+  }
+  std::string shown;
+  for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
+    shown += (i == 0 ? "" : ", ") + names[i];
+  }
+  if (names.size() > kNamesShown) {
+    shown += " and " + std::to_string(names.size() - kNamesShown) + " more";
+  }
+  check.message = std::to_string(names.size()) + " left in " + directory + " by lexsieve "
+                  "update-list runs that were stopped before they ended, " +
+                  std::to_string(bytes) + " bytes in all (" + shown +
+                  "); the module never reads them: once no lexsieve update-list is running, "
+                  "delete them (del " + directory + "\\allwords.*-*.new)";
+  return check;
+}
