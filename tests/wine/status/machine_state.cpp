@@ -125,8 +125,28 @@ bool MakeHealthy() {
   return done;
 }
 
+bool FileState::operator==(const FileState &other) const {
+  return attributes == other.attributes && size == other.size && written == other.written &&
+         bytes == other.bytes;
+}
+
+FileState StateOf(const std::string &path) {
+  FileState state;
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return state;
+  state.attributes = data.dwFileAttributes;
+  state.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  state.written =
+      (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  if ((state.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && state.size < (1u << 20)) {
+    state.bytes = ReadWholeFile(path);
+  }
+  return state;
+}
+
 bool MachineState::operator==(const MachineState &other) const {
-  if (values.size() != other.values.size() || module != other.module || list != other.list) {
+  if (values.size() != other.values.size() || !(module == other.module) ||
+      !(list == other.list) || system_files != other.system_files) {
     return false;
   }
   for (size_t i = 0; i < values.size(); ++i) {
@@ -148,10 +168,63 @@ MachineState ReadMachineState() {
   for (const auto &value : kValues) {
     state.values.push_back(ReadValue(HKEY_LOCAL_MACHINE, value[0], value[1]));
   }
-  state.module = ReadWholeFile(ModulePath());
-  state.list = ReadWholeFile(WordListPath());
+  state.module = StateOf(ModulePath());
+  state.list = StateOf(WordListPath());
+  WIN32_FIND_DATAA found = {};
+  const UniqueSearch search(FindFirstFileA((SystemDirectory() + "\\*").c_str(), &found));
+  if (search) {
+    do {
+      state.system_files.push_back(found.cFileName);
+    } while (FindNextFileA(search.get(), &found));
+  }
   return state;
 }
+
+namespace {
+
+// Runs a program of the host with two paths of this prefix as its arguments, and waits until
+// the link at link is as wanted: wine gives no way to wait for a host program to end.
+bool RunHostProgram(const char *program, const char *options, const std::string &first,
+                    const std::string &second, const std::string &link, bool wanted) {
+  typedef char *(CDECL * UnixFileName)(LPCWSTR);
+  const auto unix_name = reinterpret_cast<UnixFileName>(reinterpret_cast<void *>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return false;
+  std::string command = std::string(program) + " " + options;
+  for (const std::string *path : {&first, &second}) {
+    if (path->empty()) continue;
+    const char *name = unix_name(Wide(path->c_str()).c_str());
+    if (name == nullptr) return false;
+    command += std::string(" \"") + name + "\"";
+    HeapFree(GetProcessHeap(), 0, const_cast<char *>(name));
+  }
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  const std::string path = std::string("Z:\\bin\\") + program;
+  if (!CreateProcessA(path.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  if (process.hThread != nullptr) CloseHandle(process.hThread);
+  if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+  for (int wait = 0; wait < 200; ++wait) {
+    const DWORD attributes = GetFileAttributesA(link.c_str());
+    if ((attributes != INVALID_FILE_ATTRIBUTES) == wanted) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LinkToFolder(const std::string &link, const std::string &target) {
+  CreateDirectoryA(target.c_str(), nullptr);
+  // The link's own name does not exist yet: its folder's host path and the name after it.
+  return RunHostProgram("ln", "-s", target, link, link, true);
+}
+
+bool RemoveLink(const std::string &link) { return RunHostProgram("rm", "", link, "", link, false); }
 
 StandInLsa::StandInLsa(bool with_module) {
   static unsigned count = 0;

@@ -37,14 +37,33 @@ std::string BuiltModuleBytes();
 const char *OtherMachineName();
 const char *OwnMachineName();
 
+// A file or folder as found: its attributes, size and time of last write, and its bytes where
+// they are few (a list of 4 GiB is compared by the rest).
+struct FileState {
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  uint64_t size = 0;
+  uint64_t written = 0;
+  std::string bytes;
+  bool operator==(const FileState &other) const;
+};
+FileState StateOf(const std::string &path);
+
 // Everything status reads, to show that it changed nothing.
 struct MachineState {
   std::vector<RawValue> values;
-  std::string module;
-  std::string list;
+  FileState module;
+  FileState list;
+  std::vector<std::string> system_files;  // the names in the system directory
   bool operator==(const MachineState &other) const;
 };
 MachineState ReadMachineState();
+
+// A symbolic link at link to the folder target. Wine's CreateSymbolicLink does nothing and
+// reports success; wine shows a link of the host's file system as a link, so the host's ln makes
+// it, and its rm takes it away again (wine's RemoveDirectory on such a link removes the folder).
+// False when the link did not appear.
+bool LinkToFolder(const std::string &link, const std::string &target);
+bool RemoveLink(const std::string &link);
 
 // A process named lsass.exe that has loaded a copy of the built module, or none.
 class StandInLsa {

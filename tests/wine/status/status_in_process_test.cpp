@@ -214,6 +214,73 @@ TEST_F(StatusInProcess, ARefusedModuleListCannotTell) {
               std::string::npos)
         << check->message;
     EXPECT_EQ(StatusExitStatus(checks), 1);
+    // All else is in place: the verdict says what could not be told, and how to tell it.
+    EXPECT_EQ(ScreenedOf(checks), Screened::kCannotTell);
+    EXPECT_EQ(VerdictText(checks),
+              "cannot tell whether passwords are screened by Lexsieve: everything else is in "
+              "place, but whether the running LSA has loaded it could not be told; to tell, set a "
+              "test account's password to a line of the list that Windows' own password policy "
+              "allows: the change is refused only if the LSA has loaded Lexsieve");
+  }
+}
+
+// What the expansion of EventMessageFile reports is believed only as far as the buffer it was
+// given bears it out: a length past the buffer, a length its zero does not end, an earlier zero.
+// Wine gives one such answer itself past 32,767 characters; these are the others.
+enum class Lie { kPastTheBuffer, kNoZeroThere, kZeroBefore, kNothing };
+Lie lie = Lie::kNothing;
+
+DWORD WINAPI LyingExpansion(LPCWSTR text, LPWSTR buffer, DWORD size) {
+  switch (lie) {
+    case Lie::kPastTheBuffer:
+      for (DWORD i = 0; i < size; ++i) buffer[i] = L'C';
+      return size + 100;
+    case Lie::kNoZeroThere:
+      for (DWORD i = 0; i < 40; ++i) buffer[i] = L'C';
+      return 20;
+    case Lie::kZeroBefore:
+      buffer[0] = L'C';
+      buffer[1] = 0;
+      return 30;
+    case Lie::kNothing: break;
+  }
+  return reinterpret_cast<decltype(&ExpandEnvironmentStringsW)>(real_call)(text, buffer, size);
+}
+
+TEST_F(StatusInProcess, AnExpansionIsBelievedOnlyWithinItsBuffer) {
+  StandInLsa lsa(true);
+  ASSERT_TRUE(lsa.started());
+  const struct {
+    const char *name;
+    Lie lie;
+    Outcome outcome;
+    const char *words;
+  } rows[] = {
+      {"a length past the buffer", Lie::kPastTheBuffer, Outcome::kWarning,
+       "%SystemRoot%\\System32\\Lexsieve.dll cannot be expanded into a path"},
+      {"a length its zero does not end", Lie::kNoZeroThere, Outcome::kWarning,
+       "cannot be expanded into a path"},
+      {"a zero before the length", Lie::kZeroBefore, Outcome::kWarning,
+       "cannot be expanded into a path"},
+      {"the truth", Lie::kNothing, Outcome::kOk,
+       "Verbwarden is registered under the Security log, its texts in "},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    lie = row.lie;
+    std::vector<Check> checks;
+    {
+      ScopedImport expand(GetModuleHandleA(nullptr), "KERNEL32.dll", "ExpandEnvironmentStringsW",
+                          reinterpret_cast<void *>(&LyingExpansion));
+      ASSERT_TRUE(expand.installed());
+      real_call = expand.previous();
+      checks = CollectStatus();
+    }
+    const Check *check = Find(checks, "event_source");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->outcome, row.outcome) << check->message;
+    EXPECT_NE(check->message.find(row.words), std::string::npos) << check->message;
+    EXPECT_EQ(StatusExitStatus(checks), row.outcome == Outcome::kOk ? 0 : 1) << check->message;
   }
 }
 

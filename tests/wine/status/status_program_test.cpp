@@ -6,6 +6,8 @@
 // gives the program the LSA it looks for.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,7 +43,21 @@ struct StatusCase {
   DWORD exit_code;
 };
 
+// One line a check, and the verdict.
+const size_t kLines = 11;
+
+// Undoes a breakage that MakeHealthy cannot (a folder in a file's place) once status has run.
+std::shared_ptr<void> Afterwards(std::function<void()> undo) {
+  return std::shared_ptr<void>(nullptr, [undo](void *) { undo(); });
+}
+
 std::shared_ptr<void> Nothing() { return nullptr; }
+
+std::string TempDirectory() {
+  char directory[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, directory);
+  return directory;
+}
 
 Breakage Value(const char *key, const char *name, uint32_t type, std::vector<unsigned char> bytes) {
   return [=] {
@@ -231,9 +247,38 @@ ProgramRun RunStatus(const std::string &options = "") {
                     "");
 }
 
+// What the verdict says of the screening: not screened on an error; where no LSA was found,
+// with nothing else wrong, that it cannot be told; else screened.
+enum class Told { kScreened, kNotScreened, kCannotTell };
+
+Told TellsOf(const StatusCase &row) {
+  if (row.exit_code == 2) return Told::kNotScreened;
+  return row.lsa == Lsa::kNone ? Told::kCannotTell : Told::kScreened;
+}
+
+void ExpectVerdict(const std::string &verdict, const JsonValue *screened, Told told) {
+  const char *const kStarts[] = {"verdict: passwords are screened by Lexsieve",
+                                 "verdict: passwords are NOT screened by Lexsieve now: ",
+                                 "verdict: cannot tell whether passwords are screened by "
+                                 "Lexsieve: "};
+  EXPECT_TRUE(Starts(verdict, kStarts[static_cast<int>(told)])) << verdict;
+  if (told == Told::kCannotTell) {
+    EXPECT_NE(verdict.find("whether the running LSA has loaded it could not be told; to tell, "),
+              std::string::npos)
+        << verdict;
+  }
+  ASSERT_NE(screened, nullptr);
+  if (told == Told::kCannotTell) {
+    EXPECT_EQ(screened->kind, JsonValue::Kind::kNull);
+  } else {
+    EXPECT_EQ(screened->kind, JsonValue::Kind::kBool);
+    EXPECT_EQ(screened->boolean, told == Told::kScreened);
+  }
+}
+
 // The JSON object says what the lines say: the same checks in the same order, each with its
 // outcome and message, and the same verdict and exit status.
-void ExpectJsonMatches(const std::vector<std::string> &lines, DWORD exit_code) {
+void ExpectJsonMatches(const std::vector<std::string> &lines, DWORD exit_code, Told told) {
   const ProgramRun run = RunStatus("--json");
   ASSERT_TRUE(run.started);
   EXPECT_EQ(run.exit_code, exit_code) << "--json exit status";
@@ -257,6 +302,7 @@ void ExpectJsonMatches(const std::vector<std::string> &lines, DWORD exit_code) {
   }
   ASSERT_NE(json.Find("verdict"), nullptr);
   EXPECT_EQ("verdict: " + json.Find("verdict")->text, lines.back());
+  ExpectVerdict(lines.back(), json.Find("screened"), told);
   ASSERT_NE(json.Find("exit_status"), nullptr);
   EXPECT_EQ(json.Find("exit_status")->number, exit_code);
   ASSERT_NE(json.Find("program"), nullptr);
@@ -287,7 +333,7 @@ void ExpectStatus(const StatusCase &row) {
   EXPECT_EQ(run.exit_code, row.exit_code) << run.out << run.err;
   EXPECT_EQ(run.err, "");
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 10u) << run.out;
+  ASSERT_EQ(lines.size(), kLines) << run.out;
   EXPECT_TRUE(Starts(lines.back(), "verdict: ")) << lines.back();
   for (const Expected &expected : row.lines) {
     bool found = false;
@@ -309,7 +355,7 @@ void ExpectStatus(const StatusCase &row) {
     const std::string id = "lsass.exe (process " + std::to_string(lsa->id()) + ")";
     EXPECT_NE(run.out.find(id), std::string::npos) << "the stand-in is the LSA it found";
   }
-  ExpectJsonMatches(lines, row.exit_code);
+  ExpectJsonMatches(lines, row.exit_code, TellsOf(row));
   EXPECT_TRUE(ReadMachineState() == before) << "status changed what it checks";
 }
 
@@ -394,62 +440,284 @@ TEST_F(StatusProgram, JudgesRegistryValuesOfAnyTypeAndSize) {
   for (const StatusCase &row : rows) ExpectStatus(row);
 }
 
+// The states that careless or hostile hands leave: each one its line, its exit status and the
+// same in JSON, and nothing changed.
+TEST_F(StatusProgram, SaysWhatCarelessHandsLeaveBehind) {
+  const std::string folder = TempDirectory() + "lexsieve-folder";
+  const std::string system = SystemDirectory();
+  const std::string own = OwnMachineName();
+  const Expected kSourceNoModule = {"warning: event source: ",
+                                    "does not name a Lexsieve module: "};
+  const Expected kNoMatchableLine = {
+      "error: self-check: ", "no line of the word list can be matched by a password (each holds "
+                             "a zero byte, where a password ends, or is longer than the 255 "
+                             "bytes the module compares), so the module refuses no password"};
+  const std::string list_folder_advice =
+      ", not a file, so the module cannot open it: it accepts every password and writes event 1 "
+      "(\"Dictionary file not found.\"); ";
+  const std::string size_4gib = " 4 GiB or more, which the module cannot use: it takes only the "
+                                "low 32 bits of a list's size, ";
+  const StatusCase rows[] = {
+      {"EventMessageFile of 40,000 characters", Lsa::kWithModule,
+       Value(kEventSourceKey, "EventMessageFile", REG_EXPAND_SZ,
+             Utf16(std::string(40000, 'A') + '\0')),
+       {{"warning: event source: ", "its EventMessageFile " + std::string(60, 'A') +
+                                        "... (40000 characters) does not name a Lexsieve module: " +
+                                        std::string(60, 'A') +
+                                        "... (40000 characters) cannot be expanded into a path"}},
+       1},
+      {"EventMessageFile that expands past the longest path", Lsa::kWithModule,
+       Value(kEventSourceKey, "EventMessageFile", REG_EXPAND_SZ,
+             Utf16("%SystemRoot%\\" + std::string(32760, 'A') + '\0')),
+       {{"warning: event source: ", "... (32773 characters) cannot be expanded into a path"}}, 1},
+      {"the module a folder", Lsa::kNone,
+       [] {
+         RemoveModule();
+         CreateDirectoryA(ModulePath().c_str(), nullptr);
+         return Afterwards([] { RemoveDirectoryA(ModulePath().c_str()); });
+       },
+       {{"error: module: ", "Lexsieve.dll is a folder, not a file, so the LSA cannot load a module "
+                            "from it: move what it holds elsewhere and remove it (rd \"" +
+                                ModulePath() + "\"), then copy the Lexsieve.dll built for " + own},
+        kSourceNoModule, kSelfCheckNoModule, kNoLsa},
+       2},
+      {"the module a link to a folder", Lsa::kNone,
+       [folder] {
+         RemoveModule();
+         LinkToFolder(ModulePath(), folder);
+         return Afterwards([] { RemoveLink(ModulePath()); });
+       },
+       {{"error: module: ", "Lexsieve.dll is a link to a folder, not a file, so the LSA cannot "
+                            "load a module from it: remove the link (rd \"" +
+                                ModulePath() + "\" removes the link and leaves the folder it "
+                                               "points to), then copy the Lexsieve.dll built for " +
+                                own},
+        kSourceNoModule, kSelfCheckNoModule, kNoLsa},
+       2},
+      {"the module held open with no sharing", Lsa::kNone,
+       [] {
+         auto file = std::make_shared<UniqueFile>(CreateFileA(ModulePath().c_str(), GENERIC_READ,
+                                                              0, nullptr, OPEN_EXISTING,
+                                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+         return *file ? file : nullptr;
+       },
+       {{"error: module: ", "Lexsieve.dll is held open by another program that shares it with no "
+                            "one: while it is held so, the LSA cannot load it, nor can this check "
+                            "read it; close that program"},
+        {"warning: event source: ", "Lexsieve.dll cannot be read (error 32"}, kSelfCheckNoModule,
+        kNoLsa},
+       2},
+      {"a list of one line of 100 KB", Lsa::kWithModule, ListOf(std::string(100 * 1024, 'p')),
+       {{"warning: word list: ", "1 lint warning"}, kNoMatchableLine},
+       2},
+      {"a list whose every line holds a zero byte", Lsa::kWithModule, ListOf("x\0\n\0\n"s),
+       {{"warning: word list: ", "lint warnings"}, kNoMatchableLine},
+       2},
+      {"allwords a folder", Lsa::kWithModule,
+       [] {
+         DeleteFileA(WordListPath().c_str());
+         CreateDirectoryA(WordListPath().c_str(), nullptr);
+         return Afterwards([] { RemoveDirectoryA(WordListPath().c_str()); });
+       },
+       {{"error: word list: ", "allwords is a folder" + list_folder_advice +
+                                   "move what it holds elsewhere and remove it (rd \"" +
+                                   WordListPath() + "\"), then put a list in place with lexsieve "
+                                                    "update-list FILE"},
+        kSelfCheckNoList},
+       2},
+      {"allwords a link to a folder", Lsa::kWithModule,
+       [folder] {
+         DeleteFileA(WordListPath().c_str());
+         LinkToFolder(WordListPath(), folder);
+         return Afterwards([] { RemoveLink(WordListPath()); });
+       },
+       {{"error: word list: ", "allwords is a link to a folder" + list_folder_advice +
+                                   "remove the link (rd \"" + WordListPath() +
+                                   "\" removes the link and leaves the folder it points to), "
+                                   "then put a list in place with lexsieve update-list FILE"},
+        kSelfCheckNoList},
+       2},
+      {"a list of exactly 4 GiB", Lsa::kWithModule,
+       [] {
+         WriteLargeFile(WordListPath(), 1ull << 32, "winter\n", "");
+         return Nothing();
+       },
+       {{"error: word list: ", "allwords is 4294967296 bytes," + size_4gib +
+                                   "0 here, so it finds the list empty, accepts every password "
+                                   "and writes event 2 (\"Dictionary file is empty\"); put a list "
+                                   "of less than 4 GiB in place with lexsieve update-list FILE"},
+        kSelfCheckNoList},
+       2},
+      {"a list of 4 GiB and 7 bytes", Lsa::kWithModule,
+       [] {
+         WriteLargeFile(WordListPath(), (1ull << 32) + 7, "winter\n", "summer\n");
+         return Nothing();
+       },
+       {{"error: word list: ",
+         "allwords is 4294967303 bytes," + size_4gib +
+             (own == "x86" ? "and a 32-bit LSA cannot map the list whole: it accepts every "
+                             "password and writes event 4 (\"Cannot map dictionary file\")"
+                           : "so it searches only the first 7 bytes and accepts every password "
+                             "that only the rest holds")},
+        kSelfCheckNoList},
+       2},
+      {"temporary lists left by update-list", Lsa::kWithModule,
+       [system] {
+         const char *const kLeft[] = {"allwords.4242-1.new", "ALLWORDS.17-12.NEW",
+                                      "allwords.copy.new", "allwords.4242-.new"};
+         const size_t sizes[] = {47, 3, 5, 5};
+         for (size_t i = 0; i < 4; ++i) {
+           WriteWholeFile(system + "\\" + kLeft[i], std::string(sizes[i], 'w'));
+         }
+         CreateDirectoryA((system + "\\allwords.99-1.new").c_str(), nullptr);
+         return Afterwards([system, kLeft] {
+           for (const char *name : kLeft) DeleteFileA((system + "\\" + name).c_str());
+           RemoveDirectoryA((system + "\\allwords.99-1.new").c_str());
+         });
+       },
+       {{"warning: temporary lists: ",
+         "2 left in " + system + " by lexsieve update-list runs that were stopped before they "
+                                 "ended, 50 bytes in all (ALLWORDS.17-12.NEW, "
+                                 "allwords.4242-1.new); the module never reads them: once no "
+                                 "lexsieve update-list is running, delete them (del " +
+             system + "\\allwords.*-*.new)"}},
+       1},
+  };
+  for (const StatusCase &row : rows) ExpectStatus(row);
+}
+
 TEST_F(StatusProgram, NamesEveryCheckByItsKeyInJson) {
   StandInLsa lsa(true);
   ASSERT_TRUE(lsa.started());
+  SYSTEMTIME before = {};
+  GetSystemTime(&before);
   const ProgramRun run = RunStatus("--json");
+  SYSTEMTIME after = {};
+  GetSystemTime(&after);
   JsonValue json;
   std::string error;
   ASSERT_TRUE(ReadJson(run.out, &json, &error)) << error;
+  const char *const kTop[] = {"format", "computer", "program", "program_version", "checked_at",
+                              "checks", "screened", "verdict", "exit_status"};
+  ASSERT_EQ(json.members.size(), sizeof kTop / sizeof kTop[0]) << run.out;
+  for (size_t i = 0; i < json.members.size(); ++i) EXPECT_EQ(json.members[i].first, kTop[i]);
+  EXPECT_EQ(json.Find("format")->number, 2u);
+  EXPECT_EQ(json.Find("screened")->kind, JsonValue::Kind::kBool);
+  EXPECT_TRUE(json.Find("screened")->boolean);
+  // The time of the check, in UTC, between the moments before and after the run.
+  const std::string at = json.Find("checked_at")->text;
+  SYSTEMTIME checked = {};
+  ASSERT_EQ(sscanf(at.c_str(), "%4hu-%2hu-%2huT%2hu:%2hu:%2huZ", &checked.wYear, &checked.wMonth,
+                   &checked.wDay, &checked.wHour, &checked.wMinute, &checked.wSecond),
+            6)
+      << at;
+  ASSERT_EQ(at.size(), 20u) << at;
+  FILETIME first = {}, last = {}, then = {};
+  before.wMilliseconds = 0;
+  ASSERT_TRUE(SystemTimeToFileTime(&before, &first) && SystemTimeToFileTime(&after, &last) &&
+              SystemTimeToFileTime(&checked, &then))
+      << at;
+  EXPECT_LE(CompareFileTime(&first, &then), 0) << at;
+  EXPECT_LE(CompareFileTime(&then, &last), 0) << at;
+  // The program's version is its own version block's, where it has one.
+  const JsonValue *version = json.Find("program_version");
+  DWORD ignored = 0;
+  std::vector<unsigned char> block(GetFileVersionInfoSizeA(LEXSIEVE_PROGRAM, &ignored));
+  VS_FIXEDFILEINFO *fixed = nullptr;
+  UINT fixed_size = 0;
+  if (!block.empty() && GetFileVersionInfoA(LEXSIEVE_PROGRAM, 0, DWORD(block.size()),
+                                            block.data()) &&
+      VerQueryValueA(block.data(), "\\", reinterpret_cast<void **>(&fixed), &fixed_size)) {
+    EXPECT_EQ(version->text, std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                 std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                 std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+                                 std::to_string(LOWORD(fixed->dwFileVersionLS)));
+  } else {
+    EXPECT_EQ(version->kind, JsonValue::Kind::kNull) << "a version where the program has none";
+  }
+
   const JsonValue *checks = json.Find("checks");
   ASSERT_NE(checks, nullptr);
   const char *const kKeys[] = {"module", "package_list", "event_source", "lsa_protection",
                                "lsa_loaded", "lsa_load_event", "role", "word_list",
-                               "self_check"};
+                               "self_check", "temporary_lists"};
   ASSERT_EQ(checks->members.size(), sizeof kKeys / sizeof kKeys[0]);
   for (size_t i = 0; i < checks->members.size(); ++i) EXPECT_EQ(checks->members[i].first, kKeys[i]);
   // The figures that a script puts side by side across controllers.
   const JsonValue *module = checks->Find("module");
   EXPECT_EQ(module->Find("sha256")->text.size(), 64u);
   EXPECT_EQ(module->Find("machine")->text, OwnMachineName());
+  EXPECT_EQ(module->Find("version")->text, "1.0.0.1");
+  EXPECT_NE(run.out.find("Lexsieve 1.0.0.1 for " + std::string(OwnMachineName())),
+            std::string::npos)
+      << "the line shows the same version";
+  const JsonValue *packages = checks->Find("package_list")->Find("packages");
+  ASSERT_EQ(packages->kind, JsonValue::Kind::kArray);
+  ASSERT_EQ(packages->items.size(), 2u);
+  EXPECT_EQ(packages->items[0].text, "scecli");
+  EXPECT_EQ(packages->items[1].text, "Lexsieve");
   const JsonValue *list = checks->Find("word_list");
   EXPECT_EQ(list->Find("lines")->number, 3u);
   EXPECT_EQ(list->Find("bytes")->number, 26u);
   EXPECT_EQ(list->Find("lint_warnings")->number, 0u);
-  EXPECT_EQ(list->Find("line_ends")->text, "LF line ends");
+  const JsonValue *ends = list->Find("line_ends");
+  ASSERT_EQ(ends->kind, JsonValue::Kind::kObject);
+  ASSERT_EQ(ends->members.size(), 3u);
+  EXPECT_EQ(ends->Find("lf")->number, 3u);
+  EXPECT_EQ(ends->Find("cr_lf")->number, 0u);
+  EXPECT_EQ(ends->Find("cr")->number, 0u);
   EXPECT_EQ(list->Find("sha256")->text, kHealthyListSha256);
   EXPECT_EQ(checks->Find("lsa_loaded")->Find("state")->text, "loaded");
   EXPECT_EQ(checks->Find("lsa_loaded")->Find("process_id")->number, lsa.id());
   EXPECT_EQ(checks->Find("role")->Find("role")->text, "workstation");
+  const JsonValue *left = checks->Find("temporary_lists");
+  EXPECT_EQ(left->Find("files")->kind, JsonValue::Kind::kArray);
+  EXPECT_TRUE(left->Find("files")->items.empty());
+  EXPECT_EQ(left->Find("bytes")->number, 0u);
+}
+
+TEST_F(StatusProgram, CountsEachKindOfLineEndInJson) {
+  StandInLsa lsa(true);
+  ASSERT_TRUE(lsa.started());
+  ASSERT_TRUE(WriteWholeFile(WordListPath(), "a\nb\r\nc\rd\ne\r\nf\n"));
+  const ProgramRun run = RunStatus("--json");
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(ReadJson(run.out, &json, &error)) << error;
+  const JsonValue *list = json.Find("checks")->Find("word_list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(list->Find("message")->text.find("mixed line ends (3 LF, 2 CR LF, 1 CR)"),
+            std::string::npos)
+      << list->Find("message")->text;
+  const JsonValue *ends = list->Find("line_ends");
+  ASSERT_NE(ends, nullptr);
+  EXPECT_EQ(ends->Find("lf")->number, 3u);
+  EXPECT_EQ(ends->Find("cr_lf")->number, 2u);
+  EXPECT_EQ(ends->Find("cr")->number, 1u);
 }
 
 #if defined(__x86_64__)
 // The x86 program in this 64-bit prefix is what a 32-bit program on 64-bit Windows sees: the
-// system directory it is shown is SysWOW64. It says so, checks the registry and the System log
-// only, and calls nothing screened that it cannot see.
-TEST_F(StatusProgram, A32BitProgramOn64BitWindowsPointsToTheX64One) {
+// system directory it is shown is SysWOW64, and the 64-bit LSA's modules are out of its sight.
+// It says that it is the wrong program, as for a command line that cannot be used, and nothing
+// about the machine.
+TEST_F(StatusProgram, A32BitProgramOn64BitWindowsSaysItIsTheWrongOne) {
   StandInLsa lsa(true);
   ASSERT_TRUE(lsa.started());
   const MachineState before = ReadMachineState();
-  const ProgramRun run = RunProgram("\"" LEXSIEVE_OTHER_PROGRAM "\" status", "");
-  ASSERT_TRUE(run.started) << LEXSIEVE_OTHER_PROGRAM;
-  EXPECT_EQ(run.exit_code, 2u) << run.out;
-  const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 10u) << run.out;
-  EXPECT_EQ(lines[0], "error: module: this is a 32-bit program on 64-bit Windows: it is shown "
-                      "SysWOW64 where it asks for System32, and the LSA there is 64-bit; run the "
-                      "x64 lexsieve.exe to check the module the LSA loads");
-  const std::string not_checked =
-      "not checked by a 32-bit program on 64-bit Windows: run the x64 lexsieve.exe";
-  for (const char *start : {"warning: running LSA: ", "warning: word list: ",
-                            "warning: self-check: "}) {
-    bool found = false;
-    for (const std::string &line : lines) found = found || line == start + not_checked;
-    EXPECT_TRUE(found) << start << "\n" << run.out;
+  for (const char *options : {"", " --json"}) {
+    SCOPED_TRACE(options);
+    const ProgramRun run =
+        RunProgram("\"" LEXSIEVE_OTHER_PROGRAM "\" status" + std::string(options), "");
+    ASSERT_TRUE(run.started) << LEXSIEVE_OTHER_PROGRAM;
+    EXPECT_EQ(run.exit_code, 2u) << run.out;
+    EXPECT_EQ(run.out, "") << "no finding, no verdict about the machine";
+    EXPECT_EQ(run.err,
+              "lexsieve: status: this is the 32-bit lexsieve.exe, on 64-bit Windows: it is shown "
+              "SysWOW64 where it asks for System32 and cannot see the modules of the 64-bit LSA, "
+              "so it tells nothing about this machine; run the x64 lexsieve.exe (from a 64-bit "
+              "prompt)\n");
   }
-  // The registry is read in its 64-bit view, as the LSA reads it.
-  EXPECT_TRUE(Starts(lines[1], "ok: package list: ")) << lines[1];
-  EXPECT_TRUE(Starts(lines[2], "ok: event source: ")) << lines[2];
   EXPECT_TRUE(ReadMachineState() == before);
 }
 #endif

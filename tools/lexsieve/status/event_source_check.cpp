@@ -26,14 +26,17 @@ const size_t kLongestPath = 32767;
 // A registry text longer than this is shown by its start and its length.
 const size_t kLongestShown = 300;
 
-// text with its environment variables expanded; false where the system cannot expand it. The
-// length the system reports is believed only where the buffer bears it out: its closing zero
-// there, and no other before it.
+// text with its environment variables expanded; false where the system cannot expand it into
+// a path. The length the system reports is believed only where the buffer bears it out: its
+// closing zero there, and no other before it. A text or a result as long as the longest path is
+// none: wine cuts such a result short, and says nothing.
 bool Expanded(const std::string &text, std::string *expanded) {
+  const std::wstring wide = WideOf(text);
+  if (wide.size() >= kLongestPath) return false;
   std::vector<wchar_t> buffer(kLongestPath + 1, L'\0');
-  const DWORD length = ExpandEnvironmentStringsW(WideOf(text).c_str(), buffer.data(),
+  const DWORD length = ExpandEnvironmentStringsW(wide.c_str(), buffer.data(),
                                                  static_cast<DWORD>(buffer.size()));
-  if (length == 0 || length > buffer.size() || buffer[length - 1] != 0 ||
+  if (length == 0 || length >= kLongestPath || buffer[length - 1] != 0 ||
       wcslen(buffer.data()) != length - 1) {
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tools/common/owners.h"
@@ -35,6 +36,7 @@ Check TemporaryListsCheck(const std::string &directory) {
       bytes += (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     } while (FindNextFileA(search.get(), &found));
   }
+  std::sort(names.begin(), names.end());
   AddTexts(&check, "files", names);
   AddNumber(&check, "bytes", bytes);
   if (names.empty()) {
