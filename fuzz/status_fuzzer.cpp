@@ -1,15 +1,19 @@
 // The health check's judgements over any bytes. The first byte picks a registry type and the
-// time of the last start; the rest is, at once, a buffer of event records, a registry value and
-// a text. The record parser must read nothing outside the buffer (it is allocated at exactly
-// its size); every judgement must give a check; every text must quote into JSON that reads back
-// as the same text wherever it was UTF-8.
+// time of the last start; the rest is, at once, a buffer of event records, a registry value, a
+// text, a file name, a list's size and the outcomes of a run of checks. The record parser must
+// read nothing outside the buffer (it is allocated at exactly its size); every judgement must
+// give a check; every text must quote into JSON that reads back as the same text wherever it was
+// UTF-8; the verdict, the exit status and "screened" must agree.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "tools/common/module_file.h"
 #include "tools/lexsieve/status/json_writer.h"
+#include "tools/lexsieve/status/list_shape.h"
 #include "tools/lexsieve/status/load_events.h"
 #include "tools/lexsieve/status/lsa_protection.h"
 #include "tools/lexsieve/status/package_list.h"
@@ -29,6 +33,63 @@ void ExpectReadsBack(const std::string &text) {
   if (quoted.find("\\ufffd") == std::string::npos && value.text != text) {
     fprintf(stderr, "quoted text reads back changed\n");
     abort();
+  }
+}
+
+void Fail(const char *what) {
+  fprintf(stderr, "%s\n", what);
+  abort();
+}
+
+// Checks of the outcomes the bytes pick, some of them unable to tell: the verdict follows them.
+void ExpectVerdictAgrees(const std::vector<unsigned char> &bytes) {
+  std::vector<Check> checks;
+  for (size_t i = 0; i < bytes.size() && i < 16; ++i) {
+    const Outcome outcome = static_cast<Outcome>(bytes[i] % 3);
+    Check check = MakeCheck(("c" + std::to_string(i)).c_str(), "c", outcome, "found");
+    if (bytes[i] & 4) check.untold = "whether it was so could not be told";
+    check.at_next_start = (bytes[i] & 8) != 0;
+    checks.push_back(check);
+  }
+  if (bytes.size() > 16 && bytes[16] & 1) AllowForLoadedModule(&checks);
+  const int exit_status = StatusExitStatus(checks);
+  const Screened screened = ScreenedOf(checks);
+  const std::string verdict = VerdictText(checks);
+  if ((screened == Screened::kNo) != (exit_status == 2)) Fail("screened and exit status differ");
+  if (screened == Screened::kCannotTell && exit_status != 1) Fail("cannot tell, yet not 1");
+  const char *start = screened == Screened::kNo    ? "passwords are NOT screened"
+                      : screened == Screened::kYes ? "passwords are screened"
+                                                   : "cannot tell whether passwords";
+  if (verdict.compare(0, strlen(start), start) != 0) Fail("the verdict says otherwise");
+  JsonValue value;
+  std::string error;
+  const StatusRun run = {"", "x64", "1.0.0.1", "2026-12-24T23:07:16Z"};
+  if (!ReadJson(FormatStatusJson(run, checks, [](const std::string &s) { return s; }), &value,
+                &error)) {
+    Fail("status JSON does not read back");
+  }
+}
+
+// A size the module cannot use is 4 GiB or more, and its message says so; a temporary list's
+// name is "allwords." digits "-" digits ".new".
+void ExpectListShapes(const std::vector<unsigned char> &bytes) {
+  uint64_t size = 0;
+  for (size_t i = 0; i < bytes.size() && i < 8; ++i) size |= uint64_t(bytes[i]) << (8 * i);
+  for (uint16_t machine : {kMachineX86, kMachineX64}) {
+    const std::string trouble = ListSizeTrouble(size, machine);
+    if (trouble.empty() != (size < (uint64_t(1) << 32))) Fail("a size judged on the wrong side");
+    if (!trouble.empty() && trouble.find("4 GiB or more") == std::string::npos) {
+      Fail("a size trouble that does not say 4 GiB");
+    }
+  }
+  const std::string name(bytes.begin(), bytes.end());
+  if (IsTemporaryListName(name)) {
+    const size_t dash = name.find('-');
+    bool digits = name.size() > 13 && dash != std::string::npos && dash > 9;
+    for (size_t i = 9; digits && i < name.size() - 4; ++i) {
+      digits = i == dash || (name[i] >= '0' && name[i] <= '9');
+    }
+    if (!digits) Fail("a temporary list's name that is not one");
   }
 }
 
@@ -69,5 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ExpectCheck(ProtectionCheck(value, absent));
   ExpectCheck(ProtectionCheck(absent, value));
   ExpectReadsBack(std::string(bytes.begin(), bytes.end()));
+  ExpectVerdictAgrees(bytes);
+  ExpectListShapes(bytes);
   return 0;
 }

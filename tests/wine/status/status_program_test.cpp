@@ -734,7 +734,10 @@ TEST_F(StatusProgram, RefusesWhatIsNotAnOptionAndExplainsItself) {
   }
   const ProgramRun help = RunStatus("--help");
   EXPECT_EQ(help.exit_code, 0u);
-  for (const char *words : {"lsa_load_event", "exit_status", "0 every check ok"}) {
+  for (const char *words :
+       {"lsa_load_event", "exit_status", "0 every check ok", "\"format\": 2", "program_version",
+        "checked_at", "\"screened\": true, false, or null", "temporary_lists", "\"cr_lf\"",
+        "packages: an array"}) {
     EXPECT_NE(help.out.find(words), std::string::npos) << words;
   }
   EXPECT_TRUE(ReadMachineState() == before);
