@@ -513,6 +513,10 @@ TEST_F(StatusProgram, SaysWhatCarelessHandsLeaveBehind) {
       {"a list whose every line holds a zero byte", Lsa::kWithModule, ListOf("x\0\n\0\n"s),
        {{"warning: word list: ", "lint warnings"}, kNoMatchableLine},
        2},
+      {"a list whose every line holds a zero byte inside", Lsa::kWithModule,
+       ListOf("a\0b\nlet\0me\0in\n"s),
+       {{"warning: word list: ", "lint warnings"}, kNoMatchableLine},
+       2},
       {"allwords a folder", Lsa::kWithModule,
        [] {
          DeleteFileA(WordListPath().c_str());
