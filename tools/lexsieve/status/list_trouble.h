@@ -1,5 +1,5 @@
 // What keeps the module from the word list before it reads a byte of it: a folder, or a link to
-// one, where the list should be, or a size of 4 GiB or more.
+// one, where the list should be (or the module), or a size of 4 GiB or more.
 #pragma once
 
 #include <string>
@@ -8,3 +8,7 @@
 
 // The message of the "word_list" check for such a list at path, as opened; "" for none.
 std::string ListTrouble(const std::string &path, const MappedList &list);
+
+// Whether a folder, or a link to one, stands at path where a file should: then *what it is
+// ("is a folder") and *removal, how to take it away ("remove the link (rd ...)").
+bool FolderInPlace(const std::string &path, std::string *what, std::string *removal);

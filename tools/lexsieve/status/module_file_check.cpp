@@ -7,6 +7,7 @@
 #include "tools/common/owners.h"
 #include "tools/common/sha256.h"
 #include "tools/lexsieve/status/ansi_text.h"
+#include "tools/lexsieve/status/list_trouble.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/try/module_check.h"
 
@@ -48,15 +49,10 @@ Check ModuleFileCheck(const std::wstring &path, bool *usable) {
   Check check = MakeCheck("module", "module", Outcome::kError, "");
   check.at_next_start = true;
   AddText(&check, "path", shown);
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    check.message = shown + (link ? " is a link to a folder" : " is a folder") +
-                    ", not a file, so the LSA cannot load a module from it: " +
-                    (link ? "remove the link (rd \"" + shown + "\" removes the link and leaves "
-                            "the folder it points to)"
-                          : "move what it holds elsewhere and remove it (rd \"" + shown + "\")") +
-                    ", then " + CopyAdvice();
+  std::string what, removal;
+  if (FolderInPlace(shown, &what, &removal)) {
+    check.message = shown + " " + what + ", not a file, so the LSA cannot load a module from it: " +
+                    removal + ", then " + CopyAdvice();
     return check;
   }
   const ModuleCheck found = CheckModuleFile(path, NativeMachine());
