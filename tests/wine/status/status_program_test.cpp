@@ -449,9 +449,9 @@ TEST_F(StatusProgram, SaysWhatCarelessHandsLeaveBehind) {
   const Expected kSourceNoModule = {"warning: event source: ",
                                     "does not name a Lexsieve module: "};
   const Expected kNoMatchableLine = {
-      "error: self-check: ", "no line of the word list can be matched by a password (each holds "
-                             "a zero byte, where a password ends, or is longer than the 255 "
-                             "bytes the module compares), so the module refuses no password"};
+      "error: self-check: ", "no line of the word list can be matched by a password of less than "
+                             "256 bytes (each holds a zero byte, where a password ends, or is 256 "
+                             "bytes or longer), so the module refuses none of them"};
   const std::string list_folder_advice =
       ", not a file, so the module cannot open it: it accepts every password and writes event 1 "
       "(\"Dictionary file not found.\"); ";

@@ -85,9 +85,9 @@ Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
     const ModuleLine first = FirstMatchableLine(list.bytes(), list.size());
     number = first.number;
     if (number == 0) {
-      check.message = "no line of the word list can be matched by a password (each holds a zero "
-                      "byte, where a password ends, or is longer than the 255 bytes the module "
-                      "compares), so the module refuses no password: see what lexsieve lint " +
+      check.message = "no line of the word list can be matched by a password of less than 256 "
+                      "bytes (each holds a zero byte, where a password ends, or is 256 bytes or "
+                      "longer), so the module refuses none of them: see what lexsieve lint " +
                       list_path + " says of its lines, mend them, and put the list in place "
                       "with lexsieve update-list FILE";
       return check;
