@@ -4,10 +4,13 @@ bool ParseActionData(const std::wstring &data, ActionData *parsed) {
   const size_t first = data.find(L'|');
   if (first == std::wstring::npos || first == 0) return false;
   const size_t second = data.find(L'|', first + 1);
+  if (second == std::wstring::npos) return false;
+  const size_t third = data.find(L'|', second + 1);
   parsed->program = data.substr(0, first);
-  parsed->verb = data.substr(first + 1, second == std::wstring::npos ? second : second - first - 1);
-  parsed->has_argument = second != std::wstring::npos;
-  parsed->argument = parsed->has_argument ? data.substr(second + 1) : std::wstring();
+  parsed->database = data.substr(first + 1, second - first - 1);
+  parsed->verb = data.substr(second + 1, third == std::wstring::npos ? third : third - second - 1);
+  parsed->has_argument = third != std::wstring::npos;
+  parsed->argument = parsed->has_argument ? data.substr(third + 1) : std::wstring();
   return !parsed->verb.empty();
 }
 

@@ -1,7 +1,7 @@
-// The packages' one custom action, RunLexsieve: runs lexsieve.exe with the verb and argument
-// that the action's data names, and copies every line the program writes into the installer's
-// log, where an administrator reading a failed installation finds the step and its Win32 code.
-// A non-zero exit status fails the action, and the installer rolls the installation back.
+// RunLexsieve, the packages' deferred action: runs lexsieve.exe with the verb and argument that
+// the action's data names, and copies every line the program writes into the installer's log,
+// where an administrator reading a failed installation finds the step and its Win32 code. A
+// non-zero exit status fails the action, and the installer rolls the installation back.
 #include <windows.h>
 
 #include <msi.h>
@@ -10,46 +10,12 @@
 #include <string>
 
 #include "package/action/command_line.h"
+#include "package/action/installer_log.h"
+#include "package/action/log_lines.h"
 #include "tools/common/owners.h"
+#include "tools/lexsieve/system_files.h"
 
 namespace {
-
-std::wstring ActionDataOf(MSIHANDLE install) {
-  wchar_t empty[1] = L"";
-  DWORD size = 0;
-  if (MsiGetPropertyW(install, L"CustomActionData", empty, &size) != ERROR_MORE_DATA) return L"";
-  std::wstring value(++size, L'\0');
-  if (MsiGetPropertyW(install, L"CustomActionData", &value[0], &size) != ERROR_SUCCESS) return L"";
-  value.resize(size);
-  return value;
-}
-
-// One line into the log. The installer formats a record's template, and field values with it:
-// the text goes in as the template with every bracket and brace escaped ("[\[]"), so that no
-// part of it is taken for a property.
-void Log(MSIHANDLE install, INSTALLMESSAGE kind, const std::string &text) {
-  std::string escaped = "lexsieve: ";
-  for (char c : text) {
-    if (c == '[' || c == ']' || c == '{' || c == '}') {
-      escaped += "[\\";
-      escaped += c;
-      escaped += ']';
-    } else {
-      escaped += c;
-    }
-  }
-  PMSIHANDLE record = MsiCreateRecord(0);
-  MsiRecordSetStringA(record, 0, escaped.c_str());
-  MsiProcessMessage(install, kind, record);
-}
-
-std::string Narrow(const std::wstring &text) {
-  const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(size > 0 ? size : 1, '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], size, nullptr, nullptr);
-  narrow.resize(narrow.size() - 1);
-  return narrow;
-}
 
 // Each line the program writes, standard output and error in the order written, as it comes.
 void CopyLines(MSIHANDLE install, HANDLE pipe) {
@@ -61,24 +27,106 @@ void CopyLines(MSIHANDLE install, HANDLE pipe) {
     for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
       std::string line = pending.substr(0, end);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      Log(install, INSTALLMESSAGE_INFO, line);
+      LogLine(install, ProgramLogLine(line));
       pending.erase(0, end + 1);
     }
   }
-  if (!pending.empty()) Log(install, INSTALLMESSAGE_INFO, pending);
+  if (!pending.empty()) LogLine(install, ProgramLogLine(pending));
+}
+
+bool IsMissing(const std::wstring &path) {
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The copy of lexsieve.exe that the package carries in its Binary table, read from the package
+// the installer runs; false, with the reason logged, when it cannot be had.
+bool ReadProgramCopy(MSIHANDLE install, const std::wstring &database, std::string *bytes) {
+  MSIHANDLE opened = 0;
+  UINT result =
+      MsiOpenDatabaseW(database.c_str(), reinterpret_cast<LPCWSTR>(MSIDBOPEN_READONLY), &opened);
+  PMSIHANDLE owned_database = opened;
+  MSIHANDLE view = 0, record = 0;
+  if (result == ERROR_SUCCESS) {
+    result = MsiDatabaseOpenViewW(
+        opened, L"SELECT `Data` FROM `Binary` WHERE `Name` = 'ProgramCopy'", &view);
+  }
+  PMSIHANDLE owned_view = view;
+  if (result == ERROR_SUCCESS) result = MsiViewExecute(view, 0);
+  if (result == ERROR_SUCCESS) result = MsiViewFetch(view, &record);
+  PMSIHANDLE owned_record = record;
+  bytes->clear();
+  for (char chunk[65536]; result == ERROR_SUCCESS;) {
+    DWORD size = sizeof chunk;
+    result = MsiRecordReadStream(record, 1, chunk, &size);
+    if (result != ERROR_SUCCESS || size == 0) break;
+    bytes->append(chunk, size);
+  }
+  if (result != ERROR_SUCCESS || bytes->empty()) {
+    LogError(install, kPackagePrefix +
+                          std::string("cannot read the package's copy of "
+                                      "lexsieve.exe from ") +
+                          Narrow(database) + ": " + ErrorText(result));
+    return false;
+  }
+  return true;
+}
+
+bool WriteFileAt(const std::wstring &path, const std::string &bytes, DWORD *error) {
+  const std::wstring fresh = path + L".new";
+  {
+    UniqueFile file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!file || !WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) ||
+        written != bytes.size() || !FlushFileBuffers(file.get())) {
+      *error = GetLastError();
+      file.reset();
+      DeleteFileW(fresh.c_str());
+      return false;
+    }
+  }
+  if (!MoveFileExW(fresh.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    *error = GetLastError();
+    DeleteFileW(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+// An administrator may have deleted the installed lexsieve.exe: the package puts its own copy
+// where the program belongs (the removal then deletes it with the package's other files).
+bool PutProgramCopy(MSIHANDLE install, const ActionData &data) {
+  LogLine(install, kPackagePrefix + Narrow(data.program) +
+                       " is missing: the package puts its own copy of lexsieve.exe there and "
+                       "runs that");
+  std::string bytes;
+  if (data.database.empty() || !ReadProgramCopy(install, data.database, &bytes)) return false;
+  const std::wstring folder = data.program.substr(0, data.program.find_last_of(L'\\'));
+  DWORD error = 0;
+  if ((!CreateDirectoryW(folder.c_str(), nullptr) &&
+       (error = GetLastError()) != ERROR_ALREADY_EXISTS) ||
+      !WriteFileAt(data.program, bytes, &error)) {
+    LogError(install, kPackagePrefix + std::string("cannot write ") + Narrow(data.program) + ": " +
+                          ErrorText(error));
+    return false;
+  }
+  return true;
 }
 
 // Whether the program ran; its exit status in *status. The reason is logged when it could not.
 bool RunProgram(MSIHANDLE install, const ActionData &data, DWORD *status) {
   std::wstring line = CommandLine(data);
-  Log(install, INSTALLMESSAGE_INFO, "running " + Narrow(line));
+  LogLine(install, StepPurpose(Narrow(data.verb)) + ": running " + Narrow(line));
 
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   UniqueHandle read_end, write_end;
   if (!CreatePipe(read_end.put(), write_end.put(), &inherit, 0) ||
       !SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0)) {
-    Log(install, INSTALLMESSAGE_INFO,
-        "cannot make a pipe, error " + std::to_string(GetLastError()));
+    LogLine(install,
+            kPackagePrefix + std::string("cannot make a pipe: ") + ErrorText(GetLastError()));
     return false;
   }
   STARTUPINFOW startup = {};
@@ -90,8 +138,8 @@ bool RunProgram(MSIHANDLE install, const ActionData &data, DWORD *status) {
   PROCESS_INFORMATION started = {};
   if (!CreateProcessW(data.program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                       nullptr, nullptr, &startup, &started)) {
-    Log(install, INSTALLMESSAGE_INFO,
-        "cannot start " + Narrow(data.program) + ", error " + std::to_string(GetLastError()));
+    LogLine(install, kPackagePrefix + std::string("cannot start ") + Narrow(data.program) + ": " +
+                         ErrorText(GetLastError()));
     return false;
   }
   UniqueHandle process(started.hProcess), thread(started.hThread);
@@ -105,20 +153,18 @@ bool RunProgram(MSIHANDLE install, const ActionData &data, DWORD *status) {
 
 extern "C" __declspec(dllexport) UINT __stdcall RunLexsieve(MSIHANDLE install) {
   ActionData data;
-  if (!ParseActionData(ActionDataOf(install), &data)) {
-    Log(install, INSTALLMESSAGE_INFO, "the action names no program and verb");
+  if (!ParseActionData(PropertyOf(install, L"CustomActionData"), &data)) {
+    LogError(install, kPackagePrefix + std::string("the action names no program and verb"));
     return ERROR_INSTALL_FAILURE;
   }
+  const std::string verb = Narrow(data.verb);
   DWORD status = 0;
-  const bool ran = RunProgram(install, data, &status);
-  const std::string what = "lexsieve " + Narrow(data.verb);
+  const bool ran = (!IsMissing(data.program) || PutProgramCopy(install, data)) &&
+                   RunProgram(install, data, &status);
   if (ran && status == 0) {
-    Log(install, INSTALLMESSAGE_INFO, what + " done");
+    LogLine(install, StepDone(verb));
     return ERROR_SUCCESS;
   }
-  const std::string failure =
-      what + " failed" + (ran ? ", exit status " + std::to_string(status) : "");
-  // An error, which an installation with a user interface also shows in a box.
-  Log(install, INSTALLMESSAGE(INSTALLMESSAGE_ERROR | MB_OK), failure);
+  LogError(install, StepFailed(verb, ran, status));
   return ERROR_INSTALL_FAILURE;
 }

@@ -1,7 +1,8 @@
 // The custom action's data and the command line it builds from it: the word list's path must
 // reach lexsieve.exe as exactly one argument, byte for byte, whatever it holds. Checked against
 // the two parsers that take it apart: CommandLineToArgvW, and the C run-time of the real
-// lexsieve.exe, which names the path it was given when it cannot open it.
+// lexsieve.exe, which names the path it was given when it cannot open it. Beside it, the lines
+// the action writes into the log, and the record that the rollback puts back.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "package/action/command_line.h"
+#include "package/action/log_lines.h"
+#include "package/action/machine_record.h"
 #include "tests/wine/support/program_run.h"
 
 namespace {
@@ -72,27 +75,165 @@ struct DataCase {
 };
 
 const DataCase kData[] = {
-    {"a verb", L"C:\\p.exe|install", true, {L"C:\\p.exe", L"install", false, L""}},
-    {"a verb and its argument, bars and all", L"C:\\p.exe|update-list|a|b|", true,
-     {L"C:\\p.exe", L"update-list", true, L"a|b|"}},
-    {"an empty argument", L"C:\\p.exe|update-list|", true,
-     {L"C:\\p.exe", L"update-list", true, L""}},
+    {"a verb", L"C:\\p.exe|C:\\x.msi|install", true,
+     {L"C:\\p.exe", L"C:\\x.msi", L"install", false, L""}},
+    {"a verb and its argument, bars and all", L"C:\\p.exe|C:\\x.msi|update-list|a|b|", true,
+     {L"C:\\p.exe", L"C:\\x.msi", L"update-list", true, L"a|b|"}},
+    {"an empty argument", L"C:\\p.exe|C:\\x.msi|update-list|", true,
+     {L"C:\\p.exe", L"C:\\x.msi", L"update-list", true, L""}},
+    {"no package to take a copy from", L"C:\\p.exe||uninstall", true,
+     {L"C:\\p.exe", L"", L"uninstall", false, L""}},
+    {"no package field", L"C:\\p.exe|install", false, {}},
     {"no bar", L"C:\\p.exe install", false, {}},
-    {"no program", L"|install", false, {}},
-    {"no verb", L"C:\\p.exe|", false, {}},
+    {"no program", L"|C:\\x.msi|install", false, {}},
+    {"no verb", L"C:\\p.exe|C:\\x.msi|", false, {}},
     {"nothing", L"", false, {}},
 };
 
-TEST(ActionData, SplitsProgramVerbAndArgument) {
+TEST(ActionData, SplitsProgramPackageVerbAndArgument) {
   for (const DataCase &row : kData) {
     SCOPED_TRACE(row.name);
     ActionData parsed;
     ASSERT_EQ(ParseActionData(row.data, &parsed), row.parsed);
     if (!row.parsed) continue;
     EXPECT_EQ(parsed.program, row.expected.program);
+    EXPECT_EQ(parsed.database, row.expected.database);
     EXPECT_EQ(parsed.verb, row.expected.verb);
     EXPECT_EQ(parsed.has_argument, row.expected.has_argument);
     EXPECT_EQ(parsed.argument, row.expected.argument);
+  }
+}
+
+struct LineCase {
+  const char *name;
+  std::string written;  // by lexsieve.exe
+  std::string logged;
+};
+
+// The program's lines as the installer's log shows them.
+const LineCase kLines[] = {
+    {"a step's line", "ok: event source Verbwarden registered under the Security log (code 0)",
+     "lexsieve: ok: event source Verbwarden registered under the Security log (code 0)"},
+    {"an error line, which names the program already",
+     "lexsieve: update-list: C:\\x: cannot open: File not found (error 2); nothing changed",
+     "lexsieve: update-list: C:\\x: cannot open: File not found (error 2); the list in place is "
+     "unchanged"},
+    {"nothing changed, not at the end",
+     "lexsieve: a; nothing changed; b", "lexsieve: a; nothing changed; b"},
+    {"uninstall's advice to delete the module, which the package deletes itself",
+     "uninstalled: restart the machine, and the LSA no longer loads Lexsieve; then delete "
+     "C:\\windows\\system32\\Lexsieve.dll",
+     "lexsieve: uninstalled: restart the machine, and the LSA no longer loads Lexsieve"},
+    {"a failed step, which the package rolls back",
+     "lexsieve: install failed; a step that succeeded stays in place, and running install again "
+     "is harmless",
+     "lexsieve: install failed"},
+    {"the name inside a line stays", "usage: lexsieve update-list FILE",
+     "lexsieve: usage: lexsieve update-list FILE"},
+    {"an empty line", "", "lexsieve: "},
+};
+
+TEST(ActionLog, ShowsTheProgramsLinesOnceNamedAndWithoutItsAdvice) {
+  for (const LineCase &row : kLines) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ProgramLogLine(row.written), row.logged);
+  }
+}
+
+TEST(ActionLog, AFailedStepSaysTheWholeTransactionIsRolledBack) {
+  const struct {
+    const char *verb;
+    bool ran;
+    unsigned long status;
+    const char *expected;
+  } rows[] = {
+      {"update-list", true, 1,
+       "Lexsieve package: lexsieve update-list failed, exit status 1: the installation stops, and "
+       "the package puts back everything it changed (the rollback's lines follow)"},
+      {"uninstall", true, 1,
+       "Lexsieve package: lexsieve uninstall failed, exit status 1: the removal stops, and the "
+       "package puts back everything it changed (the rollback's lines follow)"},
+      {"install", false, 0,
+       "Lexsieve package: lexsieve install failed: the installation stops, and the package puts "
+       "back everything it changed (the rollback's lines follow)"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.verb);
+    EXPECT_EQ(StepFailed(row.verb, row.ran, row.status), row.expected);
+  }
+}
+
+MachineRecord SampleRecord() {
+  MachineRecord record;
+  record.packages = {true, REG_MULTI_SZ, std::string("s\0c\0\0\0", 6)};
+  record.source = true;
+  record.message_file = {true, REG_EXPAND_SZ, std::string("%\0S\0\0\0", 6)};
+  record.types_supported = {true, REG_DWORD, std::string("\x01\x00\x00\x00", 4)};
+  record.module_path = L"C:\\windows\\system32\\Lexsieve.dll";
+  record.module = true;
+  for (int i = 0; i < 256; ++i) record.module_bytes += char(i);
+  return record;
+}
+
+void ExpectSameRecord(const MachineRecord &got, const MachineRecord &expected) {
+  EXPECT_EQ(got.packages, expected.packages);
+  EXPECT_EQ(got.source, expected.source);
+  EXPECT_EQ(got.message_file, expected.message_file);
+  EXPECT_EQ(got.types_supported, expected.types_supported);
+  EXPECT_EQ(got.module_path, expected.module_path);
+  EXPECT_EQ(got.module, expected.module);
+  EXPECT_EQ(got.module_bytes, expected.module_bytes);
+}
+
+TEST(MachineRecordText, CarriesWhatWasFoundExactly) {
+  MachineRecord nothing;
+  nothing.module_path = L"C:\\windows\\system32\\Lexsieve.dll";
+  MachineRecord empty_values = SampleRecord();
+  empty_values.packages.bytes.clear();
+  empty_values.module_bytes.clear();  // an empty file is a file
+  const struct {
+    const char *name;
+    MachineRecord record;
+  } rows[] = {
+      {"everything present, every byte value in the module", SampleRecord()},
+      {"nothing there", nothing},
+      {"empty values and an empty module", empty_values},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    MachineRecord decoded;
+    decoded.source = !row.record.source;  // seeded the other way: the decoder must set it
+    ASSERT_TRUE(DecodeRecord(EncodeRecord(row.record), &decoded));
+    ExpectSameRecord(decoded, row.record);
+  }
+}
+
+// A record the rollback cannot trust is refused whole, and leaves the one given untouched.
+TEST(MachineRecordText, RefusesAnythingElse) {
+  const std::wstring good = EncodeRecord(SampleRecord());
+  const struct {
+    const char *name;
+    std::wstring text;
+  } rows[] = {
+      {"empty", L""},
+      {"another version", L"lexsieve-record-2" + good.substr(good.find(L'|'))},
+      {"a field missing", good.substr(0, good.rfind(L'|'))},
+      {"a field too many", good + L"|-"},
+      {"an odd count of hex digits", good + L"0"},
+      {"a digit that is not hex", good.substr(0, good.size() - 1) + L"g"},
+      {"upper-case hex, which the writer never writes",
+       good.substr(0, good.size() - 2) + L"FF"},
+      {"a type that is not a number",
+       L"lexsieve-record-1|x:00|1|-|-|C:\\m.dll|-"},
+      {"a type beyond 32 bits", L"lexsieve-record-1|4294967296:00|1|-|-|C:\\m.dll|-"},
+      {"a source flag other than 0 or 1", L"lexsieve-record-1|-|2|-|-|C:\\m.dll|-"},
+      {"no module path", L"lexsieve-record-1|-|0|-|-||-"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    MachineRecord untouched = SampleRecord();
+    EXPECT_FALSE(DecodeRecord(row.text, &untouched));
+    ExpectSameRecord(untouched, SampleRecord());
   }
 }
 

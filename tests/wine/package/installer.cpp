@@ -2,6 +2,7 @@
 
 #include <msi.h>
 #include <msiquery.h>
+#include <userenv.h>
 
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
@@ -80,6 +81,59 @@ std::string ProgramDirectory() {
 }
 
 std::string InstalledProgram() { return ProgramDirectory() + "\\lexsieve.exe"; }
+
+const char kEnvironmentKeyPath[] =
+    "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+RegistryValue SystemPath() { return ReadValue(kEnvironmentKeyPath, "Path"); }
+void PutSystemPath(const RegistryValue &path) { WriteValue(kEnvironmentKeyPath, "Path", path); }
+
+std::vector<std::string> SystemPathEntries() {
+  const RegistryValue path = SystemPath();
+  std::vector<std::string> entries;
+  std::string entry;
+  for (char c : path.bytes + ";") {
+    if (c != ';' && c != '\0') {
+      entry += c;
+      continue;
+    }
+    if (!entry.empty()) entries.push_back(entry);
+    entry.clear();
+  }
+  return entries;
+}
+
+PromptRun RunInNewPrompt(const std::string &command) {
+  PromptRun run = {false, 0, ""};
+  void *environment = nullptr;
+  if (!CreateEnvironmentBlock(&environment, nullptr, FALSE)) return run;
+  const std::string output = TempDirectory() + "lexsieve-prompt.txt";
+  {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    // A file, not a pipe: what cmd starts may outlive it and hold a pipe open.
+    UniqueFile file(CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, 0, nullptr));
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = file.get();
+    startup.hStdError = file.get();
+    PROCESS_INFORMATION started = {};
+    std::string line = "cmd /c " + command;
+    run.started = file && CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE,
+                                         CREATE_UNICODE_ENVIRONMENT, environment, nullptr, &startup,
+                                         &started) != 0;
+    if (run.started) {
+      UniqueHandle process(started.hProcess), thread(started.hThread);
+      WaitForSingleObject(process.get(), INFINITE);
+      GetExitCodeProcess(process.get(), &run.status);
+    }
+  }
+  DestroyEnvironmentBlock(environment);
+  run.output = ReadWholeFile(output);
+  DeleteFileA(output.c_str());
+  return run;
+}
 
 bool MachineState::operator==(const MachineState &other) const {
   return packages == other.packages && source == other.source &&

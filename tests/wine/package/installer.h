@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/wine/setup/setup_registry.h"
 
@@ -27,6 +28,21 @@ std::string PackageProperty(const std::string &package, const char *name);
 
 std::string ProgramDirectory();  // Program Files\Lexsieve
 std::string InstalledProgram();  // lexsieve.exe in it
+
+// The system's PATH as the registry holds it, which new processes get, and its entries, empty
+// ones left out.
+RegistryValue SystemPath();
+void PutSystemPath(const RegistryValue &path);
+std::vector<std::string> SystemPathEntries();
+
+// A command run by cmd as from a new command prompt: its environment made afresh from the
+// registry, as a new logon or a newly started prompt gets it. Its exit status, and what it wrote.
+struct PromptRun {
+  bool started;
+  DWORD status;
+  std::string output;  // standard output and error
+};
+PromptRun RunInNewPrompt(const std::string &command);
 
 struct MachineState {
   RegistryValue packages;

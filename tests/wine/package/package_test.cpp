@@ -50,6 +50,58 @@ bool Says(const InstallerRun &run, const std::string &text) {
   return run.log.find(text) != std::string::npos;
 }
 
+bool EndsWith(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The lines of the log that the package and lexsieve.exe wrote, in their order.
+std::vector<std::string> LexsieveLines(const InstallerRun &run) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < run.log.size()) {
+    size_t end = run.log.find('\n', start);
+    if (end == std::string::npos) end = run.log.size();
+    std::string line = run.log.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("lexsieve: ", 0) == 0 || line.rfind("Lexsieve package: ", 0) == 0) {
+      lines.push_back(line);
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Under the installer every line holds for what the package does: the program's name once, and
+// none of the program's own advice about what is left behind, which the package decides (it
+// deletes the module itself, and a failed step rolls everything back).
+void ExpectLinesFitThePackage(const InstallerRun &run) {
+  const std::vector<std::string> lines = LexsieveLines(run);
+  EXPECT_FALSE(lines.empty()) << LogTail(run);
+  for (const std::string &line : lines) {
+    EXPECT_EQ(line.find("lexsieve: lexsieve"), std::string::npos) << line;
+    EXPECT_EQ(line.find("then delete"), std::string::npos) << line;
+    EXPECT_EQ(line.find("stays in place"), std::string::npos) << line;
+    EXPECT_FALSE(EndsWith(line, "nothing changed")) << line;
+  }
+}
+
+// A failed installation's log ends with the rollback, which says what it put back.
+void ExpectRolledBack(const InstallerRun &run) {
+  ExpectLinesFitThePackage(run);
+  const std::vector<std::string> lines = LexsieveLines(run);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(Says(run, "the package puts back everything it changed")) << LogTail(run);
+  for (const std::string &part :
+       {std::string("rollback: Notification Packages"),
+        std::string("rollback: event source Verbwarden"), "rollback: " + ModulePath()}) {
+    EXPECT_TRUE(Says(run, part)) << part << LogTail(run);
+  }
+  EXPECT_EQ(lines.back(),
+            "Lexsieve package: rollback: done: the package list, the event source "
+            "and the module are as they were before the package ran")
+      << LogTail(run);
+}
+
 typedef void(CALLBACK *CommandRoutine)(HWND, HINSTANCE, LPSTR, int);
 
 // The built module's command, called as rundll32 calls it, its boxes answered at once.
@@ -107,6 +159,7 @@ class PackageTest : public testing::Test {
     PutBaseline(kBaseline, nullptr);
     ASSERT_TRUE(InstalledProducts().empty()) << "a Lexsieve package is installed already";
     before_ = TakeMachineState();
+    path_ = SystemPath();
     ASSERT_FALSE(before_.module || before_.program || before_.source)
         << testing::PrintToString(before_);
   }
@@ -119,9 +172,11 @@ class PackageTest : public testing::Test {
       RunInstaller("/x " + Quoted(older ? kOlderPackage : kPackage));
     }
     PutBaseline(kBaseline, nullptr);
+    PutSystemPath(path_);  // see PutsTheProgramOnThePath
   }
 
   MachineState before_;
+  RegistryValue path_;
 };
 
 TEST_F(PackageTest, InstallsSilentlyAndRemovesEverythingItAdded) {
@@ -130,7 +185,8 @@ TEST_F(PackageTest, InstallsSilentlyAndRemovesEverythingItAdded) {
   ASSERT_TRUE(install.started);
   EXPECT_EQ(install.status, kRestartRequired) << LogTail(install);
   EXPECT_EQ(TakeMachineState(), reference.installed);
-  EXPECT_TRUE(Says(install, "lexsieve install done")) << LogTail(install);
+  EXPECT_TRUE(Says(install, "Lexsieve package: registered;")) << LogTail(install);
+  ExpectLinesFitThePackage(install);
   EXPECT_EQ(InstalledProducts(),
             std::vector<std::string>{PackageProperty(kPackage, "ProductCode")});
 
@@ -139,6 +195,12 @@ TEST_F(PackageTest, InstallsSilentlyAndRemovesEverythingItAdded) {
   const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage));
   EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
   EXPECT_EQ(TakeMachineState(), before_);
+  // The package deletes the module itself: its line says so, and no line asks for it.
+  EXPECT_TRUE(Says(removal,
+                   "Lexsieve package: registration taken out; the package now deletes "
+                   "Lexsieve.dll"))
+      << LogTail(removal);
+  ExpectLinesFitThePackage(removal);
   EXPECT_EQ(before_.packages, kBaseline);
   EXPECT_TRUE(InstalledProducts().empty());
   EXPECT_EQ(PackageProperty(kPackage, "REBOOT"), "ReallySuppress");
@@ -185,6 +247,7 @@ TEST_F(PackageTest, AFailedRegistrationRollsEverythingBack) {
     EXPECT_TRUE(Says(install, "Error installing notification entry (234)") &&
                 Says(install, "lexsieve install failed"))
         << LogTail(install);
+    ExpectRolledBack(install);
     EXPECT_EQ(TakeMachineState(), before);
     EXPECT_TRUE(InstalledProducts().empty());
   }
@@ -197,7 +260,7 @@ TEST_F(PackageTest, PutsTheWordListInPlace) {
       RunInstaller("/i " + Quoted(kPackage) + " /norestart WORDLIST=" + Quoted(list));
   EXPECT_EQ(install.status, kRestartRequired) << LogTail(install);
   EXPECT_EQ(ReadWholeFile(WordListPath()), words);
-  EXPECT_TRUE(Says(install, "lexsieve update-list done")) << LogTail(install);
+  EXPECT_TRUE(Says(install, "Lexsieve package: the word list is in place")) << LogTail(install);
 
   // What an administrator runs next. Wine runs no LSA, so the check of the running LSA cannot
   // pass here (the status tests give it a stand-in); every check of what the package put in
@@ -245,6 +308,7 @@ TEST_F(PackageTest, AnUnusableWordListLeavesTheMachineAsItWas) {
     EXPECT_TRUE(install.started && !Succeeded(install)) << "status " << install.status;
     EXPECT_TRUE(Says(install, row.message) && Says(install, "lexsieve update-list failed"))
         << "expected \"" << row.message << "\"" << LogTail(install);
+    ExpectRolledBack(install);
     EXPECT_EQ(TakeMachineState(), before);
     EXPECT_TRUE(InstalledProducts().empty());
   }
@@ -306,8 +370,10 @@ TEST_F(PackageTest, RemovesAHalfInstalledSystemOrLeavesItAsItWas) {
   const InstallerRun refused = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
   EXPECT_TRUE(refused.started && !Succeeded(refused)) << "status " << refused.status;
   EXPECT_TRUE(Says(refused, "Error removing notification entry (234)") &&
-              Says(refused, "lexsieve uninstall failed"))
+              Says(refused, "lexsieve uninstall failed") &&
+              Says(refused, "the removal stops, and the package puts back everything it changed"))
       << LogTail(refused);
+  ExpectRolledBack(refused);
   EXPECT_EQ(TakeMachineState(), grown);
 
   // Still installed: once the list can be edited again, it goes.
@@ -315,6 +381,159 @@ TEST_F(PackageTest, RemovesAHalfInstalledSystemOrLeavesItAsItWas) {
   const InstallerRun removal_again = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
   EXPECT_EQ(removal_again.status, kRestartRequired) << LogTail(removal_again);
   EXPECT_EQ(TakeMachineState(), before_);
+}
+
+// A module that is not the package's: the built one with its file version made 0.9.0.0, as an
+// older build copied by hand would be. The installer replaces an older file.
+std::string OlderModule() {
+  std::string bytes = ReadWholeFile(LEXSIEVE_BUILT_MODULE);
+  const std::string signature("\xBD\x04\xEF\xFE\x00\x00\x01\x00", 8);
+  const size_t at = bytes.find(signature);
+  if (at == std::string::npos || bytes.size() < at + 16) return "";
+  const char older[8] = {9, 0, 0, 0, 0, 0, 0, 0};  // file version 0.9, 0.0
+  bytes.replace(at + 8, 8, older, 8);
+  return bytes;
+}
+
+struct HandRegistrationCase {
+  const char *name;
+  bool by_program;    // lexsieve install, else the module's own install command (rundll32)
+  bool older_module;  // an older module than the package's copied by hand, else the same one
+  bool empty_list;    // WORDLIST an empty file, else a path that does not exist
+};
+
+const HandRegistrationCase kHandRegistrations[] = {
+    {"lexsieve install, WORDLIST missing", true, false, false},
+    {"lexsieve install, WORDLIST empty", true, false, true},
+    {"rundll32 install, WORDLIST missing", false, false, false},
+    {"rundll32 install of an older module, WORDLIST empty", false, true, true},
+};
+
+// Lexsieve registered by hand, then a package installation that fails: the rollback puts back
+// what was there before the package ran, and the machine goes on screening after its restart.
+TEST_F(PackageTest, AFailedInstallationLeavesAHandRegistrationAsItWas) {
+  const std::string empty = WriteScratchFile("lexsieve empty list", "");
+  const std::string missing = "C:\\no such folder\\allwords";
+  for (const HandRegistrationCase &row : kHandRegistrations) {
+    SCOPED_TRACE(row.name);
+    PutBaseline(kBaseline, "old words\n");
+    const std::string module =
+        row.older_module ? OlderModule() : ReadWholeFile(LEXSIEVE_BUILT_MODULE);
+    ASSERT_FALSE(module.empty());
+    ASSERT_TRUE(WriteWholeFile(ModulePath(), module));
+    if (row.by_program) {
+      const ProgramRun registration =
+          RunProgram(Quoted(WindowsPath(LEXSIEVE_BUILT_PROGRAM)) + " install", "");
+      ASSERT_EQ(registration.exit_code, 0u) << registration.out << registration.err;
+    } else {
+      RunModuleCommand("install");
+    }
+    const MachineState before = TakeMachineState();
+    ASSERT_TRUE(before.source && before.module) << testing::PrintToString(before);
+    const std::vector<std::string> path_before = SystemPathEntries();
+
+    const InstallerRun install = RunInstaller("/i " + Quoted(kPackage) + " /norestart WORDLIST=" +
+                                              Quoted(row.empty_list ? empty : missing));
+    EXPECT_TRUE(install.started && !Succeeded(install)) << "status " << install.status;
+    EXPECT_EQ(TakeMachineState(), before);  // the module byte for byte, the registry too
+    EXPECT_EQ(SystemPathEntries(), path_before);
+    EXPECT_TRUE(InstalledProducts().empty());
+    EXPECT_TRUE(Says(install, "the package found: Notification Packages")) << LogTail(install);
+    ExpectRolledBack(install);
+
+    RunModuleCommand("uninstall");
+    DeleteFileA(ModulePath().c_str());
+  }
+  DeleteFileA(empty.c_str());
+}
+
+// An administrator deleted the installed lexsieve.exe, or its whole folder: the removal puts the
+// package's own copy in its place, runs it, and completes.
+TEST_F(PackageTest, RemovesEvenWhenTheProgramWasDeleted) {
+  for (bool whole_folder : {false, true}) {
+    SCOPED_TRACE(whole_folder ? "the program's folder deleted" : "lexsieve.exe deleted");
+    ASSERT_EQ(RunInstaller("/i " + Quoted(kPackage) + " /norestart").status, kRestartRequired);
+    ASSERT_TRUE(DeleteFileA(InstalledProgram().c_str()));
+    if (whole_folder) ASSERT_TRUE(RemoveDirectoryA(ProgramDirectory().c_str()));
+    const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
+    EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
+    EXPECT_TRUE(Says(removal, InstalledProgram() + " is missing: the package puts its own copy"))
+        << LogTail(removal);
+    EXPECT_TRUE(Says(removal, "Lexsieve package: registration taken out")) << LogTail(removal);
+    ExpectLinesFitThePackage(removal);
+    EXPECT_EQ(TakeMachineState(), before_);
+    EXPECT_TRUE(InstalledProducts().empty());
+  }
+}
+
+// How many of the PATH's entries name the program's folder (with or without a final backslash).
+int ProgramFolderEntries(const std::vector<std::string> &entries) {
+  int count = 0;
+  for (const std::string &entry : entries) {
+    count += lstrcmpiA(entry.c_str(), ProgramDirectory().c_str()) == 0 ||
+             lstrcmpiA(entry.c_str(), (ProgramDirectory() + "\\").c_str()) == 0;
+  }
+  return count;
+}
+
+std::vector<std::string> WithoutProgramFolder(std::vector<std::string> entries) {
+  entries.erase(
+      std::remove_if(entries.begin(), entries.end(),
+                     [](const std::string &entry) { return ProgramFolderEntries({entry}) > 0; }),
+      entries.end());
+  return entries;
+}
+
+// The system's PATH with its empty entries left out, its type kept.
+RegistryValue SystemPathWithoutEmptyEntries() {
+  RegistryValue path = SystemPath();
+  std::string joined;
+  for (const std::string &entry : SystemPathEntries())
+    joined += (joined.empty() ? "" : ";") + entry;
+  path.bytes = joined + '\0';
+  return path;
+}
+
+// `lexsieve` works from a new prompt once the package is installed, upgraded too, and not after
+// its removal; every other entry of the PATH stays as it was, in its order.
+//
+// wine's msiexec leaves the separator of a removed entry behind ("...;"), where Windows takes it
+// out with the entry, and wine's cmd stops searching at an empty entry, which the next addition
+// after it then makes (";;C:\Program Files\Lexsieve\"). So the entries are compared, empty ones
+// left out, and after each removal the value is put back as it was, as Windows leaves it.
+TEST_F(PackageTest, PutsTheProgramOnThePath) {
+  const std::vector<std::string> before = SystemPathEntries();
+  ASSERT_EQ(ProgramFolderEntries(before), 0);
+  struct Step {
+    const char *name;
+    std::string options;
+    bool on_path;
+  };
+  const Step steps[] = {
+      {"installed", "/i " + Quoted(kPackage), true},
+      {"removed", "/x " + Quoted(kPackage), false},
+      {"an older package installed", "/i " + Quoted(kOlderPackage), true},
+      {"upgraded to this one", "/i " + Quoted(kPackage), true},
+      {"removed after the upgrade", "/x " + Quoted(kPackage), false},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    const InstallerRun run = RunInstaller(step.options + " /norestart");
+    ASSERT_EQ(run.status, kRestartRequired) << LogTail(run);
+    const std::vector<std::string> entries = SystemPathEntries();
+    EXPECT_EQ(ProgramFolderEntries(entries), step.on_path ? 1 : 0);
+    EXPECT_EQ(WithoutProgramFolder(entries), before);
+    PutSystemPath(SystemPathWithoutEmptyEntries());
+    const PromptRun help = RunInNewPrompt("lexsieve help");
+    ASSERT_TRUE(help.started);
+    if (step.on_path) {
+      EXPECT_EQ(help.status, 0u) << help.output;
+      EXPECT_EQ(help.output.rfind("usage: lexsieve", 0), 0u) << help.output;
+    } else {
+      EXPECT_NE(help.status, 0u) << help.output;
+      EXPECT_EQ(help.output.find("usage: lexsieve"), std::string::npos) << help.output;
+    }
+  }
 }
 
 #ifdef LEXSIEVE_X86_PACKAGE

@@ -1,0 +1,78 @@
+#include "package/action/log_lines.h"
+
+const char kProgramPrefix[] = "lexsieve: ";
+const char kPackagePrefix[] = "Lexsieve package: ";
+
+namespace {
+
+struct Clause {
+  const char *text;
+  bool at_end_only;         // replaced only where it ends the line
+  const char *replacement;  // for the clause and everything after it
+};
+
+// The program's clauses about what the machine is left with, which the package's lines replace.
+const Clause kClauses[] = {
+    {"; a step that succeeded stays in place", false, ""},
+    {"; then delete ", false, ""},
+    {"; nothing changed", true, "; the list in place is unchanged"},
+};
+
+bool StartsWith(const std::string &text, const std::string &start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+bool Removing(const std::string &verb) { return verb == "uninstall"; }
+
+}  // namespace
+
+std::string ProgramLogLine(const std::string &line) {
+  std::string text =
+      StartsWith(line, kProgramPrefix) ? line.substr(sizeof kProgramPrefix - 1) : line;
+  for (const Clause &clause : kClauses) {
+    const size_t at = text.find(clause.text);
+    if (at == std::string::npos) continue;
+    const std::string clause_text = clause.text;
+    if (clause.at_end_only && at + clause_text.size() != text.size()) continue;
+    text = text.substr(0, at) + clause.replacement;
+  }
+  return kProgramPrefix + text;
+}
+
+std::string StepPurpose(const std::string &verb) {
+  std::string purpose;
+  if (verb == "install") {
+    purpose = "registering Lexsieve with the LSA";
+  } else if (verb == "uninstall") {
+    purpose = "taking Lexsieve's registration out, before the package removes its files";
+  } else if (verb == "update-list") {
+    purpose = "putting the word list in place as allwords";
+  } else {
+    purpose = "running lexsieve " + verb;
+  }
+  return kPackagePrefix + purpose;
+}
+
+std::string StepDone(const std::string &verb) {
+  std::string done;
+  if (verb == "install") {
+    done = "registered; the LSA loads Lexsieve when the machine next starts";
+  } else if (verb == "uninstall") {
+    done =
+        "registration taken out; the package now deletes Lexsieve.dll from the system "
+        "directory and lexsieve.exe, and after a restart the LSA no longer loads Lexsieve";
+  } else if (verb == "update-list") {
+    done = "the word list is in place";
+  } else {
+    done = "lexsieve " + verb + " done";
+  }
+  return kPackagePrefix + done;
+}
+
+std::string StepFailed(const std::string &verb, bool ran, unsigned long exit_status) {
+  const std::string what =
+      "lexsieve " + verb + " failed" + (ran ? ", exit status " + std::to_string(exit_status) : "");
+  const char *transaction = Removing(verb) ? "removal" : "installation";
+  return kPackagePrefix + what + ": the " + transaction +
+         " stops, and the package puts back everything it changed (the rollback's lines follow)";
+}
