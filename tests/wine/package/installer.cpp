@@ -103,33 +103,46 @@ std::vector<std::string> SystemPathEntries() {
   return entries;
 }
 
+// PATH as a new logon's environment block has it, made afresh from the registry; "" when none.
+std::string FreshPath() {
+  void *environment = nullptr;
+  if (!CreateEnvironmentBlock(&environment, nullptr, FALSE)) return "";
+  std::string path;
+  for (const wchar_t *entry = static_cast<const wchar_t *>(environment); *entry;
+       entry += wcslen(entry) + 1) {
+    if (_wcsnicmp(entry, L"PATH=", 5) == 0) {
+      const std::wstring wide = entry + 5;
+      path.assign(wide.begin(), wide.end());  // the paths here are all ASCII
+    }
+  }
+  DestroyEnvironmentBlock(environment);
+  return path;
+}
+
 PromptRun RunInNewPrompt(const std::string &command) {
   PromptRun run = {false, 0, ""};
-  void *environment = nullptr;
-  if (!CreateEnvironmentBlock(&environment, nullptr, FALSE)) return run;
+  const std::string fresh = FreshPath();
+  if (fresh.empty()) return run;
+  // The prompt inherits this process's environment, with the PATH a new one gets.
+  char old_path[32768] = {};
+  const DWORD old_length = GetEnvironmentVariableA("PATH", old_path, sizeof old_path);
+  SetEnvironmentVariableA("PATH", fresh.c_str());
   const std::string output = TempDirectory() + "lexsieve-prompt.txt";
   {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     // A file, not a pipe: what cmd starts may outlive it and hold a pipe open.
     UniqueFile file(CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                 CREATE_ALWAYS, 0, nullptr));
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = file.get();
-    startup.hStdError = file.get();
-    PROCESS_INFORMATION started = {};
-    std::string line = "cmd /c " + command;
-    run.started = file && CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE,
-                                         CREATE_UNICODE_ENVIRONMENT, environment, nullptr, &startup,
-                                         &started) != 0;
-    if (run.started) {
-      UniqueHandle process(started.hProcess), thread(started.hThread);
-      WaitForSingleObject(process.get(), INFINITE);
-      GetExitCodeProcess(process.get(), &run.status);
+    if (file) {
+      const ProcessEnd end = RunProcess("cmd /c " + command,
+                                        WithStandardHandles(nullptr, file.get(), file.get()),
+                                        nullptr);
+      run.started = end.started;
+      run.status = end.exit_code;
     }
   }
-  DestroyEnvironmentBlock(environment);
+  SetEnvironmentVariableA("PATH", old_length > 0 && old_length < sizeof old_path ? old_path
+                                                                                 : nullptr);
   run.output = ReadWholeFile(output);
   DeleteFileA(output.c_str());
   return run;

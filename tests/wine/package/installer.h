@@ -35,8 +35,8 @@ RegistryValue SystemPath();
 void PutSystemPath(const RegistryValue &path);
 std::vector<std::string> SystemPathEntries();
 
-// A command run by cmd as from a new command prompt: its environment made afresh from the
-// registry, as a new logon or a newly started prompt gets it. Its exit status, and what it wrote.
+// A command run by cmd as from a newly opened command prompt: with the PATH that a new logon's
+// environment gets from the registry. Its exit status, and what it wrote.
 struct PromptRun {
   bool started;
   DWORD status;
