@@ -19,6 +19,16 @@ std::vector<StoreHash> RandomHashes(size_t count, std::mt19937_64 &random) {
   return hashes;
 }
 
+std::string Hex(const StoreHash &hash) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : hash) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
 const char *Name(StoreLookupResult result) {
   switch (result) {
     case kHashAbsent:
@@ -71,9 +81,9 @@ void ExpectAgreesWithOracle(const std::vector<StoreHash> &sorted,
     const StoreLookupResult result = store.LookUp(hash.data());
     const StoreLookupResult expected = Oracle(sorted, hash);
     if (result != expected || store.outside || store.pages.size() > page_bound) {
-      ADD_FAILURE() << "hash " << testing::PrintToString(hash) << ": " << Name(result)
-                    << ", the oracle " << Name(expected) << "; read outside: " << store.outside
-                    << ", pages read " << store.pages.size() << " (at most " << page_bound << ")";
+      ADD_FAILURE() << "hash " << Hex(hash) << ": " << Name(result) << ", the oracle "
+                    << Name(expected) << "; read outside: " << store.outside << ", pages read "
+                    << store.pages.size() << " (at most " << page_bound << ")";
       return;
     }
   }
