@@ -1,0 +1,101 @@
+// The package on stores as an administrator makes them: lexsieve build-hashes from NT-hash text
+// and a plaintext word list, lexsieve update-hashes into the system directory, then screened as
+// the LSA calls the package.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/wine/hashes/hashes_module.h"
+#include "tests/wine/program/lexsieve_program.h"
+#include "tests/wine/support/event_log_recorder.h"
+#include "tests/wine/support/files.h"
+
+namespace {
+
+std::string ScratchPath(const std::string &name) {
+  char directory[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, directory);
+  return std::string(directory) + "lexsieve-hashes-" + name;
+}
+
+std::string HexOf(const StoreHash &hash, bool upper) {
+  const char *digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : hash) {
+    text += digits[byte >> 4];
+    text += digits[byte & 15];
+  }
+  return text;
+}
+
+// Builds a store from the hash text and the words, and places it with update-hashes.
+void BuildAndPlace(const std::string &hash_text, const std::string &words) {
+  const std::string hashes_file = ScratchPath("hashes.txt");
+  const std::string words_file = ScratchPath("words.txt");
+  const std::string store = ScratchPath("store");
+  ASSERT_TRUE(WriteWholeFile(hashes_file, hash_text));
+  ASSERT_TRUE(WriteWholeFile(words_file, words));
+  const ProgramRun build = RunLexsieve("build-hashes \"" + store + "\" \"" + hashes_file +
+                                       "\" --words \"" + words_file + "\"");
+  ASSERT_TRUE(build.started);
+  ASSERT_EQ(build.exit_code, 0u) << build.out << build.err;
+  const ProgramRun update = RunLexsieve("update-hashes \"" + store + "\"");
+  ASSERT_EQ(update.exit_code, 0u) << update.out << update.err;
+  DeleteFileA(hashes_file.c_str());
+  DeleteFileA(words_file.c_str());
+  DeleteFileA(store.c_str());
+}
+
+// The self-check password the builder wrote into the header, whose NT hash it added.
+std::wstring SelfCheckPassword() {
+  const std::string bytes = ReadWholeFile(StorePath());
+  if (bytes.size() < kStoreHeaderFieldsSize) return L"";
+  const uint32_t length =
+      LoadStoreU32(reinterpret_cast<const unsigned char *>(bytes.data()) + kFieldSelfCheckLength);
+  if (length == 0 || length > 64) return L"";
+  return std::wstring(bytes.begin() + kFieldSelfCheckPassword,
+                      bytes.begin() + kFieldSelfCheckPassword + length);
+}
+
+class HashesOnBuiltStores : public StoreTest {};
+
+TEST_F(HashesOnBuiltStores, RefusesEveryPasswordTheBuilderPutIn) {
+  // Hash lines in either letter case, with and without a count, CR LF and LF.
+  const std::string hash_text = HexOf(SystemNtHash(L"from the corpus"), true) + ":42\r\n" +
+                                HexOf(SystemNtHash(L"Corpus-2"), false) + "\n";
+  // Words in UTF-8, one outside the Basic Multilingual Plane, and one in code page 1252.
+  const std::string words =
+      "letmein\r\n\xC3\xA9t\xC3\xA9 2026\r\npass\xF0\x9F\x94\x91\r\ncaf\xE9\r\n";
+  BuildAndPlace(hash_text, words);
+  const std::wstring self_check = SelfCheckPassword();
+  ASSERT_FALSE(self_check.empty()) << "no self-check password in the header";
+  const struct {
+    const char *what;
+    std::wstring password;
+    BOOLEAN verdict;
+  } rows[] = {
+      {"a hash line with a count", L"from the corpus", FALSE},
+      {"a hash line in lower case", L"Corpus-2", FALSE},
+      {"a word", L"letmein", FALSE},
+      {"an accented word", L"\u00e9t\u00e9 2026", FALSE},
+      {"a word outside the Basic Multilingual Plane", L"pass\U0001F511", FALSE},
+      {"a word in code page 1252", L"caf\u00e9", FALSE},
+      {"the header's self-check password", self_check, FALSE},
+      {"a word in another letter case", L"LetMeIn", TRUE},
+      {"not in either input", L"correct horse battery staple", TRUE},
+  };
+  EventLogRecorder recorder(HashesModule());
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(ScreenHash(row.password), row.verdict);
+  }
+  EXPECT_TRUE(recorder.identifiers().empty()) << "a built store writes no event";
+
+  // A store placed again holds only its own inputs, from the next call on.
+  BuildAndPlace("", "second\n");
+  EXPECT_EQ(ScreenHash(L"second"), FALSE);
+  EXPECT_EQ(ScreenHash(L"letmein"), TRUE);
+  EXPECT_TRUE(recorder.identifiers().empty());
+}
+
+}  // namespace
