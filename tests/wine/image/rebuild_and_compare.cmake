@@ -1,10 +1,16 @@
 # Builds the module a second time, from the same sources in a directory of its own, and compares
 # the file byte for byte with the first build. Both take their dates from SOURCE_DATE_EPOCH.
 #   cmake -DSOURCE=<sources> -DBUILT=<first Lexsieve.dll> -DWORK=<directory> -DTOOLCHAIN=<file>
-#         -DBUILD_TYPE=<type> -DGENERATOR=<generator> -P rebuild_and_compare.cmake
+#         -DBUILD_TYPE=<type> -DGENERATOR=<generator> [-DTARGET=<module target>]
+#         -P rebuild_and_compare.cmake
+# TARGET is Lexsieve unless given.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   message(FATAL_ERROR
           "SOURCE_DATE_EPOCH is not set: the build date would be today's; run ./dev test")
+endif()
+
+if(NOT DEFINED TARGET)
+  set(TARGET Lexsieve)
 endif()
 
 file(REMOVE_RECURSE "${WORK}")
@@ -15,7 +21,7 @@ execute_process(
 if(failed)
   message(FATAL_ERROR "configuring the second build in ${WORK} failed")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK}" --target Lexsieve
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK}" --target ${TARGET}
                 OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "the second build failed:\n${log}")
