@@ -83,7 +83,7 @@ void ExpectListShapes(const std::vector<unsigned char> &bytes) {
     }
   }
   const std::string name(bytes.begin(), bytes.end());
-  if (IsTemporaryListName(name)) {
+  if (IsTemporaryCopyName(name, "allwords")) {
     const size_t dash = name.find('-');
     bool digits = name.size() > 13 && dash != std::string::npos && dash > 9;
     for (size_t i = 9; digits && i < name.size() - 4; ++i) {

@@ -1,5 +1,5 @@
-// What the module makes of the word list by its size alone, and the names of the temporary lists
-// that lexsieve update-list writes beside it. Platform-free.
+// What the module makes of the word list by its size alone, and the names of the temporary copies
+// that lexsieve writes beside it. Platform-free.
 #pragma once
 
 #include <stdint.h>
@@ -11,6 +11,7 @@
 // 32 bits of the size.
 std::string ListSizeTrouble(uint64_t file_size, uint16_t machine);
 
-// Whether name is that of a temporary list of update-list: "allwords.PID-N.new", PID and N in
+// Whether name is that of a temporary copy that lexsieve writes beside the file named replaced
+// before it renames the copy into place ("allwords.PID-N.new" for update-list): PID and N in
 // decimal digits, letter case ignored as Windows ignores it.
-bool IsTemporaryListName(const std::string &name);
+bool IsTemporaryCopyName(const std::string &name, const std::string &replaced);

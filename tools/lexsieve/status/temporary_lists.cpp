@@ -12,6 +12,7 @@
 namespace {
 
 const size_t kNamesShown = 5;
+const char kListName[] = "allwords";
 
 }  // namespace
 
@@ -31,7 +32,7 @@ Check TemporaryListsCheck(const std::string &directory) {
   } else {
     do {
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-      if (!IsTemporaryListName(found.cFileName)) continue;
+      if (!IsTemporaryCopyName(found.cFileName, kListName)) continue;
       names.push_back(found.cFileName);
       bytes += (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     } while (FindNextFileA(search.get(), &found));

@@ -47,7 +47,7 @@ TEST(ListShape, SaysWhatTheModuleMakesOfASizeOf4GiBOrMore) {
   }
 }
 
-TEST(ListShape, KnowsTheNamesOfUpdateListsTemporaryLists) {
+TEST(ListShape, KnowsTheNamesOfTemporaryCopies) {
   struct Row {
     const char *name;
     bool temporary;
@@ -72,9 +72,12 @@ TEST(ListShape, KnowsTheNamesOfUpdateListsTemporaryLists) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(IsTemporaryListName(row.name), row.temporary);
+    EXPECT_EQ(IsTemporaryCopyName(row.name, "allwords"), row.temporary);
   }
-  EXPECT_FALSE(IsTemporaryListName(std::string("allwords.1-1.new\0", 17))) << "a zero after it";
+  EXPECT_FALSE(IsTemporaryCopyName(std::string("allwords.1-1.new\0", 17), "allwords"))
+      << "a zero after it";
+  EXPECT_TRUE(IsTemporaryCopyName("allhashes.8-2.new", "allhashes")) << "of another file";
+  EXPECT_FALSE(IsTemporaryCopyName("allhashes.8-2.new", "allwords"));
 }
 
 }  // namespace
