@@ -58,7 +58,8 @@ const Verb kVerbs[] = {
 const char kExitStatuses[] =
     "Exit status:\n"
     "  status               0 every check ok, 1 passwords are screened but something needs\n"
-    "                       attention, 2 passwords are not screened now\n"
+    "                       attention, or whether the LSA has loaded Lexsieve cannot be told,\n"
+    "                       2 passwords are not screened now (lexsieve help status: more)\n"
     "  install, uninstall   0 done (a restart loads the change), 1 refused or a step failed\n"
     "  update-list          0 replaced, 1 refused (nothing changed), 2 failed (the old list is\n"
     "                       intact)\n"
@@ -88,6 +89,8 @@ void PrintHelp(FILE *stream) {
 }
 
 int RunHelp(const Arguments &arguments) {
+  // status tells its checks and every key of its JSON object in its own help.
+  if (arguments.size() == 1 && arguments[0] == L"status") return RunStatus({L"--help"});
   if (!arguments.empty()) {
     fprintf(stderr, "lexsieve: help takes no arguments\n");
     return kUsageError;

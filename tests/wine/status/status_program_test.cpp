@@ -738,6 +738,9 @@ TEST_F(StatusProgram, RefusesWhatIsNotAnOptionAndExplainsItself) {
   }
   const ProgramRun help = RunStatus("--help");
   EXPECT_EQ(help.exit_code, 0u);
+  const ProgramRun asked = RunProgram("\"" LEXSIEVE_PROGRAM "\" help status", "");
+  EXPECT_EQ(asked.exit_code, 0u);
+  EXPECT_EQ(asked.out, help.out) << "lexsieve help status is status's own help";
   for (const char *words :
        {"lsa_load_event", "exit_status", "0 every check ok", "\"format\": 2", "program_version",
         "checked_at", "\"screened\": true, false, or null", "temporary_lists", "\"cr_lf\"",
