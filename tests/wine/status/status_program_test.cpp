@@ -623,7 +623,7 @@ TEST_F(StatusProgram, NamesEveryCheckByItsKeyInJson) {
       << at;
   EXPECT_LE(CompareFileTime(&first, &then), 0) << at;
   EXPECT_LE(CompareFileTime(&then, &last), 0) << at;
-  // The program's version is its own version block's, where it has one.
+  // The program's version is its own version block's, where it has one, which is the module's.
   const JsonValue *version = json.Find("program_version");
   DWORD ignored = 0;
   std::vector<unsigned char> block(GetFileVersionInfoSizeA(LEXSIEVE_PROGRAM, &ignored));
@@ -636,6 +636,7 @@ TEST_F(StatusProgram, NamesEveryCheckByItsKeyInJson) {
                                  std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
                                  std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
                                  std::to_string(LOWORD(fixed->dwFileVersionLS)));
+    EXPECT_EQ(version->text, json.Find("checks")->Find("module")->Find("version")->text);
   } else {
     EXPECT_EQ(version->kind, JsonValue::Kind::kNull) << "a version where the program has none";
   }
