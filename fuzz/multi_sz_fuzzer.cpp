@@ -1,5 +1,6 @@
 // The multi-string list functions against the plain model, over any buffer contents, any size
-// from 0 to 255 and any capacity from the size to 255, with any name.
+// from 0 to 255 and any capacity from the size to 255, with any name; and the reading of a value's
+// bytes as a list of names, against what such a list is.
 //
 // Input: the size, a byte that picks the capacity, the name's length and bytes, then the buffer's
 // bytes (zeros past the end of the input, as the caller's zero-filled buffer has). Every buffer
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/stored_value.h"
 #include "setup/multi_sz.h"
 #include "setup/tests/multi_sz_model.h"
 
@@ -144,6 +146,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (list_size > 0 && exact.Bytes(0, size_t(removed)) != shrunk) {
       Finding("RemoveFromMultiSz", name, list,
               "got " + Shown(exact.Bytes(0, size_t(removed))) + ", expected " + Shown(shrunk));
+    }
+  }
+  // ClassifyStoredValue over exactly the list's bytes: a list of names is one whose every byte the
+  // editors keep, in printable ASCII entries; UTF-16 text of names is never taken for one.
+  {
+    const Exact exact(list);
+    const StoredValueKind kind = ClassifyStoredValue(exact.data, list_size);
+    if (kind == kNameList) {
+      const ModelList parsed = ModelParse(list);
+      size_t single = 0;
+      for (const std::string &entry : parsed.entries) {
+        for (unsigned char c : entry) {
+          if (c < 0x20 || c > 0x7E) {
+            Finding("ClassifyStoredValue", name, list, "a name byte out of ASCII");
+          }
+        }
+        if (entry.size() == 1) ++single;
+      }
+      if (parsed.tail.find_first_not_of('\0') != std::string::npos) {
+        Finding("ClassifyStoredValue", name, list, "bytes after the closing empty string");
+      }
+      if (parsed.entries.size() >= 2 && single == parsed.entries.size()) {
+        Finding("ClassifyStoredValue", name, list, "UTF-16 text of one name taken for a list");
+      }
+    }
+    if (kind == kWideText && list_size % 2 != 0) {
+      Finding("ClassifyStoredValue", name, list, "UTF-16 text of an odd size");
+    }
+    // The name's printable ASCII as UTF-16 text, once and twice.
+    std::string text;
+    for (char c : name) {
+      if (c >= 0x20 && c <= 0x7E) text += c;
+    }
+    if (text.size() >= 2) {
+      for (const std::string &entries : {text + '\0', text + '\0' + text + '\0'}) {
+        std::string wide;
+        for (char c : entries + '\0') {
+          wide += c;
+          wide += '\0';
+        }
+        const Exact exact_wide(wide);
+        if (ClassifyStoredValue(exact_wide.data, int(wide.size())) != kWideText) {
+          Finding("ClassifyStoredValue", name, wide, "UTF-16 text not taken for it");
+        }
+      }
     }
   }
   return 0;

@@ -2,11 +2,13 @@
 
 #include "common/names.h"
 #include "setup/multi_sz.h"
+#include "setup/stored_value.h"
 
 namespace {
 
 const char kLsaKey[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
 const char kPackagesValue[] = "Notification Packages";
+const wchar_t kPackagesValueWide[] = L"Notification Packages";
 const char kEventSourceKey[] =
     "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
 const char kMessageFile[] = "%SystemRoot%\\System32\\" kPackageName ".dll";
@@ -24,23 +26,61 @@ int AddPackage(char *list, int size) {
 
 int RemovePackage(char *list, int size) { return RemoveFromMultiSz(kPackageName, list, size); }
 
+bool IsStringType(DWORD type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// The registry hands a string value to the ANSI calls converted from its UTF-16 through the ANSI
+// code page, which turns a character that page lacks into '?' or a look-alike: written back, that
+// entry would be lost. The list read is kept only when it converts back to exactly the UTF-16
+// that is stored. Any other type comes as it is stored, and is kept only when it reads as a list
+// of names (stored_value.h). ERROR_INVALID_DATA for a list that setup cannot carry unchanged.
+LONG CheckCarriedUnchanged(HKEY key, DWORD type, const char *list, DWORD size) {
+  if (!IsStringType(type)) {
+    const bool names = ClassifyStoredValue(list, static_cast<int>(size)) == kNameList;
+    return names ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+  }
+  // An exact conversion gives at least one byte for each UTF-16 unit, so that a stored list
+  // larger than this did not convert exactly.
+  wchar_t stored[kListBufferSize];
+  DWORD stored_size = sizeof stored;
+  LONG code = RegQueryValueExW(key, kPackagesValueWide, NULL, NULL,
+                               reinterpret_cast<BYTE *>(stored), &stored_size);
+  if (code == ERROR_MORE_DATA) return ERROR_INVALID_DATA;
+  if (code != ERROR_SUCCESS) return code;
+  wchar_t converted[kListBufferSize];
+  const int units = size == 0 ? 0
+                              : MultiByteToWideChar(CP_ACP, 0, list, static_cast<int>(size),
+                                                    converted, kListBufferSize);
+  // Half a unit at the end of an odd stored size is no character: the conversion leaves it out.
+  if (units != static_cast<int>(stored_size / sizeof(wchar_t))) return ERROR_INVALID_DATA;
+  for (int i = 0; i < units; ++i) {
+    if (converted[i] != stored[i]) return ERROR_INVALID_DATA;
+  }
+  return ERROR_SUCCESS;
+}
+
 // Reads the package list, edits it and writes it back, even unchanged. An absent value is an
 // empty list to add to, or, with write_when_absent false, nothing to do. A list that would
-// outgrow the buffer fails as a value too long for it does.
+// outgrow the buffer fails as a value too long for it does, and a list that cannot be carried
+// unchanged is not written.
 LONG EditPackageList(ListEdit edit, bool write_when_absent) {
   char list[kListBufferSize];
   for (int i = 0; i < kListBufferSize; ++i) list[i] = 0;
   DWORD size = kListBufferSize;
+  DWORD type = REG_NONE;
 
   HKEY key = NULL;
   LONG code = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLsaKey, 0, KEY_ALL_ACCESS, &key);
   if (code != ERROR_SUCCESS) return code;
-  code = RegQueryValueExA(key, kPackagesValue, NULL, NULL, reinterpret_cast<BYTE *>(list), &size);
+  code = RegQueryValueExA(key, kPackagesValue, NULL, &type, reinterpret_cast<BYTE *>(list), &size);
   bool write = true;
   if (code == ERROR_FILE_NOT_FOUND) {
     size = 0;
     code = ERROR_SUCCESS;
     write = write_when_absent;
+  } else if (code == ERROR_SUCCESS) {
+    code = CheckCarriedUnchanged(key, type, list, size);
   }
   if (code == ERROR_SUCCESS && write) {
     const int edited = edit(list, static_cast<int>(size));
@@ -55,12 +95,15 @@ LONG EditPackageList(ListEdit edit, bool write_when_absent) {
 
 }  // namespace
 
+const char kAddPackageWarning[] = "Error installing notification entry";
+const char kRemovePackageWarning[] = "Error removing notification entry";
+
 SetupResult AddNotificationPackage() {
-  return {EditPackageList(&AddPackage, true), "Error installing notification entry"};
+  return {EditPackageList(&AddPackage, true), kAddPackageWarning};
 }
 
 SetupResult RemoveNotificationPackage() {
-  return {EditPackageList(&RemovePackage, false), "Error removing notification entry"};
+  return {EditPackageList(&RemovePackage, false), kRemovePackageWarning};
 }
 
 SetupResult AddEventSource() {

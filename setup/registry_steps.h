@@ -16,6 +16,10 @@ struct SetupResult {
 
 typedef SetupResult (*SetupStep)();
 
+// The warnings of the package-list steps, for the program's own form of those steps.
+extern const char kAddPackageWarning[];
+extern const char kRemovePackageWarning[];
+
 SetupResult AddNotificationPackage();
 SetupResult RemoveNotificationPackage();
 SetupResult AddEventSource();

@@ -1,12 +1,18 @@
 // install and uninstall: the registry steps that the module's rundll32 commands run, with one
-// line for each step and its Win32 code in place of the boxes. install first makes sure that the
-// LSA will be able to load what it registers.
+// line for each step and its Win32 code in place of the boxes. The package list is edited by the
+// program's own form of the step (package_list_step.h), which reads and writes it whole; the
+// event source by the module's. install first makes sure that the LSA will be able to load what
+// it registers.
 #include <stdio.h>
 
 #include <string>
 
+#include "common/names.h"
 #include "setup/registry_steps.h"
 #include "setup/warning_text.h"
+#include "tools/common/owners.h"
+#include "tools/lexsieve/package_list_step.h"
+#include "tools/lexsieve/status/ansi_text.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
 #include "tools/try/module_check.h"
@@ -24,6 +30,63 @@ const char *const kUninstallStepTexts[kSetupStepCount] = {
     "Lexsieve not listed in Notification Packages under "
     "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa",
     "event source Verbwarden removed from the Security log"};
+
+const char kEventSourceKey[] =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
+
+// One step's outcome as the program reports it.
+struct StepOutcome {
+  LONG code;
+  const char *warning;  // as "Error installing notification entry"
+  std::string detail;   // what is in the way, where the code alone does not tell it
+};
+
+StepOutcome OutcomeOf(SetupResult result) { return {result.code, result.warning, ""}; }
+
+StepOutcome OutcomeOf(const PackageListStep &step, const char *warning) {
+  return {step.code, warning, step.refusal};
+}
+
+// RegDeleteKey deletes only a key without subkeys, and answers 5 for one with, as it does
+// without rights: the name of the first subkey, or "" when there is none.
+std::string SubkeyInTheWay() {
+  UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, KEY_ENUMERATE_SUB_KEYS, key.put()) !=
+      ERROR_SUCCESS) {
+    return "";
+  }
+  wchar_t name[256];
+  DWORD length = 256;
+  if (RegEnumKeyExW(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+      ERROR_SUCCESS) {
+    return "";
+  }
+  return AnsiOf(std::wstring(name, length));
+}
+
+StepOutcome AddPackage() { return OutcomeOf(AddToPackageList(), kAddPackageWarning); }
+StepOutcome RemovePackage() { return OutcomeOf(RemoveFromPackageList(), kRemovePackageWarning); }
+StepOutcome AddSource() { return OutcomeOf(AddEventSource()); }
+
+StepOutcome RemoveSource() {
+  StepOutcome outcome = OutcomeOf(RemoveEventSource());
+  if (outcome.code != ERROR_ACCESS_DENIED) return outcome;
+  const std::string subkey = SubkeyInTheWay();
+  if (!subkey.empty()) {
+    outcome.detail = std::string("the key HKLM\\") + kEventSourceKey + " holds a subkey, " +
+                     subkey +
+                     ", and setup deletes only a key that holds none; nothing of Lexsieve's is "
+                     "in it: see what put it there, delete it by hand, then run lexsieve "
+                     "uninstall again";
+  }
+  return outcome;
+}
+
+typedef StepOutcome (*ProgramStep)();
+
+// As kInstallSteps and kUninstallSteps, in the same order.
+const ProgramStep kProgramInstallSteps[kSetupStepCount] = {&AddPackage, &AddSource};
+const ProgramStep kProgramUninstallSteps[kSetupStepCount] = {&RemovePackage, &RemoveSource};
 
 struct StepLines {
   const char *const *texts;
@@ -44,9 +107,8 @@ const char *Advice(LONG code, bool uninstalling) {
   }
 }
 
-void PrintStep(void *context, int index, SetupResult result) {
-  StepLines &lines = *static_cast<StepLines *>(context);
-  if (result) {
+void PrintStep(StepLines &lines, int index, const StepOutcome &result) {
+  if (result.code == ERROR_SUCCESS) {
     printf("ok: %s (code 0)\n", lines.texts[index]);
     return;
   }
@@ -59,9 +121,23 @@ void PrintStep(void *context, int index, SetupResult result) {
   }
   char warning[256];
   ComposeSetupWarning(warning, sizeof warning, result.warning, result.code);
+  if (!result.detail.empty()) {
+    printf("error: %s: %s\n", warning, result.detail.c_str());
+    return;
+  }
   const char *advice = Advice(result.code, lines.uninstalling);
   printf("error: %s: %s%s%s\n", warning, ErrorText(DWORD(result.code)).c_str(),
          advice == nullptr ? "" : "; ", advice == nullptr ? "" : advice);
+}
+
+// Runs the steps in order and stops at the first that fails, as RunSetupSteps does.
+bool RunSteps(const ProgramStep *steps, StepLines &lines) {
+  for (int i = 0; i < kSetupStepCount; ++i) {
+    const StepOutcome outcome = steps[i]();
+    PrintStep(lines, i, outcome);
+    if (outcome.code != ERROR_SUCCESS) return false;
+  }
+  return true;
 }
 
 bool TakesNoArguments(const char *verb, const Arguments &arguments) {
@@ -101,7 +177,7 @@ int RunInstall(const Arguments &arguments) {
   if (!TakesNoArguments("install", arguments)) return kUsageError;
   if (!ModuleIsLoadable()) return kFailed;
   StepLines lines = {kInstallStepTexts, false, false};
-  if (!RunSetupSteps(kInstallSteps, &PrintStep, &lines)) {
+  if (!RunSteps(kProgramInstallSteps, lines)) {
     fprintf(stderr, "lexsieve: install failed; a step that succeeded stays in place, and running "
                     "install again is harmless\n");
     return kFailed;
@@ -114,7 +190,7 @@ int RunInstall(const Arguments &arguments) {
 int RunUninstall(const Arguments &arguments) {
   if (!TakesNoArguments("uninstall", arguments)) return kUsageError;
   StepLines lines = {kUninstallStepTexts, true, false};
-  if (!RunSetupSteps(kUninstallSteps, &PrintStep, &lines) && !lines.source_was_gone) {
+  if (!RunSteps(kProgramUninstallSteps, lines) && !lines.source_was_gone) {
     fprintf(stderr, "lexsieve: uninstall failed; a step that succeeded stays in place, and "
                     "running uninstall again is harmless\n");
     return kFailed;

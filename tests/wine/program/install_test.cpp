@@ -12,6 +12,7 @@
 #include "tests/wine/setup/setup_fixture.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tools/common/owners.h"
 
 namespace {
 
@@ -74,6 +75,19 @@ SetupState AfterProgram(const char *verb, const SetupState &from, ProgramRun *ru
 
 class ProgramSetup : public SetupTest {};
 
+// Where a row says the program parts from the command: the list it leaves, with the event source
+// registered when install is done, and gone when uninstall is.
+SetupState ProgramState(const ProgramOutcome &outcome, const SetupState &from, bool installing) {
+  SetupState state = from;
+  state.packages = outcome.after;
+  if (outcome.warning != nullptr) return state;
+  state.source_key = installing;
+  state.source_values = installing ? 2 : -1;
+  state.message_file = installing ? ExpectedMessageFile() : Absent();
+  state.types_supported = installing ? ExpectedTypesSupported() : Absent();
+  return state;
+}
+
 TEST_F(ProgramSetup, InstallAndUninstallLeaveTheRegistryAsTheCommandsDo) {
   for (const ListCase &row : kLists) {
     SCOPED_TRACE(row.name);
@@ -84,26 +98,36 @@ TEST_F(ProgramSetup, InstallAndUninstallLeaveTheRegistryAsTheCommandsDo) {
 
     ProgramRun run;
     const SetupState installed = AfterCommand("install", owner(), before);
-    EXPECT_EQ(AfterProgram("install", before, &run), installed) << "after install";
-    EXPECT_EQ(run.exit_code, row.install_warning == nullptr ? 0u : 1u) << run.out << run.err;
-    if (row.install_warning == nullptr) {
+    const SetupState program_installed =
+        row.program_install ? ProgramState(*row.program_install, before, true) : installed;
+    const char *install_warning =
+        row.program_install ? row.program_install->warning : row.install_warning;
+    EXPECT_EQ(AfterProgram("install", before, &run), program_installed) << "after install";
+    EXPECT_EQ(run.exit_code, install_warning == nullptr ? 0u : 1u) << run.out << run.err;
+    if (install_warning == nullptr) {
       EXPECT_NE(run.out.find("ok: Lexsieve listed in Notification Packages"), std::string::npos);
       EXPECT_NE(run.out.find("ok: event source Verbwarden registered"), std::string::npos);
       EXPECT_NE(run.out.find("restart the machine"), std::string::npos) << run.out;
     } else {
-      EXPECT_NE(run.out.find(std::string("error: ") + row.install_warning), std::string::npos)
+      EXPECT_NE(run.out.find(std::string("error: ") + install_warning), std::string::npos)
           << "the failed step's line, with its code: " << run.out;
       EXPECT_NE(run.err.find("install failed"), std::string::npos) << run.err;
     }
 
     const SetupState uninstalled = AfterCommand("uninstall", owner(), installed);
-    EXPECT_EQ(AfterProgram("uninstall", installed, &run), uninstalled) << "after uninstall";
+    const SetupState program_uninstalled =
+        row.program_uninstall ? ProgramState(*row.program_uninstall, installed, false)
+                              : uninstalled;
+    const char *uninstall_warning =
+        row.program_uninstall ? row.program_uninstall->warning : row.uninstall_warning;
+    EXPECT_EQ(AfterProgram("uninstall", installed, &run), program_uninstalled)
+        << "after uninstall";
     // An event source that is not there is what uninstall is asked for: done, not failed.
-    const bool done = row.uninstall_warning == nullptr ||
-                      std::string(row.uninstall_warning) == kNoSourceToRemove;
+    const bool done =
+        uninstall_warning == nullptr || std::string(uninstall_warning) == kNoSourceToRemove;
     EXPECT_EQ(run.exit_code, done ? 0u : 1u) << run.out << run.err;
     if (!done) {
-      EXPECT_NE(run.out.find(std::string("error: ") + row.uninstall_warning), std::string::npos)
+      EXPECT_NE(run.out.find(std::string("error: ") + uninstall_warning), std::string::npos)
           << run.out;
     }
   }
@@ -124,6 +148,123 @@ TEST_F(ProgramSetup, RunningAVerbAgainIsHarmless) {
   }
   EXPECT_TRUE(ReadValue(kLsaKeyPath, kPackagesValueName) == MultiSz("scecli\0\0"s));
   EXPECT_FALSE(KeyExists(kEventSourceKeyPath));
+}
+
+// A value that is not a list of names is left as it is stored, and the failed step's line says
+// what the value is and holds, and what to do.
+struct RefusedValueCase {
+  const char *name;
+  RegistryValue value;
+  std::string holds;  // as the line says it
+};
+
+TEST_F(ProgramSetup, AValueThatIsNotAListIsNamedAndLeftAsItIs) {
+  const RefusedValueCase rows[] = {
+      {"UTF-16 text in a REG_BINARY value", Value(REG_BINARY, Utf16Of("scecli\0rassfm\0\0"s)),
+       "is REG_BINARY and holds 30 bytes that read as UTF-16 text (\"scecli\", \"rassfm\")"},
+      {"UTF-16 text beyond ASCII in a REG_NONE value",
+       Value(REG_NONE, Utf16Of("pkg\xD0\x96\0\0"s)),
+       "is REG_NONE and holds 12 bytes that read as UTF-16 text (\"pkg?\")"},
+      {"bytes that are not names", Value(REG_BINARY, "scecli\0\x01\x02\0\0"s),
+       "is REG_BINARY and holds 11 bytes that do not read as a list of package names "
+       "(73 63 65 63 6C 69 00 01 02 00 00)"},
+  };
+  for (const RefusedValueCase &row : rows) {
+    for (const char *verb : {"install", "uninstall"}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + verb);
+      saved_.Restore();
+      WriteStoredValue(kLsaKeyPath, kPackagesValueName, row.value);
+      PutSource(kNoSource);
+      if (std::string(verb) == "uninstall") PutInstalledSource();
+      const SetupState before = ReadSetupState();
+      const ProgramRun run = RunLexsieve(verb);
+      EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+      EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName), row.value) << "as stored";
+      EXPECT_EQ(ReadSetupState(), before) << "nothing changed";
+      const std::string line =
+          std::string("error: ") + (verb == std::string("install") ? kNotAListToAdd
+                                                                   : kNotAListToRemove) +
+          ": \"Notification Packages\" under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa " +
+          row.holds + "; setup edits only a list of names, and changed nothing. Rewrite it as a " +
+          "REG_MULTI_SZ of the packages it should list, then run lexsieve " + verb + " again\n";
+      EXPECT_NE(run.out.find(line), std::string::npos) << "expected the line\n" << line << run.out;
+      EXPECT_EQ(run.out.find("ok: event source"), std::string::npos) << "the source is not touched";
+    }
+  }
+}
+
+// The list is read and written as it is stored, in UTF-16: an entry outside the ANSI code page
+// stays as it was.
+TEST_F(ProgramSetup, EntriesOutsideTheAnsiCodePageStayAsTheyWere) {
+  for (const StoredListCase &row : kStoredLists) {
+    SCOPED_TRACE(row.name);
+    saved_.Restore();
+    const RegistryValue before = PutStoredList(row);
+
+    const ProgramRun install = RunLexsieve("install");
+    EXPECT_EQ(install.exit_code, 0u) << install.out << install.err;
+    EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName),
+              MultiSz(Utf16Of(WithLexsieve(row.before))));
+    EXPECT_TRUE(KeyExists(kEventSourceKeyPath)) << "the event source after install";
+
+    const ProgramRun uninstall = RunLexsieve("uninstall");
+    EXPECT_EQ(uninstall.exit_code, 0u) << uninstall.out << uninstall.err;
+    EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName), before);
+    EXPECT_FALSE(KeyExists(kEventSourceKeyPath)) << "the event source after uninstall";
+  }
+}
+
+// A subkey under the event source's key keeps RegDeleteKey from deleting it, with error 5 as if
+// rights were missing: the line names the subkey and does not send the administrator for rights.
+class EventSourceSubkey {
+ public:
+  explicit EventSourceSubkey(const std::string &path)
+      : path_(std::string(kEventSourceKeyPath) + "\\" + path) {
+    UniqueKey key;
+    created_ = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                               nullptr, key.put(), nullptr) == ERROR_SUCCESS;
+    if (!created_) key.release();
+  }
+  ~EventSourceSubkey() {
+    const std::string first =
+        path_.substr(0, path_.find('\\', std::string(kEventSourceKeyPath).size() + 1));
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, first.c_str());
+  }
+  bool created() const { return created_; }
+
+ private:
+  std::string path_;
+  bool created_;
+};
+
+TEST_F(ProgramSetup, UninstallNamesASubkeyInTheWayOfTheEventSource) {
+  struct SubkeyCase {
+    const char *path;  // under the event source's key
+    const char *named;
+  };
+  const SubkeyCase rows[] = {{"Custom", "Custom"}, {"Layers\\Deeper", "Layers"}};
+  for (const SubkeyCase &row : rows) {
+    SCOPED_TRACE(row.path);
+    saved_.Restore();
+    WriteValue(kLsaKeyPath, kPackagesValueName, MultiSz("scecli\0Lexsieve\0\0"s));
+    PutSource(kNoSource);
+    PutInstalledSource();
+    EventSourceSubkey subkey(row.path);
+    ASSERT_TRUE(subkey.created());
+    SetupState expected = ReadSetupState();
+    expected.packages = MultiSz("scecli\0\0"s);  // the first step's work stays
+
+    const ProgramRun run = RunLexsieve("uninstall");
+    EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+    EXPECT_EQ(ReadSetupState(), expected);
+    const std::string line =
+        std::string("error: Error removing event log entry (5): the key HKLM\\") +
+        kEventSourceKeyPath + " holds a subkey, " + row.named +
+        ", and setup deletes only a key that holds none; nothing of Lexsieve's is in it: see what "
+        "put it there, delete it by hand, then run lexsieve uninstall again\n";
+    EXPECT_NE(run.out.find(line), std::string::npos) << "expected the line\n" << line << run.out;
+    EXPECT_EQ(run.out.find("administrator"), std::string::npos) << run.out;
+  }
 }
 
 // The module in the system directory replaced for one test, and put back after it. A loaded

@@ -92,6 +92,34 @@ TEST_F(SetupTest, CommandsRunTwice) {
   ExpectPackages(MultiSz("scecli\0\0"s), "the second uninstall");
 }
 
+// A string value reaches the module through the ANSI calls, converted through the ANSI code page:
+// a list with an entry that page cannot carry is left as it is stored, and the step fails with
+// ERROR_INVALID_DATA; a list that it carries is edited as any other.
+TEST_F(SetupTest, AListTheAnsiCodePageCannotCarryIsLeftAsStored) {
+  for (const StoredListCase &row : kStoredLists) {
+    SCOPED_TRACE(row.name);
+    saved_.Restore();
+    const RegistryValue before = PutStoredList(row);
+    BoxRecorder boxes(LexsieveModule());
+    ASSERT_TRUE(boxes.installed());
+
+    RunCommand("install", owner());
+    EXPECT_EQ(boxes.boxes(), CommandBoxes(owner(), "install", row.install_warning));
+    const std::string installed = row.install_warning == nullptr ? WithLexsieve(row.before)
+                                                                 : row.before;
+    EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName), MultiSz(Utf16Of(installed)));
+    EXPECT_EQ(KeyExists(kEventSourceKeyPath), row.install_warning == nullptr);
+
+    boxes.Clear();
+    RunCommand("uninstall", owner());
+    const char *uninstall_warning =
+        row.install_warning == nullptr ? nullptr : kNotAListToRemove;
+    EXPECT_EQ(boxes.boxes(), CommandBoxes(owner(), "uninstall", uninstall_warning));
+    EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName), before);
+    EXPECT_FALSE(KeyExists(kEventSourceKeyPath));
+  }
+}
+
 struct RefusalCase {
   const char *name;
   const char *command;

@@ -9,6 +9,7 @@
 
 #include "tests/wine/setup/box_recorder.h"
 #include "tests/wine/setup/dialog_reader.h"
+#include "tests/wine/setup/package_lists.h"
 #include "tests/wine/setup/setup_registry.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
@@ -111,6 +112,26 @@ TEST(Rundll32, InstallsAndUninstallsTheModule) {
   ExpectBoxes(uninstall, {UninstalledBox(nullptr)});
   EXPECT_EQ(ReadValue(kLsaKeyPath, kPackagesValueName), MultiSz("scecli\0\0"s));
   EXPECT_FALSE(KeyExists(kEventSourceKeyPath)) << "the event-source key after uninstall";
+}
+
+// UTF-16 text in a binary value, as a script may leave it: neither command edits it, and each
+// says so in its warning and its failure box.
+TEST(Rundll32, LeavesUtf16TextInABinaryValueAsItIs) {
+  SavedSetupEntries saved;
+  const RegistryValue text = Value(REG_BINARY, Utf16Of("scecli\0rassfm\0\0"s));
+  WriteStoredValue(kLsaKeyPath, kPackagesValueName, text);
+  DeleteKey(kEventSourceKeyPath);
+
+  const HostRun install = RunHost("install");
+  ExpectBoxes(install, CommandBoxes(nullptr, "install", kNotAListToAdd));
+  EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName), text);
+  EXPECT_FALSE(KeyExists(kEventSourceKeyPath)) << "the event source after a failed first step";
+
+  PutInstalledSource();
+  const HostRun uninstall = RunHost("uninstall");
+  ExpectBoxes(uninstall, CommandBoxes(nullptr, "uninstall", kNotAListToRemove));
+  EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName), text);
+  EXPECT_TRUE(KeyExists(kEventSourceKeyPath)) << "the event source after a failed first step";
 }
 
 }  // namespace

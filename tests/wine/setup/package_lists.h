@@ -3,6 +3,7 @@
 // which must leave the registry as the commands do.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tests/wine/setup/setup_registry.h"
@@ -24,6 +25,14 @@ inline void PutSource(SourceState state) {
   WriteValue(kEventSourceKeyPath, "TypesSupported", Value(REG_DWORD, "\x07\0\0\0"s));
 }
 
+// Where lexsieve install or uninstall leaves a row otherwise than the command does: the program
+// reads the list whole, however long, leaves one that already names Lexsieve as it is, and has
+// nothing to take out of one that does not.
+struct ProgramOutcome {
+  const char *warning;  // of the step that failed, with its code; null when the verb is done
+  RegistryValue after;
+};
+
 struct ListCase {
   const char *name;
   RegistryValue before;
@@ -32,10 +41,19 @@ struct ListCase {
   RegistryValue after_install;
   const char *uninstall_warning;
   RegistryValue after_uninstall;
+  std::optional<ProgramOutcome> program_install = std::nullopt;
+  std::optional<ProgramOutcome> program_uninstall = std::nullopt;
 };
+
+// A well-formed list of the given size that names Lexsieve.
+inline std::string ListedOfSize(size_t size) {
+  return "scecli\0Lexsieve\0"s + std::string(size - 18, 'x') + "\0\0"s;
+}
 
 inline const char kListTooLong[] = "Error installing notification entry (234)";
 inline const char kNoSourceToRemove[] = "Error removing event log entry (2)";
+inline const char kNotAListToAdd[] = "Error installing notification entry (13)";
+inline const char kNotAListToRemove[] = "Error removing notification entry (13)";
 
 inline const ListCase kLists[] = {
     {"no value", Absent(), kNoSource, nullptr, MultiSz("Lexsieve\0\0"s), nullptr,
@@ -59,7 +77,15 @@ inline const ListCase kLists[] = {
      MultiSz(ListOfSize(255)), kNoSourceToRemove, MultiSz(ListOfSize(255))},
     {"300 bytes, more than the buffer", MultiSz(ListOfSize(300)), kNoSource, kListTooLong,
      MultiSz(ListOfSize(300)), "Error removing notification entry (234)",
-     MultiSz(ListOfSize(300))},
+     MultiSz(ListOfSize(300)), std::nullopt,
+     ProgramOutcome{nullptr, MultiSz(ListOfSize(300))}},
+    // Nothing to add: the program is done and registers the event source; the module's buffer
+    // cannot hold the list, and its commands fail as for any list that long, as the program's
+    // uninstall does, which takes the name out only where the commands could.
+    {"300 bytes, already listed", MultiSz(ListedOfSize(300)), kNoSource, kListTooLong,
+     MultiSz(ListedOfSize(300)), "Error removing notification entry (234)",
+     MultiSz(ListedOfSize(300)), ProgramOutcome{nullptr, MultiSz(ListedOfSize(300))},
+     ProgramOutcome{"Error removing notification entry (234)", MultiSz(ListedOfSize(300))}},
     // Values as scripts write them, counting one zero byte or none: every entry stays.
     {"no final empty string", MultiSz("scecli\0"s), kNoSource, nullptr,
      MultiSz("scecli\0Lexsieve\0\0"s), nullptr, MultiSz("scecli\0\0"s)},
@@ -70,10 +96,64 @@ inline const ListCase kLists[] = {
     // Written back unchanged, RegSetValueExA counts the zero byte after it in the buffer as the
     // entry's own (Windows does so too).
     {"listed last, without its zero byte", MultiSz("scecli\0Lexsieve"s), kNoSource, nullptr,
-     MultiSz("scecli\0Lexsieve\0"s), nullptr, MultiSz("scecli\0"s)},
+     MultiSz("scecli\0Lexsieve\0"s), nullptr, MultiSz("scecli\0"s),
+     ProgramOutcome{nullptr, MultiSz("scecli\0Lexsieve"s)}},
     {"an empty string inside the value", MultiSz("scecli\0\0rassfm\0\0"s), kNoSource, nullptr,
      MultiSz("scecli\0Lexsieve\0\0rassfm\0\0"s), nullptr, MultiSz("scecli\0\0rassfm\0\0"s)},
     // The type is not examined: the list is written back as REG_MULTI_SZ.
     {"a REG_SZ value", Value(REG_SZ, "scecli\0"s), kNoSource, nullptr,
      MultiSz("scecli\0Lexsieve\0\0"s), nullptr, MultiSz("scecli\0\0"s)},
+    // A value of another type comes as it is stored: a list of names in it is mended as above;
+    // anything else is left as it is, and the step fails with ERROR_INVALID_DATA.
+    {"a list of names in a REG_BINARY value", Value(REG_BINARY, "scecli\0rassfm\0\0"s),
+     kNoSource, nullptr, MultiSz("scecli\0rassfm\0Lexsieve\0\0"s), nullptr,
+     MultiSz("scecli\0rassfm\0\0"s)},
+    {"a REG_BINARY value of 0 bytes", Value(REG_BINARY, ""), kNoSource, nullptr,
+     MultiSz("Lexsieve\0\0"s), nullptr, MultiSz("\0"s)},
+    {"a list of names in a REG_NONE value", Value(REG_NONE, "scecli\0\0"s), kNoSource, nullptr,
+     MultiSz("scecli\0Lexsieve\0\0"s), nullptr, MultiSz("scecli\0\0"s)},
+    {"UTF-16 text in a REG_BINARY value", Value(REG_BINARY, Utf16Of("scecli\0rassfm\0\0"s)),
+     kNoSource, kNotAListToAdd, Value(REG_BINARY, Utf16Of("scecli\0rassfm\0\0"s)),
+     kNotAListToRemove, Value(REG_BINARY, Utf16Of("scecli\0rassfm\0\0"s))},
+    {"UTF-16 text of one name in a REG_BINARY value", Value(REG_BINARY, Utf16Of("scecli\0\0"s)),
+     kNoSource, kNotAListToAdd, Value(REG_BINARY, Utf16Of("scecli\0\0"s)),
+     kNotAListToRemove, Value(REG_BINARY, Utf16Of("scecli\0\0"s))},
+    {"UTF-16 text beyond ASCII in a REG_NONE value",
+     Value(REG_NONE, Utf16Of("scecli\0pkg\xD0\x96\0\0"s)), kNoSource, kNotAListToAdd,
+     Value(REG_NONE, Utf16Of("scecli\0pkg\xD0\x96\0\0"s)), kNotAListToRemove,
+     Value(REG_NONE, Utf16Of("scecli\0pkg\xD0\x96\0\0"s))},
+    {"bytes that are not names in a REG_BINARY value", Value(REG_BINARY, "scecli\0\x01\x02\0\0"s),
+     kNoSource, kNotAListToAdd, Value(REG_BINARY, "scecli\0\x01\x02\0\0"s), kNotAListToRemove,
+     Value(REG_BINARY, "scecli\0\x01\x02\0\0"s)},
+    {"a REG_DWORD value", Value(REG_DWORD, "\x01\0\0\0"s), kNoSource, kNotAListToAdd,
+     Value(REG_DWORD, "\x01\0\0\0"s), kNotAListToRemove, Value(REG_DWORD, "\x01\0\0\0"s)},
 };
+
+// Lists with entries beyond ASCII, in UTF-8 here and as UTF-16 in the registry. The commands read
+// them through the ANSI calls, 1252 in the tests, and edit only a list that page carries exactly;
+// the program reads and writes them as stored, and keeps every entry.
+struct StoredListCase {
+  const char *name;
+  std::string before;           // in the list layout
+  const char *install_warning;  // the commands', or null when they edit the list
+};
+
+inline const StoredListCase kStoredLists[] = {
+    {"a letter the code page lacks", "scecli\0pkg\xD0\x96\0\0"s, kNotAListToAdd},
+    {"a letter the code page shows in a look-alike", "pkg\xC4\x81\0rassfm\0\0"s, kNotAListToAdd},
+    {"a character outside the basic plane", "pkg\xF0\x9F\x98\x80\0\0"s, kNotAListToAdd},
+    {"a letter the code page holds", "pkg\xC3\xA9\0\0"s, nullptr},
+};
+
+// Writes the row's list as it is stored, with no event source; the value written.
+inline RegistryValue PutStoredList(const StoredListCase &row) {
+  const RegistryValue value = MultiSz(Utf16Of(row.before));
+  WriteStoredValue(kLsaKeyPath, kPackagesValueName, value);
+  PutSource(kNoSource);
+  return value;
+}
+
+// A well-formed list with Lexsieve added last.
+inline std::string WithLexsieve(const std::string &list) {
+  return list.substr(0, list.size() - 1) + "Lexsieve\0\0"s;
+}

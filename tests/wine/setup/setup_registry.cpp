@@ -77,6 +77,71 @@ void WriteValue(const char *key, const char *name, const RegistryValue &value) {
   }
 }
 
+namespace {
+
+std::wstring WideName(const char *ascii) {
+  std::wstring wide;
+  for (; *ascii != 0; ++ascii) wide += wchar_t(static_cast<unsigned char>(*ascii));
+  return wide;
+}
+
+}  // namespace
+
+RegistryValue ReadStoredValue(const char *key, const char *name) {
+  RegistryValue value;
+  const UniqueKey handle = OpenForReading(key);
+  if (!handle) return value;
+  const std::wstring wide = WideName(name);
+  DWORD type = REG_NONE, size = 0;
+  if (RegQueryValueExW(handle.get(), wide.c_str(), nullptr, &type, nullptr, &size) ==
+      ERROR_SUCCESS) {
+    std::vector<char> data(size + 2);
+    if (RegQueryValueExW(handle.get(), wide.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE *>(data.data()), &size) == ERROR_SUCCESS) {
+      value = Value(type, std::string(data.data(), size));
+    }
+  }
+  return value;
+}
+
+void WriteStoredValue(const char *key, const char *name, const RegistryValue &value) {
+  UniqueKey handle;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      handle.put(), nullptr) != ERROR_SUCCESS) {
+    handle.release();
+    return;
+  }
+  const std::wstring wide = WideName(name);
+  if (value.present) {
+    RegSetValueExW(handle.get(), wide.c_str(), 0, value.type,
+                   reinterpret_cast<const BYTE *>(value.bytes.data()), DWORD(value.bytes.size()));
+  } else {
+    RegDeleteValueW(handle.get(), wide.c_str());
+  }
+}
+
+std::string Utf16Of(const std::string &utf8) {
+  std::string bytes;
+  const auto unit = [&](unsigned code) {
+    bytes += char(code & 0xFF);
+    bytes += char(code >> 8);
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    unsigned code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) code = (code << 6) | (utf8[i + k] & 0x3F);
+    if (code >= 0x10000) {
+      unit(0xD800 + ((code - 0x10000) >> 10));
+      unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      unit(code);
+    }
+    i += length;
+  }
+  return bytes;
+}
+
 bool KeyExists(const char *key) { return bool(OpenForReading(key)); }
 
 int ValueCount(const char *key) {

@@ -33,6 +33,13 @@ RegistryValue ReadValue(const char *key, const char *name);
 // Writes the value, or deletes it when it is absent; the key is created when needed.
 void WriteValue(const char *key, const char *name, const RegistryValue &value);
 
+// The value as stored (a string type's bytes in UTF-16LE), read and written through the wide
+// calls: for entries that the ANSI code page cannot show.
+RegistryValue ReadStoredValue(const char *key, const char *name);
+void WriteStoredValue(const char *key, const char *name, const RegistryValue &value);
+// The UTF-16LE form of UTF-8 text, as the registry stores a string.
+std::string Utf16Of(const std::string &utf8);
+
 bool KeyExists(const char *key);
 // The number of values under the key, or -1 when it cannot be opened.
 int ValueCount(const char *key);

@@ -1,0 +1,20 @@
+// The program's step on the LSA's package list, in place of the module's: the value is read and
+// written whole through the wide calls, so that an entry outside the ANSI code page stays as it
+// was stored, and it is edited by the module's own list functions. A list that already names
+// Lexsieve is not rewritten, whatever its length; a value that setup cannot read as a list is
+// not touched.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct PackageListStep {
+  // ERROR_SUCCESS; a registry call's code; ERROR_MORE_DATA when the grown list would be longer
+  // than the module's 255 bytes; ERROR_INVALID_DATA for a value that is not a list setup reads.
+  LONG code;
+  std::string refusal;  // with ERROR_INVALID_DATA: what the value is and holds
+};
+
+PackageListStep AddToPackageList();
+PackageListStep RemoveFromPackageList();
