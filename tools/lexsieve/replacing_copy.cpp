@@ -1,5 +1,43 @@
 #include "tools/lexsieve/replacing_copy.h"
 
+#include "tools/lexsieve/system_files.h"
+
+namespace {
+
+const char kCopySuffix[] = ".new";
+
+// The process id in the name of a copy beside the replaced file ("allwords.1234-0.new" beside
+// "allwords"), or 0 when the name is not one.
+DWORD CopyOwner(const std::string &name, const std::string &base) {
+  const size_t suffix = sizeof kCopySuffix - 1;
+  if (name.size() <= base.size() + 1 + suffix || name.compare(0, base.size() + 1, base + ".") != 0 ||
+      name.compare(name.size() - suffix, std::string::npos, kCopySuffix) != 0) {
+    return 0;
+  }
+  const std::string middle = name.substr(base.size() + 1, name.size() - base.size() - 1 - suffix);
+  const size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string::npos || dash > 10 || dash + 1 == middle.size()) return 0;
+  unsigned long long process = 0;
+  for (size_t i = 0; i < middle.size(); ++i) {
+    if (i == dash) continue;
+    if (middle[i] < '0' || middle[i] > '9') return 0;
+    if (i < dash) process = process * 10 + unsigned(middle[i] - '0');
+  }
+  return process > 0 && process <= 0xFFFFFFFFull ? DWORD(process) : 0;
+}
+
+// A process still runs with that id. One that cannot be opened for another reason than that
+// there is none (another user's, with no right to open it) is taken to run: its copy may be in
+// use.
+bool Runs(DWORD process) {
+  if (process == GetCurrentProcessId()) return true;
+  const UniqueHandle handle(OpenProcess(SYNCHRONIZE, FALSE, process));
+  if (!handle) return GetLastError() != ERROR_INVALID_PARAMETER;
+  return WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT;
+}
+
+}  // namespace
+
 TemporaryCopy::~TemporaryCopy() {
   file_.reset();
   if (!path_.empty()) DeleteFileA(path_.c_str());
@@ -9,7 +47,7 @@ DWORD TemporaryCopy::Create(const std::string &replaced) {
   DWORD error = ERROR_FILE_EXISTS;
   for (unsigned attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
     const std::string path = replaced + "." + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(attempt) + ".new";
+                             std::to_string(attempt) + kCopySuffix;
     file_.reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file_) {
@@ -46,17 +84,43 @@ bool WriteAll(HANDLE file, const unsigned char *bytes, DWORD length, DWORD *erro
 
 // MoveFileEx replaces the file in one step, and with WRITE_THROUGH returns only once the rename
 // is on disk.
-DWORD RenameIntoPlace(const std::string &from, const std::string &to, unsigned *retries) {
-  const ULONGLONG deadline = GetTickCount64() + kRenameRetryMilliseconds;
+DWORD RenameIntoPlace(const std::string &from, const std::string &to, unsigned *retries,
+                      ULONGLONG *waited_milliseconds) {
+  const ULONGLONG started = GetTickCount64();
+  const ULONGLONG deadline = started + kRenameRetryMilliseconds;
   for (;;) {
-    if (MoveFileExA(from.c_str(), to.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return ERROR_SUCCESS;
-    }
+    const bool renamed = MoveFileExA(from.c_str(), to.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     const DWORD error = GetLastError();
+    if (waited_milliseconds != nullptr && *retries > 0) {
+      *waited_milliseconds = GetTickCount64() - started;
+    }
+    if (renamed) return ERROR_SUCCESS;
     const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
     if (!held || GetTickCount64() >= deadline) return error;
     ++*retries;
     Sleep(1);
   }
+}
+
+LeftCopies RemoveLeftCopies(const std::string &replaced) {
+  LeftCopies copies;
+  const size_t slash = replaced.find_last_of('\\');
+  const std::string directory = slash == std::string::npos ? "." : replaced.substr(0, slash);
+  const std::string base = slash == std::string::npos ? replaced : replaced.substr(slash + 1);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((replaced + ".*" + kCopySuffix).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return copies;
+  do {
+    const DWORD owner = CopyOwner(found.cFileName, base);
+    if (owner == 0 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || Runs(owner)) continue;
+    const std::string path = directory + "\\" + found.cFileName;
+    if (DeleteFileA(path.c_str())) {
+      copies.removed.push_back(path);
+    } else {
+      copies.kept.push_back(path + " (" + ErrorText(GetLastError()) + ")");
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return copies;
 }

@@ -9,10 +9,12 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/common/owners.h"
 
-// The copy until it is renamed into place; deleted on every other way out.
+// The copy until it is renamed into place; deleted on every other way out. A process that is
+// killed leaves it: RemoveLeftCopies takes those away.
 class TemporaryCopy {
  public:
   TemporaryCopy() = default;
@@ -46,5 +48,15 @@ bool WriteAll(HANDLE file, const unsigned char *bytes, DWORD length, DWORD *erro
 const ULONGLONG kRenameRetryMilliseconds = 5000;
 
 // Renames from over to in one step, written through, retrying for kRenameRetryMilliseconds while
-// the file is held; retries counts the attempts that found it held.
-DWORD RenameIntoPlace(const std::string &from, const std::string &to, unsigned *retries);
+// the file is held; retries counts the attempts that found it held, and waited_milliseconds (if
+// given) is how long they took.
+DWORD RenameIntoPlace(const std::string &from, const std::string &to, unsigned *retries,
+                      ULONGLONG *waited_milliseconds = nullptr);
+
+// The copies beside replaced (a full path) that processes no longer running left behind: deleted.
+// Their paths, and those that could not be deleted with the system's reason.
+struct LeftCopies {
+  std::vector<std::string> removed;
+  std::vector<std::string> kept;  // "PATH (error ...)"
+};
+LeftCopies RemoveLeftCopies(const std::string &replaced);

@@ -1,26 +1,41 @@
 // update-list FILE: puts a new word list in place so that every screening call sees either the
-// whole old list or the whole new one. FILE is checked as lint checks it, copied beside the list
-// in the system directory, flushed and closed, and then renamed over allwords in one step: no
-// call ever finds the list partial, empty, missing or held open for writing.
+// whole old list or the whole new one. FILE is checked as lint checks it, and opened and mapped
+// as the module opens and maps the list, in this process (built for the module's architecture);
+// then copied beside the list in the system directory, flushed and closed, and renamed over
+// allwords in one step: no call ever finds the list partial, empty, missing or held open for
+// writing. A FILE with the bytes of the list in place changes nothing.
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
-#include "tools/common/owners.h"
 #include "tools/common/sha256.h"
 #include "tools/lexsieve/replacing_copy.h"
+#include "tools/lexsieve/status/mapped_list.h"
+#include "tools/lexsieve/status/word_list_check.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
 #include "tools/lint/lint.h"
 
 namespace {
 
-const int kReplaced = 0;
+const int kReplaced = 0;  // or unchanged
 const int kRefused = 1;
 const int kFailed = 2;
 
-const DWORD kCopyChunk = 64 * 1024;
+const size_t kCopyChunk = 64 * 1024;
+
+int Refuse(const std::string &file, const std::string &why) {
+  fprintf(stderr, "lexsieve: update-list: %s: %s; nothing changed\n", file.c_str(), why.c_str());
+  return kRefused;
+}
+
+int Fail(const std::string &what, DWORD error) {
+  fprintf(stderr, "lexsieve: update-list: %s, %s; the list in place is unchanged\n", what.c_str(),
+          ErrorText(error).c_str());
+  return kFailed;
+}
 
 struct Copy {
   std::string read_error;  // FILE could not be read, or changed
@@ -29,8 +44,9 @@ struct Copy {
   std::string sha256;
 };
 
-// FILE from its start into the copy, with the digest of what was written.
-Copy CopyList(ListFile &from, HANDLE to) {
+// FILE from its start into the copy (or only through the digest, without one), with the digest
+// of what was read.
+Copy CopyList(ListFile &from, TemporaryCopy *to, ProgressMeter *meter) {
   Copy copy = {"", 0, 0, ""};
   std::vector<unsigned char> buffer(kCopyChunk);
   Sha256 hash;
@@ -40,57 +56,179 @@ Copy CopyList(ListFile &from, HANDLE to) {
       copy.read_error = "cannot read: " + from.error();
       return copy;
     }
+    if (meter != nullptr) meter->Read(copy.bytes, copy.bytes + count);
     if (count == 0) break;
     hash.Update(buffer.data(), count);
-    if (!WriteAll(to, buffer.data(), DWORD(count), &copy.write_error)) return copy;
+    if (to != nullptr && !WriteAll(to->handle(), buffer.data(), DWORD(count), &copy.write_error)) {
+      return copy;
+    }
     copy.bytes += count;
   }
   copy.sha256 = HexDigest(hash.Finish());
   return copy;
 }
 
-int Refuse(const std::string &file, const std::string &why) {
-  fprintf(stderr, "lexsieve: update-list: %s: %s; nothing changed\n", file.c_str(), why.c_str());
-  return kRefused;
+// Whether the list in place holds exactly FILE's bytes. A list that cannot be read is taken to
+// differ: the copy then replaces it.
+bool SameBytes(ListFile &file, uint64_t size, const std::string &list) {
+  ListFile in_place;
+  uint64_t list_size = 0;
+  if (!in_place.Open(list) || !in_place.Size(&list_size) || list_size != size) return false;
+  std::vector<unsigned char> mine(kCopyChunk), theirs(kCopyChunk);
+  for (uint64_t offset = 0;;) {
+    size_t got = 0, other = 0;
+    if (!file.ReadAt(offset, mine.data(), mine.size(), &got) ||
+        !in_place.ReadAt(offset, theirs.data(), got, &other) || other != got) {
+      return false;
+    }
+    if (got == 0) return offset == size;
+    if (memcmp(mine.data(), theirs.data(), got) != 0) return false;
+    offset += got;
+  }
 }
 
-int Fail(const std::string &what, DWORD error) {
-  fprintf(stderr, "lexsieve: update-list: %s, %s; the list in place is unchanged\n",
-          what.c_str(), ErrorText(error).c_str());
-  return kFailed;
+// What the module would do with a list of this size, or "" when it can use it whole.
+std::string SizeRefusal(uint64_t size) {
+  if (size < kFourGiB) return "";
+  const uint64_t low = size & 0xFFFFFFFFull;
+  std::string does;
+  if (low == 0) {
+    does = "0, so it would take the list for empty and accept every password (event 2)";
+  } else if (sizeof(void *) == 8) {
+    does = Grouped(low) + " bytes, so it would search only the first " + Grouped(low) + " bytes";
+  } else {
+    does = Grouped(low) +
+           " bytes, and could not map the whole file: it would accept every "
+           "password (event 4)";
+  }
+  return Grouped(size) +
+         " bytes, 4 GiB or more: the module reads only the low 32 bits of a "
+         "list's size, " +
+         does + "; split the list or take lines out";
+}
+
+// The module's own open and mapping of path, in this process: "" when they work, else what the
+// module would do.
+std::string MappingRefusal(const std::string &path) {
+  const MappedList mapped(path);
+  if (mapped.opening() == ListOpening::kMapped) return "";
+  return "the module could not use it: " + ModuleOutcome(mapped) +
+         "; make it smaller (a 32-bit module needs the whole list in one piece of its address "
+         "space)";
+}
+
+std::string WaitInWords(ULONGLONG milliseconds) {
+  if (milliseconds == 0) return "no password change had the list open";
+  if (milliseconds < 100) return "waited under 0.1 s for password changes that had the list open";
+  char seconds[32];
+  snprintf(seconds, sizeof seconds, "%.1f", double(milliseconds) / 1000);
+  return std::string("waited ") + seconds + " s for password changes that had the list open";
+}
+
+void PrintUnchanged(const std::string &list, const ListReport &report, const std::string &sha,
+                    const std::string &why) {
+  printf("unchanged %s: %s lines, %s bytes, %s\n", list.c_str(),
+         Grouped(report.totals.lines).c_str(), Grouped(report.size).c_str(), why.c_str());
+  printf("sha256 %s\n", sha.c_str());
+}
+
+// Copies that killed runs left beside the list, taken away (they hold a whole list each).
+void RemoveLeftovers(const std::string &list) {
+  const LeftCopies left = RemoveLeftCopies(list);
+  for (const std::string &path : left.removed) {
+    printf("removed %s, left by an update-list that did not finish\n", path.c_str());
+  }
+  for (const std::string &path : left.kept) {
+    fprintf(stderr,
+            "lexsieve: update-list: warning: cannot remove %s, left by an update-list "
+            "that did not finish; delete it by hand\n",
+            path.c_str());
+  }
 }
 
 }  // namespace
 
 int RunUpdateList(const Arguments &arguments) {
+  bool strict = false;
+  Arguments files;
+  for (const std::wstring &argument : arguments) {
+    if (argument == L"--strict" && !strict) {
+      strict = true;
+    } else if (argument.size() > 1 && argument[0] == L'-') {
+      files.clear();
+      break;
+    } else {
+      files.push_back(argument);
+    }
+  }
   std::vector<std::string> names;
-  if (arguments.size() != 1 || (arguments[0].size() > 1 && arguments[0][0] == L'-')) {
-    fprintf(stderr, "usage: lexsieve update-list FILE\n");
+  if (files.size() != 1) {
+    fprintf(stderr, "usage: lexsieve update-list [--strict] FILE\n");
     return kUsageError;
   }
-  if (!InAnsiCodePage(arguments, &names)) return kUsageError;
+  if (!InAnsiCodePage(files, &names)) return kUsageError;
   const std::string &file = names[0];
   if (RunsUnderWow64()) {
-    return Refuse(file, "this is the 32-bit lexsieve on 64-bit Windows, which is shown SysWOW64 "
-                        "in place of the System32 that the LSA reads; run the x64 lexsieve");
+    return Refuse(file,
+                  "this is the 32-bit lexsieve on 64-bit Windows, which is shown SysWOW64 "
+                  "in place of the System32 that the LSA reads; run the x64 lexsieve");
   }
-  const std::string directory = SystemDirectory();
   const std::string list = WordListPath();
+  RemoveLeftovers(list);
 
   // Read with writers shut out, and checked as it is read: what is checked is what is copied.
   ListFile source;
   if (!source.Open(file)) return Refuse(file, "cannot open: " + source.error());
-  const ListCheck check = CheckOpenList(source);
+  uint64_t size = 0;
+  source.Size(&size);
+  if (size == 0) return Refuse(file, "empty: with an empty list the module accepts every password");
+  const std::string too_large = SizeRefusal(size);
+  if (!too_large.empty()) return Refuse(file, too_large);
+  const std::string unmappable = MappingRefusal(file);
+  if (!unmappable.empty()) return Refuse(file, unmappable);
+
+  const std::unique_ptr<ProgressMeter> meter =
+      ConsoleMeter("lexsieve update-list: checking " + file, size, 3);
+  const ListCheck check = CheckOpenList(source, meter.get());
   if (!check.read) return Refuse(file, check.error);
   for (const std::string &line : FormatReport(file, check.report)) printf("%s\n", line.c_str());
-  if (check.report.size == 0) {
-    return Refuse(file, "empty: with an empty list the module accepts every password");
+  if (check.report.utf16.order != Utf16Order::kNone) {
+    return Refuse(file, std::string(Utf16Name(check.report.utf16.order)) +
+                            " text, which the module matches no password against; convert it "
+                            "with lexsieve lint --fix OUT " +
+                            file + ", then update-list OUT");
+  }
+  const uint64_t warnings = WarningCount(check.report);
+  if (strict && warnings > 0) {
+    return Refuse(file, Grouped(warnings) + " lint warning" + (warnings == 1 ? "" : "s") +
+                            " (above), and --strict takes a clean list only; mend it with "
+                            "lexsieve lint --fix OUT " +
+                            file);
+  }
+
+  FileIdentity file_identity = source.identity(), list_identity;
+  if (IdentityOf(list, &list_identity) && list_identity == file_identity) {
+    const Copy read = CopyList(source, nullptr, meter.get());
+    if (meter) meter->Finish();
+    if (!read.read_error.empty()) return Refuse(file, read.read_error);
+    PrintUnchanged(list, check.report, read.sha256, file + " is this file under another name");
+    return kReplaced;
+  }
+  if (SameBytes(source, size, list)) {
+    const Copy read = CopyList(source, nullptr, meter.get());
+    if (!read.read_error.empty()) return Refuse(file, read.read_error);
+    if (meter) meter->Finish();
+    PrintUnchanged(list, check.report, read.sha256, "the same bytes as " + file);
+    return kReplaced;
   }
 
   TemporaryCopy copy;
   const DWORD created = copy.Create(list);
-  if (created != ERROR_SUCCESS) return Fail("cannot create a new file in " + directory, created);
-  const Copy copied = CopyList(source, copy.handle());
+  if (created != ERROR_SUCCESS) {
+    return Fail("cannot create a new file in " + SystemDirectory(), created);
+  }
+  const Copy copied = CopyList(source, &copy, meter.get());
+  if (meter) meter->Finish();
   if (!copied.read_error.empty()) return Refuse(file, copied.read_error);
   if (copied.write_error != 0) return Fail("cannot write " + copy.path(), copied.write_error);
   if (copied.bytes != check.report.size || !source.Unchanged()) {
@@ -99,18 +237,22 @@ int RunUpdateList(const Arguments &arguments) {
   DWORD error = 0;
   if (!FlushFileBuffers(copy.handle())) return Fail("cannot flush " + copy.path(), GetLastError());
   if (!copy.Close(&error)) return Fail("cannot close " + copy.path(), error);
+  // What the module maps is the copy itself, on the system directory's volume.
+  const std::string copy_unmappable = MappingRefusal(copy.path());
+  if (!copy_unmappable.empty()) return Refuse(file, copy_unmappable);
 
   unsigned retries = 0;
-  const DWORD renamed = RenameIntoPlace(copy.path(), list, &retries);
+  ULONGLONG waited = 0;
+  const DWORD renamed = RenameIntoPlace(copy.path(), list, &retries, &waited);
   if (renamed != ERROR_SUCCESS) {
     return Fail("cannot rename " + copy.path() + " to " + list + " (tried for " +
                     std::to_string(kRenameRetryMilliseconds / 1000) + " seconds)",
                 renamed);
   }
   copy.Placed();
-  printf("replaced %s: %llu lines, %llu bytes; the list was held by a screening call %u times\n",
-         list.c_str(), static_cast<unsigned long long>(check.report.totals.lines),
-         static_cast<unsigned long long>(copied.bytes), retries);
+  printf("replaced %s: %s lines, %s bytes; %s\n", list.c_str(),
+         Grouped(check.report.totals.lines).c_str(), Grouped(copied.bytes).c_str(),
+         WaitInWords(waited).c_str());
   printf("sha256 %s\n", copied.sha256.c_str());
   return kReplaced;
 }

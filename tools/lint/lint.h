@@ -15,11 +15,13 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/lint/list_check.h"
 #include "tools/lint/list_file.h"
+#include "tools/lint/progress.h"
 
 // Exit statuses of the program.
 const int kLintClean = 0;
@@ -41,5 +43,10 @@ struct ListCheck {
 ListCheck CheckListFile(const std::string &path);
 
 // The same, for a list already open: what was checked is then what the caller goes on to read,
-// and file.Unchanged() tells it that the list is still the one checked.
-ListCheck CheckOpenList(ListFile &file);
+// and file.Unchanged() tells it that the list is still the one checked. A meter, if any, is
+// told of the reads.
+ListCheck CheckOpenList(ListFile &file, ProgressMeter *meter = nullptr);
+
+// A meter drawn on standard error for what (passes reads of bytes), or none where standard
+// error is no console.
+std::unique_ptr<ProgressMeter> ConsoleMeter(const std::string &what, uint64_t bytes, int passes);

@@ -10,7 +10,8 @@ std::string Usage(const std::string &program) {
          " [--fix OUT] LIST\n"
          "Reports what the Lexsieve password filter will make of the word list LIST.\n"
          "  --fix OUT  also write a normalised copy to OUT: LF line ends, no byte-order mark,\n"
-         "             duplicates dropped, UTF-8 lines converted to code page 1252\n"
+         "             duplicates dropped, UTF-8 lines converted to code page 1252; a UTF-16\n"
+         "             list is read as its text and converted the same way\n"
          "Exit status: 0 clean, 1 warnings, 2 the list could not be read or the copy not "
          "written.\n";
 }
@@ -20,13 +21,25 @@ void Print(const std::vector<std::string> &lines) {
 }
 
 // Writes the fixed copy of list to out; false, with the reason printed, when no copy was made.
-bool WriteFixedCopy(ListFile &list, const std::string &name, const std::string &out) {
+bool WriteFixedCopy(const std::string &program, ListFile &list, const std::string &name,
+                    const std::string &out) {
   ReplacingFile copy;
   if (!copy.Create(out)) {
     fprintf(stderr, "%s: error: cannot create: %s\n", out.c_str(), copy.error().c_str());
     return false;
   }
-  const FixReport fixed = FixList(list, copy);
+  uint64_t size = 0;
+  list.Size(&size);
+  const std::unique_ptr<ProgressMeter> meter = ConsoleMeter(program + ": writing " + out, size, 2);
+  ProgressSource source(list, meter.get());
+  const FixReport fixed = FixList(source, copy);
+  if (meter) meter->Finish();
+  if (fixed.out_of_memory) {
+    fprintf(stderr, "%s: error: its text does not fit in this process's memory, which the "
+                    "conversion from %s needs; no copy written: convert it with the x64 build\n",
+            name.c_str(), Utf16Name(fixed.utf16.order));
+    return false;
+  }
   if (fixed.read_failed || !list.Unchanged()) {
     fprintf(stderr, "%s: error: cannot read: %s; no copy written\n", name.c_str(),
            list.error().empty() ? "the list changed while it was read" : list.error().c_str());
@@ -42,9 +55,18 @@ bool WriteFixedCopy(ListFile &list, const std::string &name, const std::string &
 
 }  // namespace
 
-ListCheck CheckOpenList(ListFile &file) {
+std::unique_ptr<ProgressMeter> ConsoleMeter(const std::string &what, uint64_t bytes, int passes) {
+  if (!StandardErrorIsConsole()) return nullptr;
+  return std::unique_ptr<ProgressMeter>(
+      new ProgressMeter(what, bytes, passes, &WriteToStandardError, &MonotonicMilliseconds));
+}
+
+ListCheck CheckOpenList(ListFile &file, ProgressMeter *meter) {
   ListCheck check;
-  check.report = CheckList(file);
+  ProgressSource source(file, meter);
+  // Two passes: the count of lines that sizes the duplicate table, then the check.
+  check.report = CheckList(source);
+  if (meter != nullptr) meter->Finish();
   check.read = !check.report.read_failed && file.Unchanged();
   if (!check.read) {
     check.error = "cannot read: " +
@@ -108,12 +130,15 @@ int RunLint(const std::string &program, const std::vector<std::string> &argument
             program.c_str(), out.c_str());
     return kLintFailed;
   }
-  const ListCheck check = CheckOpenList(file);
+  uint64_t size = 0;
+  file.Size(&size);
+  const ListCheck check =
+      CheckOpenList(file, ConsoleMeter(program + ": checking " + list, size, 2).get());
   if (!check.read) {
     fprintf(stderr, "%s: error: %s\n", list.c_str(), check.error.c_str());
     return kLintFailed;
   }
   Print(FormatReport(list, check.report));
-  if (fix && !WriteFixedCopy(file, list, out)) return kLintFailed;
+  if (fix && !WriteFixedCopy(program, file, list, out)) return kLintFailed;
   return ExitStatus(check.report);
 }

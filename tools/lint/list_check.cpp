@@ -1,7 +1,8 @@
 #include "tools/lint/list_check.h"
 
-#include <stdarg.h>
 #include <stdio.h>
+
+#include "tools/lint/progress.h"
 
 namespace {
 
@@ -34,16 +35,12 @@ class Checker : public LineVisitor {
   uint64_t first_crlf_ = 0;
 };
 
-std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char *format, ...) {
-  char text[512];
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  return text;
-}
+// Counts a UTF-16 text's lines and line ends; what else the checker would find in them is not
+// what the list holds for the module, which matches none of them.
+class LineCounter : public LineVisitor {
+ public:
+  void Visit(const LineInfo &) override {}
+};
 
 const char *KindText(Finding kind) {
   switch (kind) {
@@ -85,8 +82,8 @@ std::string LineEndsText(const ScanTotals &totals) {
   const int kinds = (lf > 0) + (crlf > 0) + (cr > 0);
   if (kinds == 0) return "no line end";
   if (kinds > 1) {
-    return Format("mixed line ends (%llu LF, %llu CR LF, %llu CR)", (unsigned long long)lf,
-                  (unsigned long long)crlf, (unsigned long long)cr);
+    return "mixed line ends (" + Grouped(lf) + " LF, " + Grouped(crlf) + " CR LF, " +
+           Grouped(cr) + " CR)";
   }
   return lf > 0 ? "LF line ends" : crlf > 0 ? "CR LF line ends" : "CR line ends";
 }
@@ -113,28 +110,32 @@ std::string FindingText(const std::string &name, const ListReport &report, const
                      "bytes of a password, so this line refuses every password whose ANSI form "
                      "begins with it";
     case Finding::kLineOver256:
-      return where + Format("warning: line of %llu bytes: the module compares at most the first "
-                            "256 bytes of a password, so this line never matches",
-                            (unsigned long long)at.other);
+      return where + "warning: line of " + Grouped(at.other) + " bytes: the module compares at "
+                     "most the first 256 bytes of a password, so this line never matches";
     case Finding::kLargeForMapping:
-      return where + Format("warning: %llu bytes: a 32-bit process may not find that much "
-                            "address space in one piece; when the list cannot be mapped the "
-                            "module writes event 4 (\"Cannot map dictionary file\") and accepts "
-                            "every password",
-                            (unsigned long long)report.size);
+      return where + "warning: " + Grouped(report.size) + " bytes: a 32-bit process may not "
+                     "find that much address space in one piece; when the list cannot be mapped "
+                     "the module writes event 4 (\"Cannot map dictionary file\") and accepts "
+                     "every password";
     case Finding::kFrom4GiB:
       if (low == 0) {
-        return where + Format("warning: %llu bytes, 4 GiB or more: the module reads only the low "
-                              "32 bits of the size, which are 0: it writes event 2 (\"Dictionary "
-                              "file is empty\") and accepts every password",
-                              (unsigned long long)report.size);
+        return where + "warning: " + Grouped(report.size) + " bytes, 4 GiB or more: the module "
+                       "reads only the low 32 bits of the size, which are 0: it writes event 2 "
+                       "(\"Dictionary file is empty\") and accepts every password";
       }
-      return where + Format("warning: %llu bytes, 4 GiB or more: the module reads only the low 32 "
-                            "bits of the size (%llu bytes); a 32-bit module cannot map the whole "
-                            "file: it writes event 4 (\"Cannot map dictionary file\") and "
-                            "accepts every password; a 64-bit one searches only the first %llu "
-                            "bytes",
-                            (unsigned long long)report.size, low, low);
+      return where + "warning: " + Grouped(report.size) + " bytes, 4 GiB or more: the module "
+                     "reads only the low 32 bits of the size (" + Grouped(low) + " bytes); a "
+                     "32-bit module cannot map the whole file: it writes event 4 (\"Cannot map "
+                     "dictionary file\") and accepts every password; a 64-bit one searches only "
+                     "the first " + Grouped(low) + " bytes";
+    case Finding::kUtf16:
+      return where + "warning: " + Utf16Name(report.utf16.order) + " text" +
+             (report.utf16.byte_order_mark ? "" : " (told by its zero bytes: it has no byte-order "
+                                                  "mark)") +
+             (report.utf16.odd_size ? ", with an odd number of bytes" : "") +
+             ": the module compares the password's ANSI bytes with the list's, and a password "
+             "ends at its first zero byte, so no line of it matches; write a code page 1252 "
+             "copy with lexsieve lint --fix OUT " + name + " and put that in place";
     default:
       return where + "warning: " + KindText(at.kind);
   }
@@ -164,6 +165,17 @@ ListReport CheckList(ListSource &list, size_t chunk) {
     return report;
   }
   CheckSize(report.size, &report);
+  report.utf16 = DetectUtf16(source);
+  if (report.utf16.order != Utf16Order::kNone) {
+    AddFinding(&report, Finding::kUtf16, 0);
+    Utf16AsUtf8 text(source, report.utf16);
+    LineCounter counter;
+    report.totals = ScanLines(text, counter, chunk);
+    report.totals.bytes = report.size;
+    report.totals.byte_order_mark = false;
+    report.read_failed = report.totals.read_failed;
+    return report;
+  }
   Checker checker(source, &report, LineCountBound(source, chunk));
   report.totals = ScanLines(source, checker, chunk);
   if (report.totals.byte_order_mark) AddFinding(&report, Finding::kByteOrderMark, 1);
@@ -185,10 +197,8 @@ std::vector<std::string> FormatReport(const std::string &name, const ListReport 
     lines.push_back(name + ": error: cannot read the list");
     return lines;
   }
-  lines.push_back(name + Format(": note: %llu lines, %llu bytes, ",
-                                (unsigned long long)report.totals.lines,
-                                (unsigned long long)report.totals.bytes) +
-                  LineEndsText(report.totals));
+  lines.push_back(name + ": note: " + Grouped(report.totals.lines) + " lines, " +
+                  Grouped(report.totals.bytes) + " bytes, " + LineEndsText(report.totals));
   // Whole-list findings first, then the lines in the order of their kinds.
   for (const FindingAt &at : report.findings) {
     if (at.line == 0) lines.push_back(FindingText(name, report, at));
@@ -201,18 +211,16 @@ std::vector<std::string> FormatReport(const std::string &name, const ListReport 
     }
     const uint64_t count = report.counts[kind];
     if (count > kShownPerKind) {
-      lines.push_back(name + Format(": warning: %llu more %s (%llu in all)",
-                                    (unsigned long long)(count - kShownPerKind),
-                                    KindPlural(static_cast<Finding>(kind)),
-                                    (unsigned long long)count));
+      lines.push_back(name + ": warning: " + Grouped(count - kShownPerKind) + " more " +
+                      KindPlural(static_cast<Finding>(kind)) + " (" + Grouped(count) +
+                      " in all)");
     }
   }
   if (report.duplicates_unchecked_from != 0) {
-    lines.push_back(name + Format(": note: duplicates were looked for among the first %llu "
-                                  "distinct lines only: lines first seen from line %llu on are "
-                                  "not remembered",
-                                  (unsigned long long)report.distinct_lines_remembered,
-                                  (unsigned long long)report.duplicates_unchecked_from));
+    lines.push_back(name + ": note: duplicates were looked for among the first " +
+                    Grouped(report.distinct_lines_remembered) + " distinct lines only: lines "
+                    "first seen from line " + std::to_string(report.duplicates_unchecked_from) +
+                    " on are not remembered");
   }
   return lines;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lint/utf16_text.h"
 #include "tools/lint/word_list.h"
 
 enum class Finding {
@@ -24,6 +25,7 @@ enum class Finding {
   kLineOver256,     // never matched
   kLargeForMapping, // a 32-bit process may fail to map it whole
   kFrom4GiB,        // 4 GiB or more: only the low 32 bits of the size are read
+  kUtf16,           // UTF-16 text: no line matches; the only finding about its lines
   kCount
 };
 
@@ -40,6 +42,7 @@ struct ListReport {
   uint64_t counts[static_cast<int>(Finding::kCount)];
   uint64_t duplicates_unchecked_from;  // 0, or the line from which duplicates were not looked for
   uint64_t distinct_lines_remembered;  // then: how many distinct lines were
+  Utf16Text utf16;  // order kNone unless the list is UTF-16: then totals count its text's lines
   bool read_failed;
 };
 

@@ -18,6 +18,10 @@
 #include "tools/common/owners.h"
 #endif
 
+// Whether standard error is a console (a terminal), where progress may be drawn; not a file, a
+// pipe or the null device.
+bool StandardErrorIsConsole();
+
 // Which file a name stands for: device and inode natively, volume serial number and file index
 // on Windows. Two names of one file (a link, "./l" beside "l", another letter case) compare equal.
 struct FileIdentity {

@@ -4,6 +4,11 @@
 
 #include <stdio.h>
 
+#include <new>
+
+#include "tools/lint/bytes_source.h"
+#include "tools/lint/progress.h"
+
 namespace {
 
 class Fixer : public LineVisitor {
@@ -82,7 +87,9 @@ class Fixer : public LineVisitor {
 
 }  // namespace
 
-FixReport FixList(ListSource &list, ListSink &sink, size_t chunk) {
+namespace {
+
+FixReport FixText(ListSource &list, ListSink &sink, size_t chunk) {
   CachedSource source(list);
   FixReport report = {};
   Fixer fixer(source, sink, &report, LineCountBound(source, chunk));
@@ -95,34 +102,70 @@ FixReport FixList(ListSource &list, ListSink &sink, size_t chunk) {
   return report;
 }
 
+}  // namespace
+
+FixReport FixList(ListSource &list, ListSink &sink, size_t chunk) {
+  const Utf16Text utf16 = DetectUtf16(list);
+  if (utf16.order == Utf16Order::kNone) return FixText(list, sink, chunk);
+  // The duplicate check rereads earlier lines anywhere in the text: it is read into memory.
+  Utf16AsUtf8 decoder(list, utf16);
+  std::vector<unsigned char> text;
+  FixReport report = {};
+  try {
+    if (decoder.ReadAll(&text)) {
+      BytesSource source(text.data(), text.size());
+      report = FixText(source, sink, chunk);
+    } else {
+      report.read_failed = true;
+    }
+  } catch (const std::bad_alloc &) {
+    report = FixReport();
+    report.out_of_memory = true;
+  }
+  report.utf16 = utf16;
+  report.flaws = decoder.flaws();
+  return report;
+}
+
 std::vector<std::string> FormatFixReport(const std::string &name, const std::string &out,
                                          const FixReport &report) {
   std::vector<std::string> lines;
   char text[512];
   for (const Unconvertible &kept : report.unconvertible) {
-    snprintf(text, sizeof text, "%s:%llu: warning: kept in UTF-8: U+%04X has no form in code page 1252",
+    snprintf(text, sizeof text,
+             "%s:%llu: warning: kept in UTF-8: U+%04X has no form in code page 1252",
              name.c_str(), (unsigned long long)kept.line, (unsigned)kept.code_point);
     lines.push_back(text);
   }
   if (report.unconvertible_count > kShownPerKind) {
-    snprintf(text, sizeof text, "%s: warning: %llu more lines kept in UTF-8 (%llu in all)",
-             name.c_str(), (unsigned long long)(report.unconvertible_count - kShownPerKind),
-             (unsigned long long)report.unconvertible_count);
-    lines.push_back(text);
+    lines.push_back(name + ": warning: " + Grouped(report.unconvertible_count - kShownPerKind) +
+                    " more lines kept in UTF-8 (" + Grouped(report.unconvertible_count) +
+                    " in all)");
   }
-  snprintf(text, sizeof text,
-           "%s: note: wrote %llu lines, %llu bytes; duplicate lines dropped: %llu, lines "
-           "converted from UTF-8: %llu, line ends made LF: %llu%s",
-           out.c_str(), (unsigned long long)report.lines_written,
-           (unsigned long long)report.bytes_written, (unsigned long long)report.duplicates_dropped,
-           (unsigned long long)report.lines_converted, (unsigned long long)report.ends_changed,
-           report.byte_order_mark_dropped ? ", byte-order mark dropped" : "");
-  lines.push_back(text);
+  if (report.flaws.unpaired_surrogates > 0) {
+    lines.push_back(name + ":" + std::to_string(report.flaws.first_unpaired_line) +
+                    ": warning: half a UTF-16 surrogate pair, written as U+FFFD (" +
+                    Grouped(report.flaws.unpaired_surrogates) + " in all)");
+  }
+  if (report.flaws.last_byte_kept || report.flaws.last_byte_dropped) {
+    lines.push_back(name + ": warning: an odd number of bytes: the last, half a character, was " +
+                    (report.flaws.last_byte_kept ? "read as a character up to U+00FF"
+                                                 : "a zero and was dropped"));
+  }
+  const std::string from_utf16 =
+      report.utf16.order == Utf16Order::kNone
+          ? ""
+          : std::string(", read as ") + Utf16Name(report.utf16.order) +
+                (report.utf16.byte_order_mark ? " (byte-order mark dropped)" : "");
+  lines.push_back(out + ": note: wrote " + Grouped(report.lines_written) + " lines, " +
+                  Grouped(report.bytes_written) + " bytes; duplicate lines dropped: " +
+                  Grouped(report.duplicates_dropped) + ", lines converted from UTF-8: " +
+                  Grouped(report.lines_converted) + ", line ends made LF: " +
+                  Grouped(report.ends_changed) +
+                  (report.byte_order_mark_dropped ? ", byte-order mark dropped" : "") + from_utf16);
   if (report.duplicates_unchecked_from != 0) {
-    snprintf(text, sizeof text,
-             "%s: note: duplicates were looked for among the first %llu distinct lines only",
-             out.c_str(), (unsigned long long)report.distinct_lines_remembered);
-    lines.push_back(text);
+    lines.push_back(out + ": note: duplicates were looked for among the first " +
+                    Grouped(report.distinct_lines_remembered) + " distinct lines only");
   }
   return lines;
 }

@@ -1,5 +1,6 @@
 // --fix: a normalised copy of a word list. LF line ends, no byte-order mark, each line once, and
-// lines that are UTF-8 converted to code page 1252 where every character has a form there.
+// lines that are UTF-8 converted to code page 1252 where every character has a form there. A
+// UTF-16 list is read as the UTF-8 text it stands for, which these rules then convert.
 // Nothing else changes: blanks, empty lines, NUL bytes and long lines stay as they are.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lint/utf16_text.h"
 #include "tools/lint/word_list.h"
 
 struct Unconvertible {
@@ -26,6 +28,9 @@ struct FixReport {
   uint64_t unconvertible_count;
   uint64_t duplicates_unchecked_from;
   uint64_t distinct_lines_remembered;
+  Utf16Text utf16;    // order kNone unless the list was UTF-16
+  Utf16Flaws flaws;   // then: what its decoding met
+  bool out_of_memory;  // a UTF-16 list's text did not fit in memory: nothing written
   bool read_failed;
   bool write_failed;
 };

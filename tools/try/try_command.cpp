@@ -7,6 +7,9 @@
 
 #include <memory>
 
+#include "filter/password_buffer.h"
+#include "tools/lexsieve/status/mapped_list.h"
+#include "tools/lint/module_lines.h"
 #include "tools/try/event_capture.h"
 #include "tools/try/module_check.h"
 #include "tools/try/password_lines.h"
@@ -133,6 +136,32 @@ void PrintEvent(const ModuleCheck &check, const CapturedEvent &event) {
   }
 }
 
+std::string WordListPath() {
+  char directory[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryA(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return "allwords";
+  return std::string(directory, length) + "\\allwords";
+}
+
+// The line of the word list that refused the password, found as the module finds it: the
+// password in the ANSI code page as the module converts it (at most 256 bytes, up to the first
+// zero), against each line of the list as the module maps it. Its number as an editor and lint
+// count lines; 0 when no line holds it now (the list changed since). The password's bytes are
+// wiped.
+uint64_t RefusingLine(const UNICODE_STRING &password, const std::string &list_path) {
+  PasswordBuffer ansi;
+  WipePassword(ansi);
+  WideCharToMultiByte(CP_ACP, 0, password.Buffer, password.Length / 2,
+                      reinterpret_cast<char *>(ansi), kPasswordBufferSize, nullptr, nullptr);
+  const MappedList list(list_path);
+  const uint64_t line =
+      list.opening() == ListOpening::kMapped
+          ? EditorLineOfWord(list.bytes(), list.size(), ansi, PasswordLength(ansi))
+          : 0;
+  WipePassword(ansi);
+  return line;
+}
+
 struct Tally {
   bool refused = false;
   bool unusable = false;    // the module reported its word list unusable
@@ -144,9 +173,18 @@ void ScreenOne(PasswordFilterRoutine filter, const ModuleCheck &check, PasswordL
   UNICODE_STRING account = {0, 0, nullptr};
   UNICODE_STRING full_name = {0, 0, nullptr};
   const BOOLEAN verdict = filter(&account, &full_name, password, FALSE);
+  const std::string list = WordListPath();
+  const uint64_t line = verdict ? 0 : RefusingLine(*password, list);
   lines->Wipe();
   tally->refused = tally->refused || verdict == FALSE;
-  printf("%s", verdict ? "accepted" : "refused");
+  if (verdict) {
+    printf("accepted");
+  } else if (line != 0) {
+    // The line's number only: its text is the password.
+    printf("refused: line %llu of %s", static_cast<unsigned long long>(line), list.c_str());
+  } else {
+    printf("refused (no line of %s holds it now: the list changed since)", list.c_str());
+  }
   CapturedEvent events[kEventsKept];
   const size_t count = TakeCapturedEvents(events, kEventsKept);
   for (size_t i = 0; i < count && i < kEventsKept; ++i) PrintEvent(check, events[i]);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/program/word_list_files.h"
+#include "tests/wine/support/other_names.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tools/common/owners.h"
 
@@ -32,7 +34,8 @@ TEST_F(UpdateList, PutsTheFileInPlaceAndPrintsItsDigest) {
   EXPECT_NE(run.out.find("\nsha256 " + std::string(kDigest) + "\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(file + ":3: warning: duplicate of line 1"), std::string::npos)
       << "lint's warnings are printed: " << run.out;
-  EXPECT_NE(run.out.find("replaced " + WordListPath() + ": 3 lines, 29 bytes"),
+  EXPECT_NE(run.out.find("replaced " + WordListPath() +
+                         ": 3 lines, 29 bytes; no password change had the list open\n"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
@@ -64,9 +67,45 @@ std::string Folder() {
   return std::string(directory) + "a-folder";
 }
 
+// ASCII text as UTF-16 in either byte order, with or without the byte-order mark.
+std::string Utf16(const std::string &text, bool big_endian, bool mark) {
+  std::string bytes = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  for (char c : text) bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  return bytes;
+}
+const std::string kNotepadText = "Password1\r\nletmein\r\n";
+std::string Utf16LeMark() { return WriteScratchFile("le-mark", Utf16(kNotepadText, false, true)); }
+std::string Utf16BeMark() { return WriteScratchFile("be-mark", Utf16(kNotepadText, true, true)); }
+std::string Utf16Le() { return WriteScratchFile("le", Utf16(kNotepadText, false, false)); }
+std::string Utf16Be() { return WriteScratchFile("be", Utf16(kNotepadText, true, false)); }
+std::string Utf16Odd() {
+  return WriteScratchFile("odd", Utf16(kNotepadText, false, true) + "x");
+}
+
+// Sparse files: the sizes the module cannot use, made in a moment.
+std::string Large(const char *name, unsigned long long size) {
+  const std::string path = WriteScratchFile(name, "");
+  return WriteLargeFile(path, size, "letmein\n", "\nsummer\n") ? path : "(not written)";
+}
+std::string FourGiB() { return Large("four-gib", 4ull << 30); }
+std::string PastFourGiB() { return Large("past-four-gib", (4ull << 30) + 12); }
+
 const RefusalCase kRefusals[] = {
     {"a file that is not there", &Missing, "cannot open"},
     {"an empty file", &Empty, "empty: with an empty list the module accepts every password"},
+    // What Notepad's "Unicode" and Windows PowerShell 5.1 write, and UTF-16 without its mark.
+    {"UTF-16 LE with a mark", &Utf16LeMark, "UTF-16 LE text, which the module matches no "
+                                            "password against; convert it with lexsieve lint "
+                                            "--fix OUT "},
+    {"UTF-16 BE with a mark", &Utf16BeMark, "UTF-16 BE text"},
+    {"UTF-16 LE without a mark", &Utf16Le, "UTF-16 LE text"},
+    {"UTF-16 BE without a mark", &Utf16Be, "UTF-16 BE text"},
+    {"UTF-16 of an odd number of bytes", &Utf16Odd, "UTF-16 LE text"},
+    // The module reads the low 32 bits of the size: 0 here, and 12 bytes on the next row.
+    {"a list of 4 GiB", &FourGiB,
+     "4,294,967,296 bytes, 4 GiB or more: the module reads only the low 32 bits of a list's "
+     "size, 0, so it would take the list for empty"},
+    {"a list of 4 GiB and 12 bytes", &PastFourGiB, "4,294,967,308 bytes, 4 GiB or more"},
     {"a folder", &Folder, "cannot open"},
     // The device stands for a file that never ends: the list check takes regular files only.
     {"a device", [] { return std::string("NUL"); }, "cannot open"},
@@ -76,13 +115,205 @@ TEST_F(UpdateList, RefusesWhatIsNoWordListAndChangesNothing) {
   for (const RefusalCase &row : kRefusals) {
     SCOPED_TRACE(row.name);
     const std::string file = row.file();
+    SCOPED_TRACE(file);
     const ProgramRun run = RunLexsieve("update-list \"" + file + "\"");
     EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
     EXPECT_NE(run.err.find(row.in_error), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("nothing changed"), std::string::npos) << run.err;
     EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList);
     EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+    DeleteFileA(file.c_str());  // the sparse files are large to the eye
   }
+}
+
+// A 32-bit process, as the 32-bit LSA, cannot map 3 GiB whole: update-list tries the module's
+// own open and mapping in a process of its architecture, and refuses the list.
+TEST_F(UpdateList, RefusesAListTheModuleCannotMap) {
+#ifdef _WIN64
+  GTEST_SKIP() << "a 64-bit process maps 3 GiB whole; the sizes it cannot use are 4 GiB and more";
+#endif
+  const std::string file = Large("three-gib", 3ull << 30);
+  const ProgramRun run = RunLexsieve("update-list " + file);
+  EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
+  // Wine creates the mapping object and fails the view; Windows may refuse the object (event 3).
+  EXPECT_NE(run.err.find("the module could not use it: it cannot map it ("), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("and accepts every password and writes event 4 (\"Cannot map "
+                         "dictionary file\")"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("nothing changed"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList);
+  EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+  DeleteFileA(file.c_str());
+}
+
+// Which file the list is, as volume and file index: a rename puts another in its place.
+std::string ListIdentity() {
+  UniqueFile file(CreateFileA(WordListPath().c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!file || !GetFileInformationByHandle(file.get(), &information)) return "(none)";
+  return std::to_string(information.dwVolumeSerialNumber) + ":" +
+         std::to_string(information.nFileIndexHigh) + ":" +
+         std::to_string(information.nFileIndexLow);
+}
+
+// An hourly task that finds nothing new renames nothing: the list stays the very file it was.
+TEST_F(UpdateList, AListWithTheSameBytesIsUnchanged) {
+  const std::string before = ListIdentity();
+  const std::string file = WriteScratchFile("same-list", kOldList);
+  const ProgramRun run = RunLexsieve("update-list " + file);
+  EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+  EXPECT_NE(run.out.find("unchanged " + WordListPath() + ": 2 lines, 22 bytes, the same bytes as " +
+                         file + "\n"),
+            std::string::npos)
+      << run.out;
+  // sha256sum of "Summer2024\nWinter2024\n".
+  EXPECT_NE(run.out.find("\nsha256 "
+                         "06414cdad65529df6333018c0c60916a642a3c01b99f3a593e75c0113ac45292\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(ListIdentity(), before) << "the list was replaced";
+  EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+}
+
+struct SpellingCase {
+  const char *name;
+  std::string (*file)();  // allwords by another name, made ready; "" when it cannot be made
+  bool link;              // a file of its own, deleted after the row
+};
+
+const SpellingCase kSpellings[] = {
+    {"other letter case", [] { return Upper(WordListPath()); }, false},
+    {"the Z: drive", [] { return ZDrivePath(WordListPath()); }, false},
+    {"\\\\?\\", [] { return "\\\\?\\" + WordListPath(); }, false},
+    {".\\ in the system directory", [] { return std::string(".\\allwords"); }, false},
+    {"..\\ from the system directory",
+     [] { return "..\\" + SystemDirectory().substr(SystemDirectory().rfind('\\') + 1) +
+                 "\\allwords"; },
+     false},
+    {"a trailing dot", [] { return WordListPath() + "."; }, false},
+    {"a hard link", [] {
+       const std::string link = WriteScratchFile("hard-link", "");
+       DeleteFileA(link.c_str());
+       return CreateHardLinkA(link.c_str(), WordListPath().c_str(), nullptr) ? link
+                                                                             : std::string();
+     },
+     true},
+    // Wine makes no symbolic link that it follows itself (CreateSymbolicLink under wine 8
+    // succeeds, and the name then opens nothing); it follows a Unix one, as Windows follows its
+    // own: ln, which wine starts as it starts any program, makes it.
+    {"a symbolic link", [] {
+       const std::string link = WriteScratchFile("symbolic-link", "");
+       DeleteFileA(link.c_str());
+       const std::string target = UnixPath(WordListPath()), unix_link = UnixPath(link);
+       if (target.empty() || unix_link.empty()) return std::string();
+       const ProgramRun ln = RunProgram("Z:\\bin\\ln -s " + target + " " + unix_link, "");
+       return ln.started && ln.exit_code == 0 ? link : std::string();
+     },
+     true},
+};
+
+// FILE that is the list itself, however it is spelt, is the list in place: unchanged, at once,
+// where the copy's rename would wait for the reading of FILE to end, and never see it end.
+TEST_F(UpdateList, TheListItselfUnderAnotherNameIsUnchanged) {
+  char directory[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, directory);
+  ASSERT_TRUE(SetCurrentDirectoryA(SystemDirectory().c_str()));  // for the relative names
+  const std::string before = ListIdentity();
+  for (const SpellingCase &row : kSpellings) {
+    SCOPED_TRACE(row.name);
+    const std::string file = row.file();
+    SCOPED_TRACE(file);
+    if (file.empty()) {
+      ADD_FAILURE() << "could not make " << row.name << " (error " << GetLastError() << ")";
+      continue;
+    }
+    const ProgramRun run = RunLexsieve("update-list \"" + file + "\"");
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_NE(run.out.find("unchanged " + WordListPath() + ": 2 lines, 22 bytes, " + file +
+                           " is this file under another name\n"),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList);
+    EXPECT_EQ(ListIdentity(), before) << "the list was replaced";
+    EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+    if (row.link) DeleteFileA(file.c_str());
+  }
+  SetCurrentDirectoryA(directory);
+}
+
+// --strict, for a scheduled task that must notice a bad edit: any lint warning refuses the list.
+TEST_F(UpdateList, StrictRefusesAListWithLintWarnings) {
+  const struct {
+    const char *name;
+    std::string list;
+    DWORD status;
+  } rows[] = {
+      {"a duplicate", "letmein\npassword\nletmein\n", 1},
+      {"CR LF line ends", "letmein\r\npassword\r\n", 1},
+      {"a clean list", "letmein\npassword\n", 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteWordList(kOldList);
+    const std::string file = WriteScratchFile("strict-list", row.list);
+    const ProgramRun run = RunLexsieve("update-list --strict " + file);
+    EXPECT_EQ(run.exit_code, row.status) << run.out << run.err;
+    if (row.status == 0) {
+      EXPECT_EQ(ReadWholeFile(WordListPath()), row.list);
+      continue;
+    }
+    EXPECT_NE(run.err.find("(above), and --strict takes a clean list only; mend it with lexsieve "
+                           "lint --fix OUT " + file + "; nothing changed"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList);
+    EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+  }
+}
+
+// The id of a process that has ended: the owner of a copy a killed update-list left.
+DWORD EndedProcessId() {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started = {};
+  char line[] = "cmd /c exit";
+  if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &started)) {
+    return 0;
+  }
+  WaitForSingleObject(started.hProcess, INFINITE);
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  return started.dwProcessId;
+}
+
+// A killed update-list leaves its copy beside the list; the next one removes the copies of runs
+// that have ended, and leaves those of runs that go on.
+TEST_F(UpdateList, RemovesTheCopiesOfRunsThatEnded) {
+  const DWORD ended = EndedProcessId();
+  ASSERT_NE(ended, 0u);
+  const std::string dead = WordListPath() + "." + std::to_string(ended) + "-0.new";
+  const std::string alive = WordListPath() + "." + std::to_string(GetCurrentProcessId()) + "-3.new";
+  const std::string not_a_copy = WordListPath() + ".backup.new";
+  for (const std::string &path : {dead, alive, not_a_copy}) {
+    ASSERT_TRUE(WriteWholeFile(path, kOldList)) << path;
+  }
+  const std::string file = WriteScratchFile("after-kill", "letmein\n");
+  const ProgramRun run = RunLexsieve("update-list " + file);
+  EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+  EXPECT_NE(run.out.find("removed " + dead + ", left by an update-list that did not finish\n"),
+            std::string::npos)
+      << run.out;
+  const std::string base = "allwords.";
+  EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())),
+            Joined({"allwords", alive.substr(alive.rfind('\\') + 1),
+                    not_a_copy.substr(not_a_copy.rfind('\\') + 1)}));
+  DeleteFileA(alive.c_str());
+  DeleteFileA(not_a_copy.c_str());
 }
 
 // A FILE that another program is writing is not taken half written.

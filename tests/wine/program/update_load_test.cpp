@@ -64,7 +64,7 @@ struct LoadFigures {
   unsigned long event_one = 0;
   std::string failed_opens;  // how many of the module's opens of the list failed, by code
   int replaced = 0;
-  unsigned long retries = 0;
+  double waited = 0;  // seconds the renames waited for calls that had the list open
 };
 
 // Screens on kThreads threads until replace has run kReplacements times.
@@ -127,19 +127,23 @@ void Print(const char *what, const LoadFigures &figures) {
   std::printf("%s: %lu calls on %d threads, %lu verdicts fitting neither list, %lu events in %lu "
               "calls; "
               "only-in-old refused %lu times, only-in-new %lu times; %d of %d replacements, "
-              "%lu retries while the list was held\n",
+              "%.1f s waited while the list was held\n",
               what, figures.calls, kThreads, figures.wrong, figures.events, figures.in_rename,
               figures.old_refused, figures.new_refused, figures.replaced, kReplacements,
-              figures.retries);
+              figures.waited);
   if (!figures.failed_opens.empty()) {
     std::printf("  the module's failed opens:%s\n", figures.failed_opens.c_str());
   }
 }
 
-unsigned long RetriesIn(const std::string &out) {
-  const std::string marker = "held by a screening call ";
+// What update-list says it waited for: "waited 0.4 s for ...", "waited under 0.1 s for ..."
+// (taken as 0.05), or nothing.
+double WaitedIn(const std::string &out) {
+  const std::string marker = "waited ";
   const size_t at = out.find(marker);
-  return at == std::string::npos ? 0 : std::stoul(out.substr(at + marker.size()));
+  if (at == std::string::npos) return 0;
+  if (out.compare(at + marker.size(), 6, "under ") == 0) return 0.05;
+  return std::stod(out.substr(at + marker.size()));
 }
 
 class UpdateUnderLoad : public testing::Test {
@@ -161,7 +165,7 @@ TEST_F(UpdateUnderLoad, EveryCallSeesTheWholeOldListOrTheWholeNewOne) {
   const LoadFigures figures = ScreenWhileReplacing([&](int round, LoadFigures *figures) {
     const ProgramRun run = RunLexsieve("update-list " + files_[(round + 1) % 2]);
     if (run.exit_code != 0) failures.push_back(run.err);
-    figures->retries += RetriesIn(run.out);
+    figures->waited += WaitedIn(run.out);
     return run.exit_code == 0;
   });
   Print("update-list", figures);

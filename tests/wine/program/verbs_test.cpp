@@ -16,6 +16,8 @@ struct UsageCase {
   const char *in_error;  // a part of what standard error says
 };
 
+const char kUpdateUsage[] = "usage: lexsieve update-list [--strict] FILE";
+
 const UsageCase kUsageErrors[] = {
     {"no verb", "", 2, "no verb given"},
     {"unknown verb", "frobnicate", 2, "unknown verb frobnicate"},
@@ -23,9 +25,10 @@ const UsageCase kUsageErrors[] = {
     {"an option for a verb", "--install", 2, "unknown verb --install"},
     {"install with an argument", "install now", 2, "install takes no arguments"},
     {"uninstall with an option", "uninstall --force", 2, "uninstall takes no arguments"},
-    {"update-list without a file", "update-list", 2, "usage: lexsieve update-list FILE"},
-    {"update-list with two files", "update-list a b", 2, "usage: lexsieve update-list FILE"},
-    {"update-list with an option", "update-list --now", 2, "usage: lexsieve update-list FILE"},
+    {"update-list without a file", "update-list", 2, kUpdateUsage},
+    {"update-list with two files", "update-list a b", 2, kUpdateUsage},
+    {"update-list with an option", "update-list --now", 2, kUpdateUsage},
+    {"update-list --strict without a file", "update-list --strict", 2, kUpdateUsage},
     {"help with an argument", "help install", 2, "help takes no arguments"},
 };
 

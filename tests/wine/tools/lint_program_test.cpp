@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/wine/support/files.h"
+#include "tests/wine/support/other_names.h"
 #include "tests/wine/support/program_run.h"
 #include "tools/lint/lint.h"
 #include "tools/common/owners.h"
@@ -28,12 +29,24 @@ std::vector<std::string> NamesStartingWith(const std::string &directory, const s
   return names;
 }
 
+// ASCII text as UTF-16 in either byte order, with or without the byte-order mark.
+std::string Utf16(const std::string &text, bool big_endian, bool mark) {
+  std::string bytes = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  for (char c : text) bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  return bytes;
+}
+
+const char kUtf16Fix[] = ": the module compares the password's ANSI bytes with the list's, and a "
+                         "password ends at its first zero byte, so no line of it matches; write a "
+                         "code page 1252 copy with lexsieve lint --fix OUT NAME and put that in "
+                         "place";
+
 struct LintCase {
   const char *name;
   const char *file;
   std::string list;
   DWORD exit_code;
-  const char *line;  // a line the report must hold, NAME standing for the list's path
+  std::string line;  // a line the report must hold, NAME standing for the list's path
 };
 
 const LintCase kCases[] = {
@@ -46,11 +59,31 @@ const LintCase kCases[] = {
     {"empty list", "empty.txt", "", 1,
      "NAME: warning: the list is empty: the module writes event 2 (\"Dictionary file is empty\") "
      "and accepts every password"},
+    {"NUL byte", "zero-byte.txt", std::string("a\0b\nletmein\n", 12), 1,
+     "NAME:1: warning: NUL byte: a password ends at its first zero byte, so this line never "
+     "matches"},
+    // The one warning of a UTF-16 list, after the lines of its text.
+    {"UTF-16 LE with a mark", "le-mark.txt", Utf16("winter\r\nsummer\r\n", false, true), 1,
+     "NAME: note: 2 lines, 34 bytes, CR LF line ends\nNAME: warning: UTF-16 LE text" +
+         std::string(kUtf16Fix)},
+    {"UTF-16 BE with a mark", "be-mark.txt", Utf16("winter\r\nsummer\r\n", true, true), 1,
+     "NAME: warning: UTF-16 BE text" + std::string(kUtf16Fix)},
+    {"UTF-16 LE without a mark", "le.txt", Utf16("winter\nsummer\n", false, false), 1,
+     "NAME: warning: UTF-16 LE text (told by its zero bytes: it has no byte-order mark)" +
+         std::string(kUtf16Fix)},
+    {"UTF-16 BE without a mark", "be.txt", Utf16("winter\nsummer\n", true, false), 1,
+     "NAME: warning: UTF-16 BE text (told by its zero bytes: it has no byte-order mark)" +
+         std::string(kUtf16Fix)},
+    {"UTF-16 of an odd number of bytes", "odd.txt", Utf16("winter\n", false, true) + "x", 1,
+     "NAME: warning: UTF-16 LE text, with an odd number of bytes" + std::string(kUtf16Fix)},
 };
 
-std::string Named(const char *line, const std::string &path) {
+std::string Named(const std::string &line, const std::string &path) {
   std::string text = line;
-  text.replace(text.find("NAME"), 4, path);
+  for (size_t at = text.find("NAME"); at != std::string::npos; at = text.find("NAME", at)) {
+    text.replace(at, 4, path);
+    at += path.size();
+  }
   return text + "\n";
 }
 
@@ -63,8 +96,58 @@ TEST(LintProgram, ReportsAndExitsByWhatItFound) {
     EXPECT_EQ(run.exit_code, row.exit_code) << "exit status; output:\n" << run.out;
     EXPECT_NE(run.out.find(Named(row.line, path)), std::string::npos)
         << "got:\n" << run.out << "expected a line:\n" << Named(row.line, path);
+    if (std::string(row.name).find("UTF-16") == 0) {
+      EXPECT_EQ(run.out.find("NUL"), std::string::npos) << "one warning only: " << run.out;
+    }
     DeleteFileA(path.c_str());
   }
+}
+
+// What Notepad's "Unicode" and Windows PowerShell 5.1 write becomes a list the module can use.
+TEST(LintProgram, FixConvertsAUtf16List) {
+  const struct {
+    const char *name;
+    std::string list;
+    std::string copy;
+  } rows[] = {
+      {"LE with a mark", Utf16("caf\xE9\r\nwinter\r\nwinter\r\n", false, true),
+       "caf\xE9\nwinter\n"},
+      {"BE without a mark", Utf16("winter\nsummer", true, false), "winter\nsummer"},
+      {"odd number of bytes", Utf16("winter\n", false, true) + "x", "winter\nx"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = WriteScratchFile("unicode.txt", row.list);
+    const std::string copy = path + ".fixed";
+    const ProgramRun run = RunProgram(Lint("--fix \"" + copy + "\" \"" + path + "\""), "");
+    EXPECT_EQ(run.exit_code, 1u) << "the warning about the list itself; output:\n" << run.out;
+    EXPECT_EQ(ReadWholeFile(copy), row.copy) << run.out << run.err;
+    EXPECT_EQ(ReadWholeFile(path), row.list) << "the list itself was changed";
+    const ProgramRun again = RunProgram(Lint("\"" + copy + "\""), "");
+    EXPECT_EQ(again.exit_code, 0u) << "the copy is clean:\n" << again.out;
+    DeleteFileA(path.c_str());
+    DeleteFileA(copy.c_str());
+  }
+}
+
+// Progress goes to standard error only when it is a console: a run long enough to show it
+// leaves a redirected standard error empty, so that logs and scripts stay clean. (Whether it is
+// drawn at a console is shown natively, with a console of the test's own: wine gives a test no
+// console that it can read back.)
+TEST(LintProgram, ALongRunLeavesRedirectedErrorsClean) {
+  const std::string path = WriteScratchFile("long-run.txt", "");
+  ASSERT_TRUE(WriteLargeFile(path, 1ull << 28, "winter\n", "\nsummer\n"));
+  const ULONGLONG started = GetTickCount64();
+  const ProgramRun run = RunProgram(Lint("\"" + path + "\""), "");
+  const ULONGLONG took = GetTickCount64() - started;
+  DeleteFileA(path.c_str());
+  EXPECT_EQ(run.exit_code, 1u) << run.out;
+  EXPECT_NE(run.out.find(path + ": note: 3 lines, 268,435,456 bytes, LF line ends\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "");
+  // Else the run was too short for progress to be due, and shows nothing.
+  EXPECT_GT(took, ProgressMeter::kQuietMilliseconds) << "the run took " << took << " ms";
 }
 
 TEST(LintProgram, AMissingListIsExitStatusTwo) {
@@ -86,27 +169,6 @@ TEST(LintProgram, FixWritesTheNormalisedCopy) {
   EXPECT_EQ(NamesStartingWith(directory, "fix-me.txt").size(), 2u) << "a temporary file was left";
   DeleteFileA(path.c_str());
   DeleteFileA(copy.c_str());
-}
-
-// The path on the Unix side, as wine's Z: drive shows it: wine's own export, absent on Windows.
-std::string ZDrivePath(const std::string &path) {
-  typedef char *(__cdecl * UnixName)(const WCHAR *);
-  const UnixName unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void *>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (unix_name == nullptr) return "";
-  WCHAR wide[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-  char *name = unix_name(wide);
-  if (name == nullptr) return "";
-  std::string z = std::string("Z:") + name;
-  HeapFree(GetProcessHeap(), 0, name);
-  for (char &c : z) c = c == '/' ? '\\' : c;
-  return z;
-}
-
-std::string Upper(std::string text) {
-  for (char &c : text) c = char(toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // --fix given the list itself under another name is refused, and the list stays as it was.

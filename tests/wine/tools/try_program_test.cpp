@@ -26,24 +26,33 @@ struct DryRunCase {
   DWORD exit_code;
 };
 
+// The verdict on a password that a line refused, with the line's number as an editor counts.
+std::string Refused(int line) {
+  return "refused: line " + std::to_string(line) + " of " + WordListPath() + "\n";
+}
+
 const std::string kLf("winter\nsummer2024\nLetMeIn\n");
 const std::string kCrLf("winter\r\nsummer2024\r\n");
 const std::string kNotFound("accepted; error event 1 from Verbwarden: Dictionary file not found.\n");
 const std::string kEmpty("accepted; error event 2 from Verbwarden: Dictionary file is empty\n");
 
 const DryRunCase kDryRuns[] = {
-    {"listed and unlisted", kLf, "summer2024\nsummer\nLetMeIn\n", "refused\naccepted\nrefused\n", 1},
+    {"listed and unlisted", kLf, "summer2024\nsummer\nLetMeIn\n",
+     Refused(2) + "accepted\n" + Refused(3), 1},
     {"every password accepted", kLf, "spring\nletmein\n", "accepted\naccepted\n", 0},
     {"no input at all", kLf, "", "", 0},
-    {"last line without a line end", kLf, "spring\nwinter", "accepted\nrefused\n", 1},
-    {"input with CR LF line ends", kLf, "winter\r\nspring\r\n", "refused\naccepted\n", 1},
-    {"empty password, list with CR LF ends", kCrLf, "\n", "refused\n", 1},
+    {"last line without a line end", kLf, "spring\nwinter", "accepted\n" + Refused(1), 1},
+    {"input with CR LF line ends", kLf, "winter\r\nspring\r\n", Refused(1) + "accepted\n", 1},
+    // The empty line that each CR LF holds for the module is on the line the CR LF ends.
+    {"empty password, list with CR LF ends", kCrLf, "\n", Refused(1), 1},
+    {"lines counted as an editor counts them", "a\r\nb\rc\nwinter\n", "winter\n", Refused(4), 1},
+    {"the first of two equal lines", "x\nwinter\nwinter\n", "winter\n", Refused(2), 1},
     {"empty password, list with LF ends", kLf, "\n", "accepted\n", 0},
-    {"UTF-8 input, compared in code page 1252", "caf\xE9\n", "caf\xC3\xA9\n", "refused\n", 1},
-    {"byte-order mark of the input skipped", kLf, "\xEF\xBB\xBFwinter\n", "refused\n", 1},
+    {"UTF-8 input, compared in code page 1252", "caf\xE9\n", "caf\xC3\xA9\n", Refused(1), 1},
+    {"byte-order mark of the input skipped", kLf, "\xEF\xBB\xBFwinter\n", Refused(1), 1},
     {"character outside code page 1252 compared as its default character", "pa?ss\n",
-     "pa\xD0\x96ss\n", "refused\n", 1},
-    {"line that is not UTF-8", kLf, "caf\xE9\nwinter\n", "not screened\nrefused\n", 2},
+     "pa\xD0\x96ss\n", Refused(1), 1},
+    {"line that is not UTF-8", kLf, "caf\xE9\nwinter\n", "not screened\n" + Refused(1), 2},
     {"no word list", kMissing, "winter\nspring\n", kNotFound + kNotFound, 2},
     {"word list of 0 bytes", "", "winter\n", kEmpty, 2},
 };
@@ -127,7 +136,7 @@ TEST_F(TryProgram, ScreensALineOnlyWhenItsUnitsFitTheLsasLimit) {
   for (const LineCase &row : kLines) {
     SCOPED_TRACE(row.name);
     const ProgramRun run = RunProgram(Try(), row.line + "\nwinter\n");
-    EXPECT_EQ(run.out, std::string(row.screened ? "accepted" : "not screened") + "\nrefused\n")
+    EXPECT_EQ(run.out, std::string(row.screened ? "accepted" : "not screened") + "\n" + Refused(1))
         << run.err;
     EXPECT_EQ(run.exit_code, row.screened ? 1u : 2u);
   }
@@ -145,7 +154,7 @@ TEST_F(TryProgram, LoadsTheModuleNamedOnTheCommandLine) {
   WriteWordList(kLf);
   const std::string copy = WriteScratchFile("Lexsieve-copy.dll", ReadWholeFile(LEXSIEVE_BUILT_MODULE));
   const ProgramRun run = RunProgram(Try("\"" + copy + "\""), "winter\nspring\n");
-  EXPECT_EQ(run.out, "refused\naccepted\n") << run.err;
+  EXPECT_EQ(run.out, Refused(1) + "accepted\n") << run.err;
   EXPECT_EQ(run.exit_code, 1u);
   DeleteFileA(copy.c_str());
 }

@@ -5,6 +5,7 @@
 #include "tools/lexsieve/status/mapped_list.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lint/bytes_source.h"
+#include "tools/lint/lint.h"
 #include "tools/lint/list_check.h"
 
 namespace {
@@ -40,6 +41,25 @@ std::string Unusable(const std::string &path, const MappedList &list) {
 
 }  // namespace
 
+std::string ModuleOutcome(const MappedList &list) {
+  const std::string accepts = ", and accepts every password and writes event ";
+  switch (list.opening()) {
+    case ListOpening::kNotOpened:
+      return "it cannot open it (" + ErrorText(list.error()) + ")" + accepts +
+             "1 (\"Dictionary file not found.\")";
+    case ListOpening::kEmpty:
+      return "it finds it empty" + accepts + "2 (\"Dictionary file is empty\")";
+    case ListOpening::kMappingFailed:
+      return "it cannot map it (" + ErrorText(list.error()) + ")" + accepts +
+             "3 (\"Cannot create map object\")";
+    case ListOpening::kViewFailed:
+      return "it cannot map it (" + ErrorText(list.error()) + ")" + accepts +
+             "4 (\"Cannot map dictionary file\")";
+    case ListOpening::kMapped: break;
+  }
+  return "";
+}
+
 Check WordListCheck(const std::string &path, bool *usable) {
   Check check = MakeCheck("word_list", "word list", Outcome::kError, "");
   AddText(&check, "path", path);
@@ -51,10 +71,24 @@ Check WordListCheck(const std::string &path, bool *usable) {
     return check;
   }
 
-  BytesSource source(list.bytes(), list.file_size());
+  // Three passes over a list that may be hundreds of megabytes: the line count, the check and
+  // the digest, with progress at a console.
+  const std::unique_ptr<ProgressMeter> meter =
+      ConsoleMeter("lexsieve status: reading " + path, list.file_size(), 3);
+  BytesSource view(list.bytes(), list.file_size());
+  ProgressSource source(view, meter.get());
   const ListReport report = CheckList(source);
   const uint64_t warnings = WarningCount(report);
-  const std::string sha256 = Sha256Hex(list.bytes(), static_cast<size_t>(list.file_size()));
+  Sha256 hash;
+  const size_t kHashPiece = size_t(16) << 20;
+  for (uint64_t at = 0; at < list.file_size(); at += kHashPiece) {
+    const size_t piece = size_t(list.file_size() - at < kHashPiece ? list.file_size() - at
+                                                                   : kHashPiece);
+    hash.Update(list.bytes() + at, piece);
+    if (meter) meter->Read(at, at + piece);
+  }
+  if (meter) meter->Finish();
+  const std::string sha256 = HexDigest(hash.Finish());
   const std::string ends = LineEndsText(report.totals);
   AddNumber(&check, "lines", report.totals.lines);
   AddNumber(&check, "bytes", list.file_size());
@@ -64,9 +98,9 @@ Check WordListCheck(const std::string &path, bool *usable) {
                                   {"cr", counts[static_cast<int>(LineEnding::kCr)]}});
   AddNumber(&check, "lint_warnings", warnings);
   AddText(&check, "sha256", sha256);
-  check.message = path + ": " + std::to_string(report.totals.lines) + " lines, " +
-                  std::to_string(list.file_size()) + " bytes, " + ends + ", " +
-                  std::to_string(warnings) + " lint warning" + (warnings == 1 ? "" : "s") +
+  check.message = path + ": " + Grouped(report.totals.lines) + " lines, " +
+                  Grouped(list.file_size()) + " bytes, " + ends + ", " + Grouped(warnings) +
+                  " lint warning" + (warnings == 1 ? "" : "s") +
                   ", SHA-256 " + sha256;
   if (warnings > 0) {
     check.outcome = Outcome::kWarning;

@@ -59,6 +59,24 @@ const CheckCase kCases[] = {
     {"past U+10FFFF is not UTF-8", "\xF4\x90\x80\x80\n", {}, 1},
     {"NUL byte", std::string("ab\0cd\nzz\n", 9), {{Finding::kNulByte, 1, 0}}, 2},
     {"line of 255 bytes", Bytes(255, 'k') + "\n", {}, 1},
+    {"NUL bytes in the places of UTF-16 are no UTF-16 without its line ends",
+     std::string("a\0\nb\0\n", 6), {{Finding::kNulByte, 1, 0}, {Finding::kNulByte, 2, 0}}, 2},
+    {"code page 1252 text that starts with the letters of a UTF-16 mark",
+     "\xFF\xFEwinter\nsummer\n", {}, 2},
+    // UTF-16: one warning, and the lines of its text.
+    {"UTF-16 LE with a mark", Utf16Bytes(u"winter\r\nsummer\r\n", ByteOrder::kLittle, true),
+     {{Finding::kUtf16, 0, 0}}, 2},
+    {"UTF-16 BE with a mark", Utf16Bytes(u"winter\r\nsummer\r\n", ByteOrder::kBig, true),
+     {{Finding::kUtf16, 0, 0}}, 2},
+    {"UTF-16 LE without a mark", Utf16Bytes(u"a\nb\nc", ByteOrder::kLittle, false),
+     {{Finding::kUtf16, 0, 0}}, 3},
+    {"UTF-16 BE without a mark", Utf16Bytes(u"a\nb\nc", ByteOrder::kBig, false),
+     {{Finding::kUtf16, 0, 0}}, 3},
+    {"UTF-16 with duplicates and blanks: still the one warning",
+     Utf16Bytes(u" a\n a\n\n", ByteOrder::kLittle, true), {{Finding::kUtf16, 0, 0}}, 3},
+    {"UTF-16 of an odd number of bytes", Utf16Bytes(u"ab\ncd", ByteOrder::kLittle, true) + "e",
+     {{Finding::kUtf16, 0, 0}}, 2},
+    {"UTF-16 mark alone", Utf16Bytes(u"", ByteOrder::kLittle, true), {{Finding::kUtf16, 0, 0}}, 0},
     {"line of 256 bytes", Bytes(256, 'k') + "\n", {{Finding::kLineOf256, 1, 256}}, 1},
     {"line of 257 bytes", "a\n" + Bytes(257, 'k'), {{Finding::kLineOver256, 2, 257}}, 2},
 };
@@ -156,6 +174,31 @@ TEST(ListCheck, ReportReadsAsAGrepFriendlyList) {
   EXPECT_EQ(lines, expected);
 }
 
+// One warning that names the fix, after the note on the text's own lines.
+TEST(ListCheck, AUtf16ListIsOneWarningThatNamesTheFix) {
+  const std::string fix = ": the module compares the password's ANSI bytes with the list's, and a "
+                          "password ends at its first zero byte, so no line of it matches; write "
+                          "a code page 1252 copy with lexsieve lint --fix OUT allwords and put "
+                          "that in place";
+  const ReportCase rows[] = {
+      {"LE with a mark", Utf16Bytes(u"one\r\ntwo\r\n", ByteOrder::kLittle, true),
+       {"allwords: note: 2 lines, 22 bytes, CR LF line ends",
+        "allwords: warning: UTF-16 LE text" + fix}},
+      {"BE without a mark, odd size", Utf16Bytes(u"one\ntwo", ByteOrder::kBig, false) + "x",
+       {"allwords: note: 2 lines, 15 bytes, LF line ends",
+        "allwords: warning: UTF-16 BE text (told by its zero bytes: it has no byte-order mark), "
+        "with an odd number of bytes" + fix}},
+  };
+  for (const ReportCase &row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryList list(row.list);
+    const ListReport report = CheckList(list);
+    EXPECT_EQ(FormatReport("allwords", report), row.report);
+    EXPECT_EQ(WarningCount(report), 1u);
+    EXPECT_EQ(ExitStatus(report), 1);
+  }
+}
+
 struct SizeCase {
   const char *name;
   uint64_t size;
@@ -167,14 +210,14 @@ TEST(ListCheck, SizesTheModuleCannotUseWhole) {
   const uint64_t gib = uint64_t(1) << 30;
   const SizeCase cases[] = {
       {"just under 1 GiB", gib - 1, {}, nullptr},
-      {"1 GiB", gib, {Finding::kLargeForMapping}, "1073741824 bytes: a 32-bit process may not"},
+      {"1 GiB", gib, {Finding::kLargeForMapping}, "1,073,741,824 bytes: a 32-bit process may not"},
       {"4 GiB less one byte", 4 * gib - 1, {Finding::kLargeForMapping}, nullptr},
       {"4 GiB: the low 32 bits are 0", 4 * gib, {Finding::kFrom4GiB},
-       "4294967296 bytes, 4 GiB or more: the module reads only the low 32 bits of the size, "
+       "4,294,967,296 bytes, 4 GiB or more: the module reads only the low 32 bits of the size, "
        "which are 0: it writes event 2 (\"Dictionary file is empty\")"},
       {"5 GiB", 5 * gib, {Finding::kFrom4GiB},
-       "5368709120 bytes, 4 GiB or more: the module reads only the low 32 bits of the size "
-       "(1073741824 bytes)"},
+       "5,368,709,120 bytes, 4 GiB or more: the module reads only the low 32 bits of the size "
+       "(1,073,741,824 bytes)"},
   };
   for (const SizeCase &row : cases) {
     SCOPED_TRACE(row.name);

@@ -55,6 +55,25 @@ const FixCase kCases[] = {
     {"blanks, NUL bytes and long lines left alone",
      std::string(" a\nb\t\nc\0d\n", 10) + std::string(300, 'k') + "\n",
      std::string(" a\nb\t\nc\0d\n", 10) + std::string(300, 'k') + "\n", 0, 0, 0},
+    // A UTF-16 list is its text, converted by the same rules.
+    {"UTF-16 LE with a mark, as Notepad writes it",
+     Utf16Bytes(u"winter\r\ncaf\u00E9\r\n", ByteOrder::kLittle, true), "winter\ncaf\xE9\n", 0, 1,
+     0},
+    {"UTF-16 BE with a mark", Utf16Bytes(u"winter\r\ncaf\u00E9\r\n", ByteOrder::kBig, true),
+     "winter\ncaf\xE9\n", 0, 1, 0},
+    {"UTF-16 LE without a mark", Utf16Bytes(u"winter\nsummer\n", ByteOrder::kLittle, false),
+     "winter\nsummer\n", 0, 0, 0},
+    {"UTF-16 BE without a mark", Utf16Bytes(u"winter\nsummer\n", ByteOrder::kBig, false),
+     "winter\nsummer\n", 0, 0, 0},
+    {"UTF-16 duplicates dropped, the euro sign converted",
+     Utf16Bytes(u"x\ny\u20AC\nx\n", ByteOrder::kLittle, true), "x\ny\x80\n", 1, 1, 0},
+    {"UTF-16 character without a form kept in UTF-8",
+     Utf16Bytes(u"a\r\n\u0416uk\r\n", ByteOrder::kLittle, true), "a\n\xD0\x96uk\n", 0, 0, 2},
+    {"UTF-16 of an odd number of bytes, the last a zero",
+     Utf16Bytes(u"ab\ncd\n", ByteOrder::kLittle, false) + std::string(1, '\0'), "ab\ncd\n", 0, 0,
+     0},
+    {"UTF-16 of an odd number of bytes, the last a letter",
+     Utf16Bytes(u"ab\nc", ByteOrder::kLittle, true) + "d", "ab\ncd", 0, 0, 0},
     {"lines as long as the copy's buffer and longer",
      std::string(65536, 'k') + "\n" + std::string(70000, 'm') + "\nk\n",
      std::string(65536, 'k') + "\n" + std::string(70000, 'm') + "\nk\n", 0, 0, 0},
@@ -138,6 +157,34 @@ TEST(ListFix, ReportsWhatItDid) {
       "from UTF-8: 1, line ends made LF: 4, byte-order mark dropped",
   };
   EXPECT_EQ(lines, expected);
+}
+
+TEST(ListFix, ReportsWhatAUtf16ListWasReadAs) {
+  const ReportCase rows[] = {
+      {"LE with a mark", Utf16Bytes(u"one\r\ntwo\r\n", ByteOrder::kLittle, true),
+       {"allwords.new: note: wrote 2 lines, 8 bytes; duplicate lines dropped: 0, lines converted "
+        "from UTF-8: 0, line ends made LF: 2, read as UTF-16 LE (byte-order mark dropped)"}},
+      {"BE without a mark", Utf16Bytes(u"one\ntwo\n", ByteOrder::kBig, false),
+       {"allwords.new: note: wrote 2 lines, 8 bytes; duplicate lines dropped: 0, lines converted "
+        "from UTF-8: 0, line ends made LF: 0, read as UTF-16 BE"}},
+      {"half a surrogate pair", Utf16Bytes(u"one\n\xD800two\n", ByteOrder::kLittle, true),
+       {"allwords:2: warning: kept in UTF-8: U+FFFD has no form in code page 1252",
+        "allwords:2: warning: half a UTF-16 surrogate pair, written as U+FFFD (1 in all)",
+        "allwords.new: note: wrote 2 lines, 11 bytes; duplicate lines dropped: 0, lines "
+        "converted from UTF-8: 0, line ends made LF: 0, read as UTF-16 LE (byte-order mark "
+        "dropped)"}},
+      {"odd byte count", Utf16Bytes(u"one\n", ByteOrder::kLittle, true) + "x",
+       {"allwords: warning: an odd number of bytes: the last, half a character, was read as a "
+        "character up to U+00FF",
+        "allwords.new: note: wrote 2 lines, 5 bytes; duplicate lines dropped: 0, lines converted "
+        "from UTF-8: 0, line ends made LF: 0, read as UTF-16 LE (byte-order mark dropped)"}},
+  };
+  for (const ReportCase &row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryList list(row.list);
+    MemoryCopy copy;
+    EXPECT_EQ(FormatFixReport("allwords", "allwords.new", FixList(list, copy)), row.report);
+  }
 }
 
 TEST(ListFix, AFailedWriteIsReported) {

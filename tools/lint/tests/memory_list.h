@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/lint/word_list.h"
 
@@ -45,4 +46,26 @@ class MemoryCopy : public ListSink {
   }
   std::string bytes_;
   bool fail_ = false;
+};
+
+enum class ByteOrder { kLittle, kBig };
+
+// text as UTF-16 code units in the byte order given, after the byte-order mark if with_mark.
+inline std::string Utf16Bytes(const std::u16string &text, ByteOrder order, bool with_mark) {
+  std::string bytes;
+  const auto put = [&](char16_t unit) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    bytes += order == ByteOrder::kLittle ? low : high;
+    bytes += order == ByteOrder::kLittle ? high : low;
+  };
+  if (with_mark) put(u'\uFEFF');
+  for (char16_t unit : text) put(unit);
+  return bytes;
+}
+
+// A list and the lines the report on it must be.
+struct ReportCase {
+  const char *name;
+  std::string list;
+  std::vector<std::string> report;
 };
