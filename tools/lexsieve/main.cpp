@@ -41,7 +41,7 @@ const Verb kVerbs[] = {
     {L"install", "install",
      "registers the system directory's Lexsieve.dll with the LSA", &RunInstall},
     {L"uninstall", "uninstall", "takes the registrations out again", &RunUninstall},
-    {L"update-list", "update-list FILE",
+    {L"update-list", "update-list [--strict] FILE",
      "puts FILE in place as the word list, never a partial one",
      &RunUpdateList},
     {L"try", "try [MODULE] < PASSWORDS",
@@ -61,10 +61,13 @@ const char kExitStatuses[] =
     "                       attention, or whether the LSA has loaded Lexsieve cannot be told,\n"
     "                       2 passwords are not screened now (lexsieve help status: more)\n"
     "  install, uninstall   0 done (a restart loads the change), 1 refused or a step failed\n"
-    "  update-list          0 replaced, 1 refused (nothing changed), 2 failed (the old list is\n"
-    "                       intact)\n"
-    "  try                  0 all accepted, 1 some refused, 2 the module or the list was\n"
-    "                       unusable, or a line was not screened\n"
+    "  update-list          0 replaced, or unchanged (FILE holds the list's bytes already),\n"
+    "                       1 refused (nothing changed: unreadable, empty, UTF-16, 4 GiB or\n"
+    "                       more, not mappable by the module, or with --strict any lint\n"
+    "                       warning), 2 failed (the old list is intact)\n"
+    "  try                  0 all accepted, 1 some refused (each with the line of the list\n"
+    "                       that refused it), 2 the module or the list was unusable, or a\n"
+    "                       line was not screened\n"
     "  lint                 0 clean, 1 warnings, 2 the list cannot be read\n"
     LEXSIEVE_BUILD_HASHES_STATUSES
     "  update-hashes        0 replaced, 1 refused (nothing changed), 2 failed (the old store\n"

@@ -27,8 +27,8 @@ void PrintUsage(FILE *to, const char *program) {
           "usage: %s [MODULE] < PASSWORDS\n"
           "Screens each line of standard input (UTF-8, or typed unseen at the console) through "
           "the\nPasswordFilter of MODULE (default: Lexsieve.dll in the system directory), which "
-          "reads the\nword list allwords in the system directory. Prints refused or accepted for "
-          "each.\nExit status: 0 all accepted, 1 some refused, 2 the word list was unusable, the "
+          "reads the\nword list allwords in the system directory. Prints accepted, or refused and "
+          "the line of\nthe list that refused it, for each.\nExit status: 0 all accepted, 1 some refused, 2 the word list was unusable, the "
           "module\nwas refused or could not be loaded, or a line could not be screened.\n",
           program);
 }

@@ -334,24 +334,33 @@ struct NulListCase {
   std::string list;
   const char *in_status;      // what status says of the list
   const char *in_self_check;  // and of the line its self-check screened, if any
+  bool by_hand;               // refused by update-list: copied into place as by hand
 };
 
 const NulListCase kNulLists[] = {
     {"a NUL byte in the first line", "a\0b\nletmein\n"s, ": 2 lines",
-     "refused line 2 of the list"},
-    {"NUL bytes in every line", "a\0\nb\0\n"s, ": 2 lines", nullptr},
-    {"a NUL byte alone", "\0"s, ": 1 line", nullptr},
+     "refused line 2 of the list", false},
+    {"NUL bytes in every line", "a\0\nb\0\n"s, ": 2 lines", nullptr, false},
+    {"a NUL byte alone", "\0"s, ": 1 line", nullptr, false},
+    {"UTF-16 LE with a mark", Utf16(kNotepadText, false, true), ": 2 lines", nullptr, true},
+    {"UTF-16 BE without a mark, odd size", Utf16(kNotepadText, true, false) + "x", ": 2 lines",
+     nullptr, true},
 };
 
 // update-list places a list with NUL bytes as it places any other (lint warns of them), and
-// status, which reads each of its lines to choose one for the self-check, comes to an end on it.
+// status, which reads each of its lines to choose one for the self-check, comes to an end on it,
+// as on a UTF-16 list put in place by hand.
 TEST_F(UpdateList, StatusEndsOnAListWithNulBytes) {
   for (const NulListCase &row : kNulLists) {
     SCOPED_TRACE(row.name);
-    const std::string file = WriteScratchFile("nul-list", row.list);
-    const ProgramRun update = RunLexsieve("update-list " + file);
-    EXPECT_EQ(update.exit_code, 0u) << update.out << update.err;
-    EXPECT_NE(update.out.find("warning: NUL byte"), std::string::npos) << update.out;
+    if (row.by_hand) {
+      WriteWordList(row.list);
+    } else {
+      const std::string file = WriteScratchFile("nul-list", row.list);
+      const ProgramRun update = RunLexsieve("update-list " + file);
+      EXPECT_EQ(update.exit_code, 0u) << update.out << update.err;
+      EXPECT_NE(update.out.find("warning: NUL byte"), std::string::npos) << update.out;
+    }
     ASSERT_EQ(ReadWholeFile(WordListPath()), row.list);
     for (const char *arguments : {"status", "status --json"}) {
       SCOPED_TRACE(arguments);
