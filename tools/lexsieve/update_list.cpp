@@ -163,7 +163,8 @@ int RunUpdateList(const Arguments &arguments) {
   }
   std::vector<std::string> names;
   if (files.size() != 1) {
-    fprintf(stderr, "usage: lexsieve update-list [--strict] FILE\n");
+    fprintf(stderr, "usage: lexsieve update-list FILE\n"
+                    "   or: lexsieve update-list --strict FILE\n");
     return kUsageError;
   }
   if (!InAnsiCodePage(files, &names)) return kUsageError;

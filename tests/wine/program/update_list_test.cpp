@@ -204,14 +204,28 @@ const SpellingCase kSpellings[] = {
      true},
     // Wine makes no symbolic link that it follows itself (CreateSymbolicLink under wine 8
     // succeeds, and the name then opens nothing); it follows a Unix one, as Windows follows its
-    // own: ln, which wine starts as it starts any program, makes it.
+    // own: ln, which wine starts as it starts any program, makes it. Wine reports no reliable exit
+    // status for a Unix program: the link is taken as made once it reads as the list.
     {"a symbolic link", [] {
        const std::string link = WriteScratchFile("symbolic-link", "");
        DeleteFileA(link.c_str());
        const std::string target = UnixPath(WordListPath()), unix_link = UnixPath(link);
        if (target.empty() || unix_link.empty()) return std::string();
-       const ProgramRun ln = RunProgram("Z:\\bin\\ln -s " + target + " " + unix_link, "");
-       return ln.started && ln.exit_code == 0 ? link : std::string();
+       std::string command = "Z:\\bin\\ln -s " + target + " " + unix_link;
+       STARTUPINFOA startup = {};
+       startup.cb = sizeof startup;
+       PROCESS_INFORMATION started = {};
+       if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &startup, &started)) {
+         return std::string();
+       }
+       const UniqueHandle process(started.hProcess), thread(started.hThread);
+       WaitForSingleObject(process.get(), 10000);
+       for (int wait = 0; wait < 100; ++wait) {
+         if (ReadWholeFile(link) == kOldList) return link;
+         Sleep(50);
+       }
+       return std::string();
      },
      true},
 };
@@ -343,7 +357,8 @@ const NulListCase kNulLists[] = {
     {"NUL bytes in every line", "a\0\nb\0\n"s, ": 2 lines", nullptr, false},
     {"a NUL byte alone", "\0"s, ": 1 line", nullptr, false},
     {"UTF-16 LE with a mark", Utf16(kNotepadText, false, true), ": 2 lines", nullptr, true},
-    {"UTF-16 BE without a mark, odd size", Utf16(kNotepadText, true, false) + "x", ": 2 lines",
+    // The last byte, half a character, is a line of its own ("x") for lint.
+    {"UTF-16 BE without a mark, odd size", Utf16(kNotepadText, true, false) + "x", ": 3 lines",
      nullptr, true},
 };
 

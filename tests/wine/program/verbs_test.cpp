@@ -16,7 +16,8 @@ struct UsageCase {
   const char *in_error;  // a part of what standard error says
 };
 
-const char kUpdateUsage[] = "usage: lexsieve update-list [--strict] FILE";
+const char kUpdateUsage[] =
+    "usage: lexsieve update-list FILE\n   or: lexsieve update-list --strict FILE\n";
 
 const UsageCase kUsageErrors[] = {
     {"no verb", "", 2, "no verb given"},
@@ -49,8 +50,8 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
     const ProgramRun run = RunLexsieve(asked);
     EXPECT_EQ(run.exit_code, 0u);
     EXPECT_EQ(run.err, "");
-    for (const char *verb : {"status", "install", "uninstall", "update-list FILE", "try", "lint",
-                             "help"}) {
+    for (const char *verb : {"status", "install", "uninstall", "update-list [--strict] FILE", "try",
+                             "lint", "help"}) {
       EXPECT_NE(run.out.find("\n  " + std::string(verb) + " "), std::string::npos)
           << verb << " is not listed in:\n" << run.out;
     }

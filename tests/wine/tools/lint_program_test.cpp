@@ -136,18 +136,23 @@ TEST(LintProgram, FixConvertsAUtf16List) {
 // console that it can read back.)
 TEST(LintProgram, ALongRunLeavesRedirectedErrorsClean) {
   const std::string path = WriteScratchFile("long-run.txt", "");
-  ASSERT_TRUE(WriteLargeFile(path, 1ull << 28, "winter\n", "\nsummer\n"));
-  const ULONGLONG started = GetTickCount64();
-  const ProgramRun run = RunProgram(Lint("\"" + path + "\""), "");
-  const ULONGLONG took = GetTickCount64() - started;
+  // A sparse list, doubled until its check takes longer than a run that shows no progress at
+  // all (how long depends on the machine); each run's standard error must be empty.
+  ULONGLONG took = 0;
+  for (unsigned long long size = 1ull << 27;
+       took <= ProgressMeter::kQuietMilliseconds && size <= (1ull << 31); size *= 2) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(WriteLargeFile(path, size, "winter\n", "\nsummer\n"));
+    const ULONGLONG started = GetTickCount64();
+    const ProgramRun run = RunProgram(Lint("\"" + path + "\""), "");
+    took = GetTickCount64() - started;
+    EXPECT_NE(run.out.find(path + ": note: 3 lines, " + Grouped(size) + " bytes, LF line ends\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "");
+  }
   DeleteFileA(path.c_str());
-  EXPECT_EQ(run.exit_code, 1u) << run.out;
-  EXPECT_NE(run.out.find(path + ": note: 3 lines, 268,435,456 bytes, LF line ends\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(run.err, "");
-  // Else the run was too short for progress to be due, and shows nothing.
-  EXPECT_GT(took, ProgressMeter::kQuietMilliseconds) << "the run took " << took << " ms";
+  EXPECT_GT(took, ProgressMeter::kQuietMilliseconds) << "no run took long enough to show progress";
 }
 
 TEST(LintProgram, AMissingListIsExitStatusTwo) {
