@@ -2,6 +2,8 @@
 // status it gives for each.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "tests/wine/program/lexsieve_program.h"
@@ -52,7 +54,11 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
     EXPECT_EQ(run.err, "");
     for (const char *verb : {"status", "install", "uninstall", "update-list [--strict] FILE", "try",
                              "lint", "help"}) {
-      EXPECT_NE(run.out.find("\n  " + std::string(verb) + " "), std::string::npos)
+      // Followed by its summary, or a usage too long for the column by a line end.
+      const size_t at = run.out.find("\n  " + std::string(verb));
+      const size_t after = at + 3 + strlen(verb);
+      EXPECT_TRUE(at != std::string::npos && after < run.out.size() &&
+                  (run.out[after] == ' ' || run.out[after] == '\n'))
           << verb << " is not listed in:\n" << run.out;
     }
     EXPECT_NE(run.out.find("Exit status:"), std::string::npos) << run.out;
