@@ -6,6 +6,10 @@ namespace {
 
 const size_t kDecodeChunk = 64 * 1024;  // even: whole code units
 
+// Without a mark, a pattern needs a few characters to be one: "x\0\n\0" is as much a line with
+// NUL bytes as it is UTF-16.
+const uint64_t kUnitsForPattern = 4;
+
 struct ZeroPattern {
   uint64_t units;
   uint64_t zeros[2];       // zero bytes at even and at odd offsets
@@ -66,7 +70,7 @@ Utf16Text DetectUtf16(ListSource &source) {
       text.order = high == 1 ? Utf16Order::kLittleEndian : Utf16Order::kBigEndian;
       text.byte_order_mark = true;
     }
-  } else if (little != big) {
+  } else if (little != big && pattern.units >= kUnitsForPattern) {
     text.order = little ? Utf16Order::kLittleEndian : Utf16Order::kBigEndian;
   }
   text.odd_size = text.order != Utf16Order::kNone && size % 2 == 1;

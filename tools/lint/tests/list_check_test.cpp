@@ -61,6 +61,8 @@ const CheckCase kCases[] = {
     {"line of 255 bytes", Bytes(255, 'k') + "\n", {}, 1},
     {"NUL bytes in the places of UTF-16 are no UTF-16 without its line ends",
      std::string("a\0\nb\0\n", 6), {{Finding::kNulByte, 1, 0}, {Finding::kNulByte, 2, 0}}, 2},
+    {"too few characters for a pattern of UTF-16", std::string("x\0\n\0\n", 5),
+     {{Finding::kNulByte, 1, 0}, {Finding::kNulByte, 2, 0}}, 2},
     {"code page 1252 text that starts with the letters of a UTF-16 mark",
      "\xFF\xFEwinter\nsummer\n", {}, 2},
     // UTF-16: one warning, and the lines of its text.
