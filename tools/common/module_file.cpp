@@ -13,12 +13,25 @@ const uint32_t kMaxImportedLibraries = 256;
 const uint32_t kMaxThunks = 65536;  // in all imported libraries
 const uint32_t kMaxVersionDepth = 8;
 
-// Resource type and name identifiers, and the languages of Lexsieve's two resources.
+// Resource type and name identifiers, and the language of the modules' message tables.
 const uint32_t kTypeMessageTable = 11;
 const uint32_t kTypeVersion = 16;
 const uint32_t kResourceName = 1;
 const uint32_t kMessageLanguage = 0x0409;
-const uint32_t kVersionLanguage = 0x0419;
+
+// How each of the two modules is known: its version resource's language, the string table in
+// it, and the names that table gives.
+struct VersionIdentity {
+  uint32_t language;
+  const char16_t *table;
+  const char16_t *internal_name;
+  const char16_t *product_name;
+  ModuleKind module;
+};
+const VersionIdentity kIdentities[] = {
+    {0x0419, u"041904b0", u"Lexsieve", u"Verbwarden", ModuleKind::kWordList},
+    {0x0409, u"040904b0", u"LexsieveHashes", u"Lexsieve", ModuleKind::kHashes},
+};
 
 const uint32_t kScnExecute = 0x20000000;
 const uint32_t kScnRead = 0x40000000;
@@ -157,6 +170,9 @@ class ModuleReader {
   // Lexsieve's two resources, where the resource walk found them.
   Directory version_, messages_;
   bool have_version_ = false, have_messages_ = false, have_filter_ = false;
+  const VersionIdentity *identity_ = nullptr;  // whose language the version resource has
+  // The exports the LSA calls besides PasswordFilter, which the breached-password module has.
+  bool have_initialize_ = false, have_change_notify_ = false;
   uint32_t seen_events_ = 0;  // bit n: event n has a text
   // Entries read so far: a tree or table whose parts share their bytes is read no longer than
   // one whose parts do not.
@@ -417,6 +433,8 @@ bool ModuleReader::ReadExports() {
     if (index >= function_count) {
       return Damaged("its export " + std::to_string(i + 1) + " has no address");
     }
+    if (name == "InitializeChangeNotify") have_initialize_ = true;
+    if (name == "PasswordChangeNotify") have_change_notify_ = true;
     if (name != "PasswordFilter") continue;
     const uint32_t address = U32(functions_at + uint64_t(index) * 4);
     uint64_t code = 0;
@@ -537,9 +555,13 @@ bool ModuleReader::ReadResourceData(uint32_t offset, uint32_t type, uint32_t nam
   if (data.address == 0 || !Locate(data.address, data.size, &bytes)) {
     return Damaged("a resource's data lies outside it");
   }
-  if (name == kResourceName && type == kTypeVersion && language == kVersionLanguage) {
-    version_ = data;
-    have_version_ = true;
+  for (const VersionIdentity &identity : kIdentities) {
+    if (name == kResourceName && type == kTypeVersion && language == identity.language &&
+        !have_version_) {
+      version_ = data;
+      have_version_ = true;
+      identity_ = &identity;
+    }
   }
   if (name == kResourceName && type == kTypeMessageTable && language == kMessageLanguage) {
     messages_ = data;
@@ -618,10 +640,11 @@ bool ModuleReader::ReadVersionNode(uint64_t at, uint64_t end, uint32_t depth,
       if (unit == 0) break;
       value += unit;
     }
-    if (here == u"\\VS_VERSION_INFO\\StringFileInfo\\041904b0\\InternalName")
-      internal_name_ = value;
-    if (here == u"\\VS_VERSION_INFO\\StringFileInfo\\041904b0\\ProductName") product_name_ = value;
-    if (here == u"\\VS_VERSION_INFO\\StringFileInfo\\041904b0\\FileVersion") file_version_ = value;
+    const std::u16string table = u"\\VS_VERSION_INFO\\StringFileInfo\\" +
+                                 std::u16string(identity_->table) + u"\\";
+    if (here == table + u"InternalName") internal_name_ = value;
+    if (here == table + u"ProductName") product_name_ = value;
+    if (here == table + u"FileVersion") file_version_ = value;
   }
   uint64_t child = cursor > node_end ? node_end : at + AlignUp(cursor + value_bytes - at, 4);
   while (child < node_end) {
@@ -699,13 +722,19 @@ ModuleFileFacts ModuleReader::Read() {
       Fail(ModuleFileVerdict::kNotADll, "a program, not a DLL");
     } else if (!have_version_) {
       Fail(ModuleFileVerdict::kNotLexsieve, "it has no version block");
-    } else if (internal_name_ != u"Lexsieve" || product_name_ != u"Verbwarden") {
+    } else if (internal_name_ != identity_->internal_name ||
+               product_name_ != identity_->product_name) {
       Fail(ModuleFileVerdict::kNotLexsieve, "its version block is not Lexsieve's");
     } else if (!have_messages_) {
       Fail(ModuleFileVerdict::kNotLexsieve, "it has no event texts (message table)");
     } else if (!have_filter_) {
       Fail(ModuleFileVerdict::kNotLexsieve, "no PasswordFilter export");
+    } else if (identity_->module == ModuleKind::kHashes &&
+               !(have_initialize_ && have_change_notify_)) {
+      Fail(ModuleFileVerdict::kNotLexsieve,
+           "no InitializeChangeNotify or PasswordChangeNotify export, as LexsieveHashes.dll has");
     }
+    facts_.module = identity_ != nullptr ? identity_->module : ModuleKind::kWordList;
     for (uint32_t id = 1; finding_.reason.empty() && id <= kModuleEventCount; ++id) {
       if ((seen_events_ & (1u << id)) == 0) {
         Fail(ModuleFileVerdict::kNotLexsieve,

@@ -15,14 +15,22 @@
 // What the bytes are, most serious finding first: a file is a Lexsieve module only when no check
 // of any kind failed.
 enum class ModuleFileVerdict {
-  kLexsieve,     // a sound DLL with Lexsieve's version block, message table and PasswordFilter
+  kLexsieve,     // a sound DLL with the version block, message table and exports of one of
+                 // Lexsieve's two modules (which one: ModuleFileFacts::module)
   kNotAnImage,   // no DOS header, or no PE header behind it
   kDamaged,      // a header, table, directory or resource that does not hold up
   kNotADll,      // a sound image, but a program
   kNotLexsieve,  // a sound DLL that lacks something of Lexsieve's
 };
 
-// The event identifiers the module reports, 1 to kModuleEventCount.
+// Lexsieve's two modules, each known by its version block: Lexsieve.dll, which screens with the
+// word list, and LexsieveHashes.dll, which screens with the breached-password store.
+enum class ModuleKind {
+  kWordList,
+  kHashes,
+};
+
+// The event identifiers either module reports, 1 to kModuleEventCount.
 constexpr uint32_t kModuleEventCount = 4;
 
 struct ModuleFileFacts {
@@ -30,6 +38,7 @@ struct ModuleFileFacts {
   // Why the file is not a Lexsieve module, as a phrase ("its message table lacks event 3");
   // empty for kLexsieve.
   std::string reason;
+  ModuleKind module = ModuleKind::kWordList;  // which one, for kLexsieve
   uint16_t machine = 0;       // the file header's machine; 0 when there is no PE header
   std::string file_version;   // the version block's "FileVersion", UTF-8, when it was read
   std::string fixed_version;  // its fixed part's file version ("1.0.0.1"), when it was read

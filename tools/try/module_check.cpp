@@ -1,5 +1,7 @@
 #include "tools/try/module_check.h"
 
+#include <string.h>
+
 #include <vector>
 
 namespace {
@@ -74,14 +76,23 @@ WORD NativeMachine() {
   }
 }
 
-std::wstring SystemModulePath() {
-  wchar_t directory[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return L"Lexsieve.dll";
-  return std::wstring(directory) + L"\\Lexsieve.dll";
+const char *ModuleFileName(ModuleKind module) {
+  return module == ModuleKind::kHashes ? "LexsieveHashes.dll" : "Lexsieve.dll";
 }
 
-ModuleCheck CheckModuleFile(const std::wstring &path, WORD machine) {
+std::wstring SystemModulePath(ModuleKind module) {
+  const char *name = ModuleFileName(module);
+  const std::wstring file(name, name + strlen(name));
+  wchar_t directory[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return file;
+  return std::wstring(directory) + L"\\" + file;
+}
+
+namespace {
+
+// wanted null: either module.
+ModuleCheck CheckModule(const std::wstring &path, WORD machine, const ModuleKind *wanted) {
   // Read sharing only: while this handle is open nobody writes, renames or deletes the file.
   UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -106,12 +117,17 @@ ModuleCheck CheckModuleFile(const std::wstring &path, WORD machine) {
   ModuleFileFacts facts = ReadModuleFile(bytes.data(), bytes.size());
   ModuleCheck check;
   check.verdict = VerdictOf(facts.verdict);
+  check.module = facts.module;
   check.machine = facts.machine;
   check.version = facts.fixed_version;
   if (check.verdict == ModuleVerdict::kDamaged) {
     check.reason = "not a Lexsieve module: damaged: " + facts.reason;
   } else if (check.verdict != ModuleVerdict::kUsable) {
     check.reason = "not a Lexsieve module: " + facts.reason;
+  } else if (wanted != nullptr && facts.module != *wanted) {
+    check.verdict = ModuleVerdict::kNotLexsieve;
+    check.reason = std::string("not a Lexsieve module of this name: its version block is ") +
+                   ModuleFileName(facts.module) + "'s, not " + ModuleFileName(*wanted) + "'s";
   } else if (facts.machine != machine) {
     check.verdict = ModuleVerdict::kWrongMachine;
     check.reason = std::string("wrong architecture: the module is built for ") +
@@ -121,6 +137,16 @@ ModuleCheck CheckModuleFile(const std::wstring &path, WORD machine) {
     check.file = std::move(file);
   }
   return check;
+}
+
+}  // namespace
+
+ModuleCheck CheckModuleFile(const std::wstring &path, WORD machine, ModuleKind wanted) {
+  return CheckModule(path, machine, &wanted);
+}
+
+ModuleCheck CheckEitherModuleFile(const std::wstring &path, WORD machine) {
+  return CheckModule(path, machine, nullptr);
 }
 
 UniqueModule LoadCheckedModule(const std::wstring &path, ModuleCheck *check, DWORD *error) {

@@ -23,7 +23,8 @@ enum class ModuleVerdict {
   kNotAnImage,    // no PE header
   kDamaged,       // a header, table, directory or resource that does not hold up
   kNotADll,       // a program
-  kNotLexsieve,   // a DLL without Lexsieve's version block, event texts or PasswordFilter
+  kNotLexsieve,   // a DLL without Lexsieve's version block, event texts or PasswordFilter, or
+                  // the other of Lexsieve's two modules than the one asked for
   kWrongMachine,  // a sound Lexsieve module, built for another machine
 };
 
@@ -33,6 +34,7 @@ struct ModuleCheck {
   // message table lacks event 3", "wrong architecture: the module is built for x64, not x86".
   // Empty when usable.
   std::string reason;
+  ModuleKind module = ModuleKind::kWordList;  // which one, when usable
   WORD machine = 0;     // the file header's machine, when there is one
   std::string version;  // the version block's fixed-part file version ("1.0.0.1"), when read
   DWORD error = 0;      // the system's error, for kNotFound and kUnreadable
@@ -48,12 +50,19 @@ struct ModuleCheck {
 WORD OwnMachine();
 WORD NativeMachine();
 
-// The system directory's Lexsieve.dll, where the LSA loads it from.
-std::wstring SystemModulePath();
+// "Lexsieve.dll" or "LexsieveHashes.dll".
+const char *ModuleFileName(ModuleKind module);
 
-// Checks the file at path (a full path: the loader would search elsewhere for a bare name) as a
-// Lexsieve module for machine.
-ModuleCheck CheckModuleFile(const std::wstring &path, WORD machine = OwnMachine());
+// The system directory's Lexsieve.dll (or LexsieveHashes.dll), where the LSA loads it from.
+std::wstring SystemModulePath(ModuleKind module = ModuleKind::kWordList);
+
+// Checks the file at path (a full path: the loader would search elsewhere for a bare name) as
+// that Lexsieve module for machine.
+ModuleCheck CheckModuleFile(const std::wstring &path, WORD machine = OwnMachine(),
+                            ModuleKind wanted = ModuleKind::kWordList);
+
+// The same for a module given by name, which may be either of the two.
+ModuleCheck CheckEitherModuleFile(const std::wstring &path, WORD machine = OwnMachine());
 
 // Loads a module that CheckModuleFile found usable, from the same path, and only then lets go
 // of the file. Null, with the system's error in *error, when the loader refuses it.

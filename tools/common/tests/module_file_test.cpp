@@ -36,6 +36,7 @@ TEST(ModuleFile, ReadsASoundModule) {
   const ModuleFileFacts facts = Read(module.bytes);
   EXPECT_STREQ(VerdictName(facts.verdict), "Lexsieve") << facts.reason;
   EXPECT_EQ(facts.reason, "");
+  EXPECT_TRUE(facts.module == ModuleKind::kWordList) << "known as the word-list module";
   EXPECT_EQ(facts.machine, kMachineX86);
   EXPECT_EQ(facts.file_version, "1, 0, 0, 1");
   EXPECT_EQ(facts.fixed_version, "1.0.0.1");
@@ -318,9 +319,13 @@ const Spoilt kSpoilt[] = {
      "value of its version block runs past"},
     {"another internal name", [](SyntheticModule &m) { m.Put16(m.internal_name, 'X'); },
      V::kNotLexsieve, "version block is not Lexsieve's"},
-    {"version block in another language",
-     [](SyntheticModule &m) { m.Put32(m.version_entry - 8 - 16, 0x0409); }, V::kNotLexsieve,
+    {"version block in the language of neither module",
+     [](SyntheticModule &m) { m.Put32(m.version_entry - 8 - 16, 0x0407); }, V::kNotLexsieve,
      "no version block"},
+    // The breached-password module's language, its string table still the word-list module's.
+    {"version block in the other module's language",
+     [](SyntheticModule &m) { m.Put32(m.version_entry - 8 - 16, 0x0409); }, V::kNotLexsieve,
+     "version block is not Lexsieve's"},
     // The message table.
     {"message blocks of gigabytes", [](SyntheticModule &m) { m.Put32(m.messages, 0x40000000); },
      V::kDamaged, "message blocks run past it"},
