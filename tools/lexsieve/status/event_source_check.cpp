@@ -7,19 +7,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/names.h"
 #include "tools/lexsieve/status/ansi_text.h"
+#include "tools/lexsieve/status/package_module.h"
 #include "tools/lexsieve/status/registry_read.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/try/module_check.h"
 
 namespace {
 
-const char kSourceKey[] =
-    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
-const char kSourceKeyName[] =
-    "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
-const char kReinstall[] = ": run lexsieve install, which writes it afresh";
+const char kSourceKeyParent[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\";
 
 // The longest path Windows opens, in UTF-16 units.
 const size_t kLongestPath = 32767;
@@ -49,8 +45,9 @@ std::string Shown(const std::string &text) {
   return text.substr(0, 60) + "... (" + std::to_string(text.size()) + " characters)";
 }
 
-// The first of the ';'-separated files that is a Lexsieve module; "" when none is, with *why.
-std::string LexsieveMessageFile(const std::string &files, std::string *why) {
+// The first of the ';'-separated files that is the package's module; "" when none is, with *why.
+std::string PackageMessageFile(const std::string &files, const PackageNames &names,
+                                std::string *why) {
   size_t from = 0;
   while (from <= files.size()) {
     const size_t end = std::min(files.find(';', from), files.size());
@@ -62,7 +59,7 @@ std::string LexsieveMessageFile(const std::string &files, std::string *why) {
       continue;
     }
     if (path.empty()) continue;
-    const ModuleCheck check = CheckModuleFile(WideOf(path), NativeMachine());
+    const ModuleCheck check = CheckPackageModule(WideOf(path), NativeMachine(), names);
     // The event log reads the texts as data: the processor the file is built for does not matter.
     if (check.verdict == ModuleVerdict::kUsable || check.verdict == ModuleVerdict::kWrongMachine) {
       return path;
@@ -71,7 +68,8 @@ std::string LexsieveMessageFile(const std::string &files, std::string *why) {
       *why = Shown(path) + (check.verdict == ModuleVerdict::kNotFound ? " is not there"
                      : check.verdict == ModuleVerdict::kUnreadable
                          ? " cannot be read (" + ErrorText(check.error) + ")"
-                         : " is not a Lexsieve module");
+                         : std::string(" is not ") + (names.hashes ? "LexsieveHashes.dll, the "
+                                                   "breached-password module" : "a Lexsieve module"));
     }
   }
   if (why->empty()) *why = "it names no file";
@@ -80,17 +78,21 @@ std::string LexsieveMessageFile(const std::string &files, std::string *why) {
 
 }  // namespace
 
-Check EventSourceCheck() {
-  Check check = MakeCheck("event_source", "event source", Outcome::kWarning, "");
+Check EventSourceCheck(const PackageNames &names) {
+  const std::string source_key = kSourceKeyParent + std::string(names.event_source);
+  const std::string source_key_name = "HKLM\\" + source_key;
+  const std::string reinstall = ": run " + std::string(names.install) + ", which writes it afresh";
+  Check check = MakeCheck(KeyOf(names, "event_source").c_str(),
+                          TitleOf(names, "event source").c_str(), Outcome::kWarning, "");
   const std::string lost = ", so the module's events in the Security log show no text";
   UniqueKey key;
-  const LONG opened = OpenKeyForReading(HKEY_LOCAL_MACHINE, kSourceKey, &key);
+  const LONG opened = OpenKeyForReading(HKEY_LOCAL_MACHINE, source_key.c_str(), &key);
   if (opened == ERROR_FILE_NOT_FOUND) {
-    check.message = std::string(kSourceKeyName) + " is not there" + lost + kReinstall;
+    check.message = source_key_name + " is not there" + lost + reinstall;
     return check;
   }
   if (opened != ERROR_SUCCESS) {
-    check.message = "cannot open " + std::string(kSourceKeyName) + " (" + ErrorText(opened) +
+    check.message = "cannot open " + source_key_name + " (" + ErrorText(opened) +
                     "): run lexsieve status as an administrator";
     return check;
   }
@@ -109,13 +111,14 @@ Check EventSourceCheck() {
     const std::string files = AnsiText(file);
     AddText(&check, "event_message_file", files);
     std::string why;
-    path = LexsieveMessageFile(files, &why);
+    path = PackageMessageFile(files, names, &why);
     if (path.empty()) {
-      problem = "its EventMessageFile " + Shown(files) + " does not name a Lexsieve module: " + why;
+      problem = "its EventMessageFile " + Shown(files) + " does not name " +
+                (names.hashes ? "LexsieveHashes.dll" : "a Lexsieve module") + ": " + why;
     }
   }
   if (!problem.empty()) {
-    check.message = std::string(kSourceKeyName) + ": " + problem + lost + kReinstall;
+    check.message = source_key_name + ": " + problem + lost + reinstall;
     return check;
   }
   uint32_t supported = 0;
@@ -126,14 +129,14 @@ Check EventSourceCheck() {
     problem = "its TypesSupported, " + std::to_string(supported) + ", leaves out error events";
   }
   if (!problem.empty()) {
-    check.message = std::string(kSourceKeyName) + ": " + problem +
+    check.message = source_key_name + ": " + problem +
                     ", where it should name error events (1), the only type the module writes" +
-                    kReinstall;
+                    reinstall;
     return check;
   }
   AddNumber(&check, "types_supported", supported);
   check.outcome = Outcome::kOk;
-  check.message = std::string(kEventSourceName) + " is registered under the Security log, its " +
+  check.message = std::string(names.event_source) + " is registered under the Security log, its " +
                   "texts in " + path + ", TypesSupported " +
                   std::to_string(supported);
   return check;

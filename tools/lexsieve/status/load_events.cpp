@@ -1,6 +1,5 @@
 #include "tools/lexsieve/status/load_events.h"
 
-#include "common/names.h"
 
 namespace {
 
@@ -42,10 +41,10 @@ bool EqualNoCase(const std::string &a, const std::string &b) {
 }
 
 // "Lexsieve", "Lexsieve.dll", or a path whose last part is one of them.
-bool NamesLexsieve(const std::string &text) {
+bool NamesPackage(const std::string &text, const PackageNames &names) {
   const size_t slash = text.find_last_of("\\/");
   const std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
-  return EqualNoCase(last, kPackageName) || EqualNoCase(last, kPackageName ".dll");
+  return EqualNoCase(last, names.package) || EqualNoCase(last, names.module_file);
 }
 
 // A code written as "193", "0xC1" or "%%193".
@@ -109,30 +108,31 @@ bool ParseEventRecords(const unsigned char *bytes, size_t size, std::vector<Even
   return true;
 }
 
-LoadFailure FindLoadFailure(const std::vector<EventRecord> &records, uint32_t since) {
+LoadFailure FindLoadFailure(const std::vector<EventRecord> &records, uint32_t since,
+                            const PackageNames &names) {
   LoadFailure failure = {false, 0, false, 0};
   for (const EventRecord &event : records) {
     if (event.event_id != kPackageLoadFailedEvent || event.time_generated < since ||
         !EqualNoCase(event.source, kSamEventSource)) {
       continue;
     }
-    bool names = false, has_code = false;
+    bool named = false, has_code = false;
     uint32_t code = 0;
     for (const std::string &text : event.strings) {
-      names = names || NamesLexsieve(text);
+      named = named || NamesPackage(text, names);
       if (!has_code) has_code = CodeOf(text, &code);
     }
-    if (!names || (failure.found && event.time_generated < failure.time_generated)) continue;
+    if (!named || (failure.found && event.time_generated < failure.time_generated)) continue;
     failure = {true, event.time_generated, has_code, code};
   }
   return failure;
 }
 
-std::string ExplainLoadError(uint32_t code) {
+std::string ExplainLoadError(uint32_t code, const PackageNames &names) {
   switch (code) {
     case 126:
-      return "the module or a module it depends on was not found: copy Lexsieve.dll into the "
-             "system directory";
+      return std::string("the module or a module it depends on was not found: copy ") +
+             names.module_file + " into the system directory";
     case 193:
       return "the module is built for another processor: copy the build for this Windows "
              "(x64 on 64-bit Windows)";
@@ -143,22 +143,25 @@ std::string ExplainLoadError(uint32_t code) {
   }
 }
 
-Check LoadEventCheck(const LoadFailure &failure, unsigned long read_error) {
-  Check check = MakeCheck("lsa_load_event", "LSA load events", Outcome::kOk, "");
+Check LoadEventCheck(const LoadFailure &failure, unsigned long read_error,
+                     const PackageNames &names) {
+  const std::string name = names.package;
+  Check check = MakeCheck(KeyOf(names, "lsa_load_event").c_str(),
+                          TitleOf(names, "LSA load events").c_str(), Outcome::kOk, "");
   if (read_error != 0) {
     check.outcome = Outcome::kWarning;
     check.message = "cannot read the System log (error " + std::to_string(read_error) +
-                    "), so cannot tell whether the LSA failed to load " kPackageName
+                    "), so cannot tell whether the LSA failed to load " + name +
                     " at its start: run lexsieve status as an administrator";
   } else if (!failure.found) {
-    check.message = "the System log holds no event 16953 for " kPackageName " since the last start";
+    check.message = "the System log holds no event 16953 for " + name + " since the last start";
   } else {
     check.outcome = Outcome::kError;
     check.message = "the System log holds event 16953 of the SAM since the last start: the LSA "
-                    "could not load " kPackageName;
+                    "could not load " + name;
     if (failure.has_code) {
       check.message += " (error " + std::to_string(failure.code) + ": " +
-                       ExplainLoadError(failure.code) + "), then restart";
+                       ExplainLoadError(failure.code, names) + "), then restart";
       AddNumber(&check, "error", failure.code);
     } else {
       check.message += "; mend what the event names, then restart";

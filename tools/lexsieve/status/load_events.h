@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lexsieve/status/package_names.h"
 #include "tools/lexsieve/status/status_report.h"
 
 const uint32_t kPackageLoadFailedEvent = 16953;
@@ -36,11 +37,13 @@ struct LoadFailure {
   uint32_t code;  // the Win32 error the loader gave
 };
 
-// The newest event 16953 of the SAM that names Lexsieve and was written at or after since.
-LoadFailure FindLoadFailure(const std::vector<EventRecord> &records, uint32_t since);
+// The newest event 16953 of the SAM that names the package and was written at or after since.
+LoadFailure FindLoadFailure(const std::vector<EventRecord> &records, uint32_t since,
+                            const PackageNames &names = kWordListNames);
 
 // "the file or a module it depends on is missing" for 126, and so on.
-std::string ExplainLoadError(uint32_t code);
+std::string ExplainLoadError(uint32_t code, const PackageNames &names = kWordListNames);
 
 // The "lsa_load_event" check. read_error is 0 when the log was read.
-Check LoadEventCheck(const LoadFailure &failure, unsigned long read_error);
+Check LoadEventCheck(const LoadFailure &failure, unsigned long read_error,
+                     const PackageNames &names = kWordListNames);

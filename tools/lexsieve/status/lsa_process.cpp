@@ -2,14 +2,12 @@
 
 #include <tlhelp32.h>
 
-#include "common/names.h"
 #include "tools/common/owners.h"
 #include "tools/lexsieve/system_files.h"
 
 namespace {
 
 const char kLsaProcessName[] = "lsass.exe";
-const char kModuleName[] = kPackageName ".dll";
 
 // Without it an administrator may not read the modules of a system process. Failing to enable
 // it is no finding of its own: the module list then tells.
@@ -47,7 +45,7 @@ std::string Process(const LsaProcess &lsa) {
 
 }  // namespace
 
-LsaProcess InspectLsaProcess() {
+LsaProcess InspectLsaProcess(const PackageNames &names) {
   LsaProcess lsa = {LsaModule::kNoProcess, 0, 0, ""};
   EnableDebugPrivilege();
   lsa.process_id = FindLsaProcess(&lsa.error);
@@ -71,7 +69,7 @@ LsaProcess InspectLsaProcess() {
   entry.dwSize = sizeof entry;
   for (BOOL more = Module32First(modules.get(), &entry); more;
        more = Module32Next(modules.get(), &entry)) {
-    if (lstrcmpiA(entry.szModule, kModuleName) == 0) {
+    if (lstrcmpiA(entry.szModule, names.module_file) == 0) {
       lsa.state = LsaModule::kLoaded;
       lsa.loaded_from = entry.szExePath;
       break;
@@ -81,8 +79,10 @@ LsaProcess InspectLsaProcess() {
 }
 
 Check LsaLoadedCheck(const LsaProcess &lsa, const PackageList &packages,
-                     const ProtectionState &protection) {
-  Check check = MakeCheck("lsa_loaded", "running LSA", Outcome::kError, "");
+                     const ProtectionState &protection, const PackageNames &names) {
+  const std::string name = names.package;
+  Check check = MakeCheck(KeyOf(names, "lsa_loaded").c_str(), TitleOf(names, "running LSA").c_str(),
+                          Outcome::kError, "");
   if (lsa.process_id != 0) AddNumber(&check, "process_id", lsa.process_id);
   const bool protected_lsa = protection.protection == Protection::kOn ||
                              protection.protection == Protection::kOnWithUefiLock;
@@ -93,23 +93,24 @@ Check LsaLoadedCheck(const LsaProcess &lsa, const PackageList &packages,
       AddText(&check, "loaded_from", lsa.loaded_from);
       break;
     case LsaModule::kNotLoaded:
-      check.message = Process(lsa) + " has not loaded " kPackageName ", so no password is "
-                      "screened: " +
+      check.message = Process(lsa) + " has not loaded " + name + ", so no password is " +
+                      (names.hashes ? "screened against the breached-password store: "
+                                    : "screened: ") +
                       (protected_lsa ? std::string("LSA protection keeps it out (see above)")
                        : NamesLexsieve(packages)
                            ? std::string("the package list names it, and the LSA loads its "
                                          "packages when it starts: restart the machine (after "
                                          "a restart, see the checks above for what kept it out)")
-                           : std::string("run lexsieve install, then restart"));
+                           : "run " + std::string(names.install) + ", then restart");
       break;
     case LsaModule::kNoProcess:
       check.outcome = Outcome::kWarning;
       check.message = "no process named lsass.exe is running, so cannot tell whether the LSA "
-                      "has loaded " kPackageName;
+                      "has loaded " + name;
       break;
     case LsaModule::kCannotTell:
       check.outcome = Outcome::kWarning;
-      check.message = "cannot tell whether the LSA has loaded " kPackageName ": " +
+      check.message = "cannot tell whether the LSA has loaded " + name + ": " +
                       (lsa.process_id != 0 ? "the module list of " + Process(lsa)
                                            : std::string("the list of processes")) +
                       " cannot be read (" + ErrorText(lsa.error) +
@@ -118,9 +119,9 @@ Check LsaLoadedCheck(const LsaProcess &lsa, const PackageList &packages,
       break;
   }
   if (lsa.state == LsaModule::kNoProcess || lsa.state == LsaModule::kCannotTell) {
-    check.untold = "whether the running LSA has loaded it could not be told; to tell, set a test "
-                   "account's password to a line of the list that Windows' own password policy "
-                   "allows: the change is refused only if the LSA has loaded " kPackageName;
+    check.untold = std::string("whether the running LSA has loaded ") +
+                   (names.hashes ? name : std::string("it")) + " could not be told; to tell, " +
+                   names.by_hand;
   }
   AddText(&check, "state", lsa.state == LsaModule::kLoaded       ? "loaded"
                            : lsa.state == LsaModule::kNotLoaded  ? "not_loaded"

@@ -1,4 +1,4 @@
-// Whether the running LSA has loaded Lexsieve: the module list of the process named lsass.exe,
+// Whether the running LSA has loaded Lexsieve (or LexsieveHashes): the module list of the process named lsass.exe,
 // read with the debug privilege enabled, as an administrator may.
 #pragma once
 
@@ -19,9 +19,10 @@ struct LsaProcess {
   std::string loaded_from;  // for kLoaded
 };
 
-LsaProcess InspectLsaProcess();
+LsaProcess InspectLsaProcess(const PackageNames &names = kWordListNames);
 
 // The "lsa_loaded" check, read beside what the LSA was to load and whether protection keeps
 // it out.
 Check LsaLoadedCheck(const LsaProcess &lsa, const PackageList &packages,
-                     const ProtectionState &protection);
+                     const ProtectionState &protection,
+                     const PackageNames &names = kWordListNames);

@@ -8,14 +8,15 @@
 #include "tools/common/sha256.h"
 #include "tools/lexsieve/status/ansi_text.h"
 #include "tools/lexsieve/status/list_trouble.h"
+#include "tools/lexsieve/status/package_module.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/try/module_check.h"
 
 namespace {
 
-std::string CopyAdvice() {
-  return std::string("copy the Lexsieve.dll built for ") + MachineName(NativeMachine()) +
-         " into " + SystemDirectory() + ", then restart";
+std::string CopyAdvice(const PackageNames &names) {
+  return std::string("copy the ") + names.module_file + " built for " +
+         MachineName(NativeMachine()) + " into " + SystemDirectory() + ", then restart";
 }
 
 }  // namespace
@@ -43,48 +44,52 @@ std::string FileSha256(const std::wstring &path, unsigned long *error) {
   return HexDigest(digest.Finish());
 }
 
-Check ModuleFileCheck(const std::wstring &path, bool *usable) {
+Check ModuleFileCheck(const std::wstring &path, bool *usable, const PackageNames &names) {
   *usable = false;
   const std::string shown = AnsiOf(path);
-  Check check = MakeCheck("module", "module", Outcome::kError, "");
+  const std::string advice = CopyAdvice(names);
+  Check check = MakeCheck(KeyOf(names, "module").c_str(), TitleOf(names, "module").c_str(),
+                          Outcome::kError, "");
   check.at_next_start = true;
   AddText(&check, "path", shown);
   std::string what, removal;
   if (FolderInPlace(shown, &what, &removal)) {
     check.message = shown + " " + what + ", not a file, so the LSA cannot load a module from it: " +
-                    removal + ", then " + CopyAdvice();
+                    removal + ", then " + advice;
     return check;
   }
-  const ModuleCheck found = CheckModuleFile(path, NativeMachine());
+  const ModuleCheck found = CheckPackageModule(path, NativeMachine(), names);
   if (found.machine != 0) AddText(&check, "machine", MachineName(found.machine));
   switch (found.verdict) {
     case ModuleVerdict::kUsable: break;
     case ModuleVerdict::kNotFound:
-      check.message = shown + " is not there, so the LSA loads no Lexsieve: " + CopyAdvice();
+      check.message = shown + " is not there, so the LSA loads no " + names.package + ": " + advice;
       return check;
     case ModuleVerdict::kUnreadable:
       if (found.error == ERROR_SHARING_VIOLATION) {
         check.message = shown + " is held open by another program that shares it with no one: "
                         "while it is held so, the LSA cannot load it, nor can this check read "
                         "it; close that program (Resource Monitor finds it: CPU, Associated "
-                        "Handles, search for Lexsieve.dll), then run lexsieve status again";
+                        "Handles, search for " + std::string(names.module_file) +
+                        "), then run lexsieve status again";
         return check;
       }
       check.outcome = Outcome::kWarning;
       check.message = shown + " cannot be read (" + ErrorText(found.error) +
-                      "), so cannot tell whether it is Lexsieve's: run lexsieve status as an "
-                      "administrator";
+                      "), so cannot tell whether it is Lexsieve's" +
+                      (names.hashes ? " breached-password module" : "") +
+                      ": run lexsieve status as an administrator";
       return check;
     case ModuleVerdict::kWrongMachine:
       check.message = shown + " is built for " + MachineName(found.machine) + ", but the LSA " +
                       "of this Windows runs on " + MachineName(NativeMachine()) +
-                      " and cannot load it: " + CopyAdvice();
+                      " and cannot load it: " + advice;
       return check;
     case ModuleVerdict::kNotAnImage:
     case ModuleVerdict::kDamaged:
     case ModuleVerdict::kNotADll:
     case ModuleVerdict::kNotLexsieve:
-      check.message = shown + ": " + found.reason + "; " + CopyAdvice();
+      check.message = shown + ": " + found.reason + "; " + advice;
       return check;
   }
 
@@ -94,14 +99,14 @@ Check ModuleFileCheck(const std::wstring &path, bool *usable) {
   *usable = true;
   if (sha256.empty()) {
     check.outcome = Outcome::kWarning;
-    check.message = shown + ": Lexsieve " + found.version + " for " + MachineName(found.machine) +
-                    ", but it cannot be read whole (" + ErrorText(error) +
+    check.message = shown + ": " + names.package + " " + found.version + " for " +
+                    MachineName(found.machine) + ", but it cannot be read whole (" + ErrorText(error) +
                     "): run lexsieve status as an administrator";
     return check;
   }
   AddText(&check, "sha256", sha256);
   check.outcome = Outcome::kOk;
-  check.message = shown + ": Lexsieve " + found.version + " for " + MachineName(found.machine) +
-                  ", SHA-256 " + sha256;
+  check.message = shown + ": " + names.package + " " + found.version + " for " +
+                  MachineName(found.machine) + ", SHA-256 " + sha256;
   return check;
 }

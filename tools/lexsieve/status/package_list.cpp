@@ -1,6 +1,5 @@
 #include "tools/lexsieve/status/package_list.h"
 
-#include "common/names.h"
 
 namespace {
 
@@ -9,8 +8,7 @@ const char kValuePath[] =
 
 unsigned Folded(unsigned unit) { return unit >= 'a' && unit <= 'z' ? unit - 0x20 : unit; }
 
-bool IsLexsieve(const std::vector<unsigned> &entry) {
-  const char *name = kPackageName;
+bool IsPackage(const std::vector<unsigned> &entry, const char *name) {
   size_t i = 0;
   for (; name[i] != 0; ++i) {
     if (i >= entry.size() || Folded(entry[i]) != Folded(static_cast<unsigned char>(name[i]))) {
@@ -35,7 +33,7 @@ std::string Joined(const std::vector<std::string> &names) {
 
 }  // namespace
 
-PackageList AnalysePackageList(const RawValue &value) {
+PackageList AnalysePackageList(const RawValue &value, const PackageNames &names) {
   PackageList list = {PackageListing::kNotListed, {}, "", value.type, value.status};
   if (value.status == kValueAbsent) {
     list.listing = PackageListing::kAbsent;
@@ -69,9 +67,9 @@ PackageList AnalysePackageList(const RawValue &value) {
     }
     if (visible) {
       list.packages.push_back(Printable(entry));
-      found = found || IsLexsieve(entry);
+      found = found || IsPackage(entry, names.package);
     } else {
-      hidden = hidden || IsLexsieve(entry);
+      hidden = hidden || IsPackage(entry, names.package);
     }
     entry.clear();
   }
@@ -93,46 +91,48 @@ PackageList AnalysePackageList(const RawValue &value) {
   return list;
 }
 
-Check PackageListCheck(const PackageList &list) {
+Check PackageListCheck(const PackageList &list, const PackageNames &names) {
   const std::string listed = " (it lists " + Joined(list.packages) + ")";
-  Check check = MakeCheck("package_list", "package list", Outcome::kError, "");
+  const std::string name = names.package, install = names.install;
+  Check check = MakeCheck(KeyOf(names, "package_list").c_str(),
+                          TitleOf(names, "package list").c_str(), Outcome::kError, "");
   switch (list.listing) {
     case PackageListing::kListed:
       check.outcome = Outcome::kOk;
-      check.message = kPackageName " is listed in " + std::string(kValuePath) + listed;
+      check.message = name + " is listed in " + kValuePath + listed;
       break;
     case PackageListing::kListedMalformed:
       check.outcome = Outcome::kWarning;
-      check.message = kPackageName " is listed in " + std::string(kValuePath) + listed +
+      check.message = name + " is listed in " + kValuePath + listed +
                       ", but " + list.defect +
                       ": open the value in regedit and save it again, which writes it whole";
       break;
     case PackageListing::kNotListed:
-      check.message = kPackageName " is not listed in " + std::string(kValuePath) + listed +
-                      ": run lexsieve install, then restart";
+      check.message = name + " is not listed in " + kValuePath + listed + ": run " + install +
+                      ", then restart";
       break;
     case PackageListing::kHidden:
-      check.message = kPackageName " is listed in " + std::string(kValuePath) +
+      check.message = name + " is listed in " + kValuePath +
                       " only after an empty string, where the LSA stops reading" + listed +
-                      ": run lexsieve install, which lists it before the empty string, then "
+                      ": run " + install + ", which lists it before the empty string, then "
                       "restart";
       break;
     case PackageListing::kAbsent:
       check.message = std::string(kValuePath) +
-                      " is absent, so the LSA loads no notification package: run lexsieve "
-                      "install, then restart";
+                      " is absent, so the LSA loads no notification package: run " + install +
+                      ", then restart";
       break;
     case PackageListing::kWrongType:
       check.message = std::string(kValuePath) + " is " + RegistryTypeName(list.type) +
                       ", not REG_MULTI_SZ, the only type the LSA reads a package list from: "
                       "rewrite it as a REG_MULTI_SZ of the packages it should list, " +
-                      kPackageName + " among them, then restart";
+                      name + " among them, then restart";
       break;
     case PackageListing::kUnreadable:
       check.outcome = Outcome::kWarning;
       check.message = "cannot read " + std::string(kValuePath) + " (error " +
                       std::to_string(list.error) +
-                      "), so cannot tell whether the LSA is asked to load " kPackageName
+                      "), so cannot tell whether the LSA is asked to load " + name +
                       ": run lexsieve status as an administrator";
       break;
   }

@@ -1,4 +1,5 @@
-// Whether the LSA's list of notification packages names Lexsieve where the LSA reads it.
+// Whether the LSA's list of notification packages names a package (Lexsieve, or
+// LexsieveHashes) where the LSA reads it.
 // Platform-free: it judges the value's bytes as the registry stores them (UTF-16LE).
 //
 // The LSA reads "Notification Packages" as a REG_MULTI_SZ and stops at its first empty string:
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lexsieve/status/package_names.h"
 #include "tools/lexsieve/status/raw_value.h"
 #include "tools/lexsieve/status/status_report.h"
 
@@ -30,12 +32,13 @@ struct PackageList {
   long error;                         // for kUnreadable
 };
 
-PackageList AnalysePackageList(const RawValue &value);
+PackageList AnalysePackageList(const RawValue &value,
+                               const PackageNames &names = kWordListNames);
 
 // The "package_list" check. Its errors are what the LSA reads at its next start.
-Check PackageListCheck(const PackageList &list);
+Check PackageListCheck(const PackageList &list, const PackageNames &names = kWordListNames);
 
-// True when the LSA will be asked to load Lexsieve at its next start.
+// True when the LSA will be asked to load the package at its next start.
 inline bool NamesLexsieve(const PackageList &list) {
   return list.listing == PackageListing::kListed ||
          list.listing == PackageListing::kListedMalformed;

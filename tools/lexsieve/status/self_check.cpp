@@ -9,6 +9,7 @@
 #include "tools/common/owners.h"
 #include "tools/lexsieve/status/ansi_text.h"
 #include "tools/lexsieve/status/mapped_list.h"
+#include "tools/lexsieve/status/package_module.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lint/module_lines.h"
 #include "tools/try/event_capture.h"
@@ -66,6 +67,27 @@ Screening Screen(PasswordFilterRoutine filter, std::vector<char> *ansi) {
   return screening;
 }
 
+// The package's module, checked, loaded and its event-log calls caught; null with *why when it
+// cannot be had so.
+PasswordFilterRoutine LoadFilter(const std::wstring &module_path, const PackageNames &names,
+                                 UniqueModule *module, std::string *why) {
+  // What is loaded is what was checked: the file is held from the check to the load.
+  ModuleCheck found = CheckPackageModule(module_path, OwnMachine(), names);
+  DWORD error = 0;
+  *module = LoadCheckedModule(module_path, &found, &error);
+  PasswordFilterRoutine filter =
+      *module ? reinterpret_cast<PasswordFilterRoutine>(
+                    reinterpret_cast<void *>(GetProcAddress(module->get(), "PasswordFilter")))
+              : nullptr;
+  if (filter != nullptr && InstallEventCapture(module->get())) return filter;
+  *why = AnsiOf(module_path) +
+         (found.verdict != ModuleVerdict::kUsable ? ": " + found.reason
+          : !*module ? " cannot be loaded (" + ErrorText(error) + ")"
+                     : " has no PasswordFilter that reports through the event log") +
+         ": copy a " + names.module_file + " built for this Windows there";
+  return nullptr;
+}
+
 }  // namespace
 
 Check SelfCheckNotRun(const std::string &why) {
@@ -107,22 +129,12 @@ Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
     }
   }
 
-  // What is loaded is what was checked: the file is held from the check to the load.
-  ModuleCheck found = CheckModuleFile(module_path, OwnMachine());
-  DWORD error = 0;
-  const UniqueModule module = LoadCheckedModule(module_path, &found, &error);
-  PasswordFilterRoutine filter =
-      module ? reinterpret_cast<PasswordFilterRoutine>(
-                   reinterpret_cast<void *>(GetProcAddress(module.get(), "PasswordFilter")))
-             : nullptr;
-  if (filter == nullptr || !InstallEventCapture(module.get())) {
+  UniqueModule module;
+  const PasswordFilterRoutine filter = LoadFilter(module_path, kWordListNames, &module,
+                                                  &check.message);
+  if (filter == nullptr) {
     Wipe(&listed);
     Wipe(&unlisted);
-    check.message = AnsiOf(module_path) +
-                    (found.verdict != ModuleVerdict::kUsable ? ": " + found.reason
-                     : !module ? " cannot be loaded (" + ErrorText(error) + ")"
-                               : " has no PasswordFilter that reports through the event log") +
-                    ": copy a Lexsieve.dll built for this Windows there";
     return check;
   }
 
@@ -147,6 +159,52 @@ Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
     check.outcome = Outcome::kOk;
     check.message = "the installed module refused " + line +
                     " and accepted a random password not in the list";
+  }
+  return check;
+}
+
+Check HashesSelfCheckNotRun(const std::string &why) {
+  Check check = SelfCheckNotRun(why);
+  check.key = KeyOf(kHashesNames, "self_check");
+  check.title = TitleOf(kHashesNames, "self-check");
+  check.package = Package::kHashes;
+  return check;
+}
+
+Check HashesSelfCheck(const std::wstring &module_path, const std::string &password) {
+  Check check = HashesSelfCheckNotRun("");
+  check.outcome = Outcome::kError;
+  std::vector<char> breached(password.begin(), password.end()), random;
+  if (!RandomPassword(&random)) {
+    Wipe(&breached);
+    return HashesSelfCheckNotRun("the system gives no random bytes (error " +
+                                 std::to_string(GetLastError()) + ")");
+  }
+  UniqueModule module;
+  const PasswordFilterRoutine filter =
+      LoadFilter(module_path, kHashesNames, &module, &check.message);
+  if (filter == nullptr) {
+    Wipe(&breached);
+    Wipe(&random);
+    return check;
+  }
+  const Screening first = Screen(filter, &breached);
+  const Screening second = Screen(filter, &random);
+  const std::string named = "the store's self-check password, " + password + ",";
+  if (first.events + second.events > 0) {
+    check.message = "the installed module wrote event " +
+                    std::to_string(first.events > 0 ? first.first_event : second.first_event) +
+                    " and accepted every password: it could not use the store (see above)";
+  } else if (first.verdict != FALSE) {
+    check.message = "the installed module accepted " + named + " whose hash the store holds: "
+                    "check the store with lexsieve status --verify and the module with "
+                    "lexsieve try";
+  } else if (second.verdict == FALSE) {
+    check.message = "the installed module refused a random password, which no store of "
+                    "breached passwords holds: check the store with lexsieve status --verify";
+  } else {
+    check.outcome = Outcome::kOk;
+    check.message = "the installed module refused " + named + " and accepted a random password";
   }
   return check;
 }

@@ -12,3 +12,11 @@ Check SelfCheck(const std::wstring &module_path, const std::string &list_path);
 
 // The "self_check" check when it cannot run, saying why.
 Check SelfCheckNotRun(const std::string &why);
+
+// The breached-password module's self-check: its PasswordFilter, run here as the LSA calls it,
+// must refuse the store's self-check password (whose hash the store holds) and accept a random
+// password.
+Check HashesSelfCheck(const std::wstring &module_path, const std::string &password);
+
+// The "hashes_self_check" check when it cannot run, saying why.
+Check HashesSelfCheckNotRun(const std::string &why);

@@ -8,6 +8,10 @@ namespace {
 
 const char kStillLoaded[] =
     " (the running LSA has the module loaded: passwords are screened until the next restart)";
+const char kHashesStillLoaded[] =
+    " (the running LSA has LexsieveHashes.dll loaded: passwords are screened against the "
+    "breached-password store until the next restart)";
+const char kBothPackages[] = " (word list and breached-password store)";
 
 size_t CountOf(const std::vector<Check> &checks, Outcome outcome) {
   size_t count = 0;
@@ -22,6 +26,29 @@ std::string Plural(size_t count, const char *one, const char *many) {
 std::string NeedAttention(size_t warnings) {
   return Plural(warnings, "warning", "warnings") + " need" + (warnings == 1 ? "s" : "") +
          " attention";
+}
+
+bool HasHashes(const std::vector<Check> &checks) {
+  for (const Check &check : checks) {
+    if (check.package == Package::kHashes) return true;
+  }
+  return false;
+}
+
+// Whether an error keeps the package from screening now.
+bool Fails(const std::vector<Check> &checks, Package package) {
+  for (const Check &check : checks) {
+    if (check.outcome == Outcome::kError &&
+        (check.package == package || check.package == Package::kBoth)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Soften(Check *check, const char *why) {
+  check->outcome = Outcome::kWarning;
+  check->message += why;
 }
 
 bool LeftUntold(const Check &check) {
@@ -74,9 +101,18 @@ void AddCounts(Check *check, const char *key,
 
 void AllowForLoadedModule(std::vector<Check> *checks) {
   for (Check &check : *checks) {
-    if (check.at_next_start && check.outcome == Outcome::kError) {
-      check.outcome = Outcome::kWarning;
-      check.message += kStillLoaded;
+    if (check.at_next_start && check.outcome == Outcome::kError &&
+        check.package != Package::kHashes) {
+      Soften(&check, kStillLoaded);
+    }
+  }
+}
+
+void AllowForLoadedHashesModule(std::vector<Check> *checks) {
+  for (Check &check : *checks) {
+    if (check.at_next_start && check.outcome == Outcome::kError &&
+        check.package != Package::kWordList) {
+      Soften(&check, kHashesStillLoaded);
     }
   }
 }
@@ -106,9 +142,20 @@ int StatusExitStatus(const std::vector<Check> &checks) {
 std::string VerdictText(const std::vector<Check> &checks) {
   const size_t errors = CountOf(checks, Outcome::kError);
   const size_t warnings = CountOf(checks, Outcome::kWarning);
+  const bool hashes = HasHashes(checks);
   if (errors > 0) {
-    return "passwords are NOT screened by Lexsieve now: " + Plural(errors, "error", "errors") +
-           (warnings > 0 ? ", " + Plural(warnings, "warning", "warnings") : "");
+    const std::string counts = Plural(errors, "error", "errors") +
+                               (warnings > 0 ? ", " + Plural(warnings, "warning", "warnings") : "");
+    const bool word_list_fails = Fails(checks, Package::kWordList);
+    if (hashes && !word_list_fails) {
+      return "passwords are NOT screened by Lexsieve's breached-password store now, only by its "
+             "word list: " + counts;
+    }
+    if (hashes && !Fails(checks, Package::kHashes)) {
+      return "passwords are NOT screened by Lexsieve's word list now, only by its "
+             "breached-password store: " + counts;
+    }
+    return "passwords are NOT screened by Lexsieve now: " + counts;
   }
   std::string untold;
   size_t others = warnings;
@@ -123,8 +170,10 @@ std::string VerdictText(const std::vector<Check> &checks) {
                         : "nothing else keeps them from it (" + NeedAttention(others) + ")") +
            ", but " + untold;
   }
-  if (warnings > 0) return "passwords are screened by Lexsieve, but " + NeedAttention(warnings);
-  return "passwords are screened by Lexsieve";
+  const std::string by = std::string("passwords are screened by Lexsieve") +
+                         (hashes ? kBothPackages : "");
+  if (warnings > 0) return by + ", but " + NeedAttention(warnings);
+  return by;
 }
 
 std::vector<std::string> FormatStatusLines(const std::vector<Check> &checks) {

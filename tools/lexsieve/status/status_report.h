@@ -14,6 +14,10 @@
 
 enum class Outcome { kOk, kWarning, kError };
 
+// Which package's screening a check's finding bears on: the word list's (Lexsieve.dll), the
+// breached-password store's (LexsieveHashes.dll), or both (LSA protection keeps out either).
+enum class Package { kWordList, kHashes, kBoth };
+
 // A figure or a name beside a check's message, for scripts ("sha256", "lines", "packages").
 struct Fact {
   enum class Kind { kText, kNumber, kTexts, kCounts };
@@ -37,6 +41,7 @@ struct Check {
   // Set when the check could not tell something that decides whether passwords are screened,
   // all else being in place: what, and how an administrator tells it instead.
   std::string untold;
+  Package package = Package::kWordList;
 };
 
 Check MakeCheck(const char *key, const char *title, Outcome outcome, const std::string &message);
@@ -49,6 +54,9 @@ void AddCounts(Check *check, const char *key,
 // With the module loaded by the running LSA, the errors of what it reads at its next start
 // become warnings that say so.
 void AllowForLoadedModule(std::vector<Check> *checks);
+// The same for the breached-password module: its own checks' errors, and where the word list's
+// module is not loaded, those of both packages.
+void AllowForLoadedHashesModule(std::vector<Check> *checks);
 
 // Whether passwords are screened: not when any check found an error; cannot be told when one
 // could not tell; else screened.

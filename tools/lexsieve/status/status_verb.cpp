@@ -7,6 +7,7 @@
 
 #include "tools/lexsieve/status/ansi_text.h"
 #include "tools/lexsieve/status/event_source_check.h"
+#include "tools/lexsieve/status/hashes_status.h"
 #include "tools/lexsieve/status/load_events.h"
 #include "tools/lexsieve/status/lsa_process.h"
 #include "tools/lexsieve/status/lsa_protection.h"
@@ -29,7 +30,7 @@ const char kLsaKey[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
 const char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\System";
 
 const char kHelp[] =
-    "usage: lexsieve status [--json]\n"
+    "usage: lexsieve status [--json] [--verify]\n"
     "Tells whether this machine's LSA screens passwords with Lexsieve: one line per check,\n"
     "\"ok: \", \"warning: \" or \"error: \", then the check's name and what it found and what to\n"
     "do, then one \"verdict: \" line. Run it as an administrator, with the lexsieve.exe built\n"
@@ -54,6 +55,22 @@ const char kHelp[] =
     "                  random password\n"
     "  temporary_lists lists that update-list runs stopped midway left beside allwords (files:\n"
     "                  an array of names, bytes)\n"
+    "Where the breached-password package is installed (LexsieveHashes listed, its event source\n"
+    "registered, or allhashes in place), its checks follow, with the facts of the word list's:\n"
+    "  hashes_module, hashes_package_list, hashes_event_source, hashes_lsa_loaded,\n"
+    "  hashes_lsa_load_event\n"
+    "                  as module to lsa_load_event, for LexsieveHashes.dll and its source\n"
+    "                  LexsieveHashes\n"
+    "  hash_store      allhashes, its header as the module checks it against the file's size\n"
+    "                  (path, bytes, entries, digest: the entries' SHA-256 as the header gives it,\n"
+    "                  built: the time of the inputs it was built from, verified: \"header\",\n"
+    "                  or with --verify \"whole\" or \"failed\")\n"
+    "  hashes_self_check  the installed LexsieveHashes.dll refuses the store's self-check\n"
+    "                  password and accepts a random password\n"
+    "Where it is not, one check says so instead:\n"
+    "  hashes          breached-password screening is not installed (state: \"not_installed\")\n"
+    "--verify reads the whole store (16 GB for the full corpus: minutes) and checks every index\n"
+    "record, every entry and the digest, as update-hashes checks a store before it places it.\n"
     "A figure that was not found is left out.\n"
     "--json prints the same as one JSON object instead (UTF-8):\n"
     "  {\"format\": 2, \"computer\": NAME, \"program\": \"x86\" or \"x64\",\n"
@@ -65,7 +82,8 @@ const char kHelp[] =
     "   \"verdict\": TEXT, \"exit_status\": N}\n"
     "Exit status: 0 every check ok; 1 passwords are screened but something needs attention, or\n"
     "whether the running LSA has loaded Lexsieve cannot be told; 2 passwords are not screened\n"
-    "now, or the command line cannot be used, or this is the 32-bit program on 64-bit Windows\n"
+    "now (by the word list, or by the breached-password store where it is installed), or the\n"
+    "command line cannot be used, or this is the 32-bit program on 64-bit Windows\n"
     "(which says so on standard error, and nothing about the machine).\n";
 
 std::string ComputerName() {
@@ -108,19 +126,20 @@ const char kWrongProgram[] =
 
 }  // namespace
 
-std::vector<Check> CollectStatus() {
+std::vector<Check> CollectStatus(bool verify) {
   std::vector<Check> checks;
   bool module_usable = false;
   checks.push_back(ModuleFileCheck(SystemModulePath(), &module_usable));
 
-  const PackageList packages = AnalysePackageList(
-      ReadValue(HKEY_LOCAL_MACHINE, kLsaKey, "Notification Packages"));
+  const RawValue packages_value = ReadValue(HKEY_LOCAL_MACHINE, kLsaKey, "Notification Packages");
+  const PackageList packages = AnalysePackageList(packages_value);
   checks.push_back(PackageListCheck(packages));
   checks.push_back(EventSourceCheck());
 
   const RawValue lsa_ppl = ReadValue(HKEY_LOCAL_MACHINE, kLsaKey, "RunAsPPL");
   const RawValue policy_ppl = ReadValue(HKEY_LOCAL_MACHINE, kPolicyKey, "RunAsPPL");
   checks.push_back(ProtectionCheck(lsa_ppl, policy_ppl));
+  checks.back().package = Package::kBoth;  // a protected LSA loads neither package
 
   const LsaProcess lsa = InspectLsaProcess();
   checks.push_back(LsaLoadedCheck(lsa, packages, DecideProtection(lsa_ppl, policy_ppl)));
@@ -129,6 +148,7 @@ std::vector<Check> CollectStatus() {
   const SystemLog log = ReadSystemLogSince(started);
   checks.push_back(LoadEventCheck(FindLoadFailure(log.records, started), log.error));
   checks.push_back(MachineRoleCheck());
+  checks.back().package = Package::kBoth;
 
   bool list_usable = false;
   checks.push_back(WordListCheck(WordListPath(), &list_usable));
@@ -140,12 +160,15 @@ std::vector<Check> CollectStatus() {
     checks.push_back(SelfCheck(SystemModulePath(), WordListPath()));
   }
   checks.push_back(TemporaryListsCheck(SystemDirectory()));
+  const bool hashes_loaded = CollectHashesStatus(
+      packages_value, DecideProtection(lsa_ppl, policy_ppl), log, started, verify, &checks);
   if (lsa.state == LsaModule::kLoaded) AllowForLoadedModule(&checks);
+  if (hashes_loaded) AllowForLoadedHashesModule(&checks);
   return checks;
 }
 
 int RunStatus(const Arguments &arguments) {
-  bool json = false;
+  bool json = false, verify = false;
   for (const std::wstring &argument : arguments) {
     if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
       fputs(kHelp, stdout);
@@ -153,6 +176,10 @@ int RunStatus(const Arguments &arguments) {
     }
     if (argument == L"--json" && !json) {
       json = true;
+      continue;
+    }
+    if (argument == L"--verify" && !verify) {
+      verify = true;
       continue;
     }
     fprintf(stderr, "lexsieve: status: %s is not an option of status\n%s",
@@ -164,7 +191,7 @@ int RunStatus(const Arguments &arguments) {
     return kUsageError;
   }
   const std::string checked_at = NowUtc();
-  const std::vector<Check> checks = CollectStatus();
+  const std::vector<Check> checks = CollectStatus(verify);
   if (json) {
     const StatusRun run = {ComputerName(), MachineName(OwnMachine()), ProgramVersion(),
                            checked_at};

@@ -1,9 +1,11 @@
 // lexsieve status: every check that decides whether this machine's LSA screens passwords with
-// Lexsieve, in the order they are printed.
+// Lexsieve (the word list, and the breached-password store where it is installed), in the order
+// they are printed.
 #pragma once
 
 #include <vector>
 
 #include "tools/lexsieve/status/status_report.h"
 
-std::vector<Check> CollectStatus();
+// verify: read the breached-password store whole, not only its header.
+std::vector<Check> CollectStatus(bool verify = false);

@@ -1,0 +1,84 @@
+#include "tools/lexsieve/status/hash_store_check.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "hashes/store/store_format.h"
+#include "tools/common/owners.h"
+#include "tools/hashes/store_check.h"
+#include "tools/lexsieve/status/list_trouble.h"
+#include "tools/lexsieve/status/store_judgement.h"
+
+namespace {
+
+const DWORD kChunk = 1 << 20;
+
+bool ReadAt(HANDLE file, uint64_t offset, unsigned char *bytes, DWORD size, DWORD *read) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return ReadFile(file, bytes, size, read, &at) != FALSE;
+}
+
+// The whole file through the store's checker; "" when it holds.
+std::string Verify(HANDLE file, uint64_t size) {
+  StoreChecker checker(size);
+  std::vector<unsigned char> chunk(kChunk);
+  for (uint64_t offset = 0; offset < size;) {
+    DWORD read = 0;
+    if (!ReadAt(file, offset, chunk.data(), kChunk, &read)) {
+      return "unreadable at byte " + std::to_string(offset) + " (error " +
+             std::to_string(GetLastError()) + ")";
+    }
+    if (read == 0) break;
+    if (!checker.Add(chunk.data(), read)) return checker.problem();
+    offset += read;
+  }
+  return checker.Finish() ? "" : checker.problem();
+}
+
+}  // namespace
+
+Check HashStoreCheck(const std::string &path, bool verify, std::string *self_check) {
+  StoreFile file = {StoreOpening::kRead, 0, "", "", 0, nullptr, 0};
+  unsigned char fields[kStoreHeaderFieldsSize] = {};
+  // As the module opens it: read access, shared for reading only.
+  UniqueFile handle;
+  if (FolderInPlace(path, &file.folder_what, &file.folder_removal)) {
+    file.opening = StoreOpening::kFolder;
+  } else {
+    handle.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
+    const DWORD error = GetLastError();
+    LARGE_INTEGER size = {};
+    if (!handle) {
+      file.error = error;
+      file.opening = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                         ? StoreOpening::kNotThere
+                     : error == ERROR_SHARING_VIOLATION ? StoreOpening::kHeldOpen
+                                                        : StoreOpening::kNotOpened;
+    } else if (!GetFileSizeEx(handle.get(), &size) || size.QuadPart < 0) {
+      file.opening = StoreOpening::kUnreadable;
+      file.error = GetLastError();
+    } else {
+      file.size = static_cast<uint64_t>(size.QuadPart);
+      DWORD read = 0;
+      const DWORD wanted = static_cast<DWORD>(
+          file.size < kStoreHeaderFieldsSize ? file.size : kStoreHeaderFieldsSize);
+      const bool done = wanted == 0 || ReadAt(handle.get(), 0, fields, wanted, &read);
+      if (!done || read != wanted) {
+        file.opening = StoreOpening::kUnreadable;
+        file.error = done ? ERROR_HANDLE_EOF : GetLastError();
+      }
+      file.fields = fields;
+      file.fields_size = wanted;
+    }
+  }
+  Check check = StoreCheck(path, file, self_check);
+  if (verify && check.outcome == Outcome::kOk) {
+    AddVerification(&check, Verify(handle.get(), file.size));
+    if (check.outcome != Outcome::kOk) self_check->clear();
+  }
+  return check;
+}

@@ -1,0 +1,21 @@
+// The module gate (tools/try/module_check.h) asked about one package's module: the one place
+// where the checks name which of the two modules they want.
+#pragma once
+
+#include <string>
+
+#include "tools/lexsieve/status/package_names.h"
+#include "tools/try/module_check.h"
+
+inline ModuleKind ModuleOf(const PackageNames &names) {
+  return names.hashes ? ModuleKind::kHashes : ModuleKind::kWordList;
+}
+
+inline ModuleCheck CheckPackageModule(const std::wstring &path, WORD machine,
+                                      const PackageNames &names) {
+  return CheckModuleFile(path, machine, ModuleOf(names));
+}
+
+inline std::wstring SystemPackageModulePath(const PackageNames &names) {
+  return SystemModulePath(ModuleOf(names));
+}

@@ -1,0 +1,145 @@
+#include "tools/lexsieve/status/store_judgement.h"
+
+#include <string.h>
+
+#include "hashes/store/store_format.h"
+#include "tools/common/sha256.h"
+
+namespace {
+
+const char kPutInPlace[] = "put a store in place with lexsieve update-hashes STORE";
+const char kAccepts[] = ": LexsieveHashes.dll accepts every password and writes event ";
+
+std::string Utc(uint64_t seconds) {
+  // Days since 1970 to a civil date (proleptic Gregorian).
+  const uint64_t days = seconds / 86400, rest = seconds % 86400;
+  const int64_t z = int64_t(days) + 719468;
+  const int64_t era = z / 146097;
+  const unsigned doe = unsigned(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  const uint64_t year = uint64_t(int64_t(yoe) + era * 400) + (month <= 2);
+  return Iso8601Utc(unsigned(year), month, day, unsigned(rest / 3600), unsigned(rest / 60 % 60),
+                    unsigned(rest % 60));
+}
+
+// What the header's own fields ask of the file's size, where they are within the format's
+// bounds; 0 where they are not.
+uint64_t SizeTheHeaderAsks(const unsigned char *fields, uint32_t fields_size) {
+  if (fields_size < kStoreHeaderFieldsSize) return 0;
+  const uint64_t entries = LoadStoreU64(fields + kFieldEntryCount);
+  const uint32_t bits = LoadStoreU32(fields + kFieldIndexBits);
+  if (entries > kStoreMaxEntries || bits > kStoreMaxIndexBits) return 0;
+  return StoreEntriesOffset(bits) + entries * kStoreHashSize;
+}
+
+std::string Unusable(const std::string &path, const StoreFile &file) {
+  switch (file.opening) {
+    case StoreOpening::kNotThere:
+      return path + " is not there" + kAccepts + "1; " + kPutInPlace;
+    case StoreOpening::kHeldOpen:
+      return path + " is held open for writing by another program, so the module cannot open "
+                    "it" + kAccepts + "1; close that program, and change the store with "
+                    "lexsieve update-hashes STORE, which never holds it";
+    case StoreOpening::kNotOpened:
+      return path + " cannot be opened as the module opens it (error " +
+             std::to_string(file.error) + ")" + kAccepts + "1";
+    case StoreOpening::kFolder:
+      return path + " " + file.folder_what + ", not a file, so the module cannot open it" +
+             kAccepts + "1; " + file.folder_removal + ", then " + kPutInPlace;
+    case StoreOpening::kUnreadable:
+      return path + " cannot be read (error " + std::to_string(file.error) + ")" + kAccepts +
+             "4; check the disk and that the system account may read it, then " + kPutInPlace;
+    case StoreOpening::kRead: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string StoreSelfCheckPassword(const unsigned char *fields, uint32_t fields_size) {
+  if (fields_size < kFieldSelfCheckPassword + 64) return "";
+  const uint32_t length = LoadStoreU32(fields + kFieldSelfCheckLength);
+  if (length < 1 || length > 64) return "";
+  for (uint32_t i = 0; i < length; ++i) {
+    const unsigned char byte = fields[kFieldSelfCheckPassword + i];
+    if (byte < 0x21 || byte > 0x7E) return "";
+  }
+  return std::string(reinterpret_cast<const char *>(fields + kFieldSelfCheckPassword), length);
+}
+
+Check StoreCheck(const std::string &path, const StoreFile &file, std::string *self_check) {
+  self_check->clear();
+  Check check = MakeCheck("hash_store", "hash store", Outcome::kError, "");
+  check.package = Package::kHashes;
+  AddText(&check, "path", path);
+  if (file.opening != StoreOpening::kRead) {
+    check.message = Unusable(path, file);
+    return check;
+  }
+  AddNumber(&check, "bytes", file.size);
+  const std::string size = std::to_string(file.size) + " bytes";
+  StoreLayout layout = {0, 0, 0};
+  switch (CheckStoreHeader(file.fields, file.fields_size, file.size, layout)) {
+    case kHeaderUsable: break;
+    case kHeaderNotAStore:
+      check.message = path + " (" + size + ") is not a breached-password store the module can "
+                      "read: no LXSHASH1 signature, or a format version or hash kind it does not "
+                      "know" + kAccepts + "2; build a store with lexsieve build-hashes and " +
+                      kPutInPlace;
+      return check;
+    case kHeaderDamaged: {
+      const uint64_t asked = SizeTheHeaderAsks(file.fields, file.fields_size);
+      check.message = path + " is damaged: " +
+                      (asked > file.size ? "it is " + size + ", where its header's entries need " +
+                                               std::to_string(asked) + ", so it was cut short"
+                       : asked != 0 && asked < file.size
+                           ? "it is " + size + ", where its header's entries need only " +
+                                 std::to_string(asked) + ", so something was added to it"
+                           : std::string("its header disagrees with itself or with the file's "
+                                         "size of ") + size) +
+                      kAccepts + "3; put the store in place again with lexsieve update-hashes "
+                      "STORE, which verifies the whole store before it replaces this one";
+      return check;
+    }
+  }
+  Sha256::Digest digest;
+  memcpy(digest.data(), file.fields + kFieldEntriesDigest, digest.size());
+  const std::string hex = HexDigest(digest);
+  const std::string built = Utc(LoadStoreU64(file.fields + kFieldInputsTime));
+  AddNumber(&check, "entries", layout.entries);
+  AddText(&check, "digest", hex);
+  AddText(&check, "built", built);
+  AddText(&check, "verified", "header");
+  check.message = path + ": " + std::to_string(layout.entries) + " entries, " + size +
+                  ", built from inputs of " + built + ", entries SHA-256 " + hex;
+  if (layout.entries == 0) {
+    check.message += ": it holds no hash, so the module refuses no password; build a store "
+                     "with lexsieve build-hashes and " + std::string(kPutInPlace);
+    return check;
+  }
+  *self_check = StoreSelfCheckPassword(file.fields, file.fields_size);
+  check.outcome = Outcome::kOk;
+  check.message += " (its header agrees with its size; lexsieve status --verify reads it whole)";
+  return check;
+}
+
+void AddVerification(Check *check, const std::string &problem) {
+  for (Fact &fact : check->facts) {
+    if (fact.key == "verified") fact.text = problem.empty() ? "whole" : "failed";
+  }
+  const size_t note = check->message.find(" (its header agrees with its size;");
+  if (note != std::string::npos) check->message.erase(note);
+  if (problem.empty()) {
+    check->message += " (read whole: every index record and entry holds, and the digest agrees)";
+    return;
+  }
+  check->outcome = Outcome::kError;
+  check->message += ", but read whole it is " + problem + ": the module may miss or refuse "
+                    "passwords it should not; put the store in place again with lexsieve "
+                    "update-hashes STORE, which verifies the whole store before it replaces this "
+                    "one";
+}

@@ -1,0 +1,42 @@
+// What LexsieveHashes.dll makes of the store allhashes, judged from its header and its file's
+// size as the module judges them at every call (docs/hash-store.md), and the store's figures:
+// entries, bytes, the entries' digest and when it was built. Platform-free.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "tools/lexsieve/status/status_report.h"
+
+// How the store's file was opened and read, as the module opens it.
+enum class StoreOpening {
+  kRead,          // opened, sized and its header's fields read (as many as the file holds)
+  kNotThere,      // no such file: the module writes event 1
+  kHeldOpen,      // another program holds it open for writing: the module's open fails, event 1
+  kNotOpened,     // any other failure to open it (error): event 1
+  kFolder,        // a folder, or a link to one, stands in its place: event 1
+  kUnreadable,    // its size or its header could not be read (error): event 4
+};
+
+struct StoreFile {
+  StoreOpening opening;
+  unsigned long error;         // for kNotOpened and kUnreadable
+  std::string folder_removal;  // for kFolder: how to take it away ("remove the link (rd ...)")
+  std::string folder_what;     // for kFolder: "is a folder" or "is a link to a folder"
+  uint64_t size;               // for kRead
+  const unsigned char *fields;  // for kRead: the header's first fields_size bytes
+  uint32_t fields_size;         // at most kStoreHeaderFieldsSize
+};
+
+// The "hash_store" check. *self_check is set to the store's self-check password when the store
+// can be used and its header names one, else cleared.
+Check StoreCheck(const std::string &path, const StoreFile &file, std::string *self_check);
+
+// Folds the outcome of reading the whole store into a check that found its header sound:
+// problem empty when every record and entry held and the digest agreed.
+void AddVerification(Check *check, const std::string &problem);
+
+// The store's self-check password from its header's fields, or "" when they name none that is
+// 1 to 64 printable ASCII characters.
+std::string StoreSelfCheckPassword(const unsigned char *fields, uint32_t fields_size);
