@@ -1,22 +1,26 @@
 // The health check's judgements over any bytes. The first byte picks a registry type and the
 // time of the last start; the rest is, at once, a buffer of event records, a registry value, a
-// text, a file name, a list's size and the outcomes of a run of checks. The record parser must
+// text, a file name, a list's size, a breached-password store's header and the outcomes of a run
+// of checks (of either package or both). The record parser must
 // read nothing outside the buffer (it is allocated at exactly its size); every judgement must
 // give a check; every text must quote into JSON that reads back as the same text wherever it was
 // UTF-8; the verdict, the exit status and "screened" must agree.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "hashes/store/store_format.h"
 #include "tools/common/module_file.h"
 #include "tools/lexsieve/status/json_writer.h"
 #include "tools/lexsieve/status/list_shape.h"
 #include "tools/lexsieve/status/load_events.h"
 #include "tools/lexsieve/status/lsa_protection.h"
 #include "tools/lexsieve/status/package_list.h"
+#include "tools/lexsieve/status/store_judgement.h"
 #include "tools/lexsieve/status/tests/json_reader.h"
 
 namespace {
@@ -49,9 +53,11 @@ void ExpectVerdictAgrees(const std::vector<unsigned char> &bytes) {
     Check check = MakeCheck(("c" + std::to_string(i)).c_str(), "c", outcome, "found");
     if (bytes[i] & 4) check.untold = "whether it was so could not be told";
     check.at_next_start = (bytes[i] & 8) != 0;
+    check.package = static_cast<Package>((bytes[i] >> 4) % 3);
     checks.push_back(check);
   }
   if (bytes.size() > 16 && bytes[16] & 1) AllowForLoadedModule(&checks);
+  if (bytes.size() > 16 && bytes[16] & 2) AllowForLoadedHashesModule(&checks);
   const int exit_status = StatusExitStatus(checks);
   const Screened screened = ScreenedOf(checks);
   const std::string verdict = VerdictText(checks);
@@ -93,6 +99,38 @@ void ExpectListShapes(const std::vector<unsigned char> &bytes) {
   }
 }
 
+void ExpectCheck(const Check &check);
+
+// The store's header as any bytes, against any size: the judgement reads only the fields it is
+// given (the buffer is allocated at exactly their size), an error on every store the module
+// cannot use, and a self-check password only from a store it can.
+void ExpectStoreJudged(const std::vector<unsigned char> &bytes, uint8_t selector) {
+  const uint32_t fields = uint32_t(std::min<size_t>(bytes.size(), kStoreHeaderFieldsSize));
+  const std::vector<unsigned char> header(bytes.begin(), bytes.begin() + fields);
+  uint64_t size = fields;
+  if (selector & 2) size = bytes.size() > 8 ? LoadStoreU64(bytes.data() + bytes.size() - 8) : 0;
+  if (size < fields) size = fields;
+  const StoreFile file = {StoreOpening::kRead, 0, "", "", size,
+                          header.empty() ? nullptr : header.data(), fields};
+  std::string password;
+  Check check = StoreCheck("allhashes", file, &password);
+  StoreLayout layout = {0, 0, 0};
+  const bool usable = CheckStoreHeader(header.data(), fields, size, layout) == kHeaderUsable;
+  if (!usable && check.outcome != Outcome::kError) Fail("an unusable store not an error");
+  if (!password.empty() && check.outcome != Outcome::kOk) Fail("a self-check of a bad store");
+  if (password.size() > 64) Fail("a self-check password longer than 64");
+  for (char c : password) {
+    if (c < 0x21 || c > 0x7E) Fail("a self-check password that is not printable");
+  }
+  ExpectCheck(check);
+  if (check.outcome == Outcome::kOk) {
+    AddVerification(&check,
+                    selector & 4 ? "" : "damaged: " + std::string(bytes.begin(), bytes.end()));
+    if ((check.outcome == Outcome::kOk) != ((selector & 4) != 0)) Fail("verification ignored");
+    ExpectCheck(check);
+  }
+}
+
 void ExpectCheck(const Check &check) {
   if (check.key.empty() || check.message.empty()) {
     fprintf(stderr, "a check without key or message\n");
@@ -123,14 +161,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const std::string &text : record.strings) ExpectReadsBack(text);
   }
   ExpectCheck(LoadEventCheck(FindLoadFailure(records, uint32_t(selector) << 24), selector & 1));
+  ExpectCheck(LoadEventCheck(FindLoadFailure(records, uint32_t(selector) << 24, kHashesNames),
+                             selector & 1, kHashesNames));
 
   const RawValue value = {kValueRead, uint32_t(selector % 12), bytes};
   const RawValue absent = {kValueAbsent, 0, {}};
   ExpectCheck(PackageListCheck(AnalysePackageList(value)));
+  ExpectCheck(PackageListCheck(AnalysePackageList(value, kHashesNames), kHashesNames));
   ExpectCheck(ProtectionCheck(value, absent));
   ExpectCheck(ProtectionCheck(absent, value));
   ExpectReadsBack(std::string(bytes.begin(), bytes.end()));
   ExpectVerdictAgrees(bytes);
   ExpectListShapes(bytes);
+  ExpectStoreJudged(bytes, selector);
   return 0;
 }
