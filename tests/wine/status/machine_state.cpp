@@ -9,6 +9,8 @@ const char kLsaKey[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
 const char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\System";
 const char kEventSourceKey[] =
     "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\Verbwarden";
+const char kHashesSourceKey[] =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\LexsieveHashes";
 
 namespace {
 
@@ -27,12 +29,23 @@ std::string TempDirectory() {
 }
 
 // The module's copy for the stand-in, apart from the system directory's, which rows replace.
-std::string StandInModulePath() {
+std::string StandInModulePath(const char *built = LEXSIEVE_BUILT_MODULE,
+                              const char *name = "Lexsieve.dll") {
   const std::string directory = TempDirectory() + "lexsieve-stand-in";
   CreateDirectoryA(directory.c_str(), nullptr);
-  const std::string path = directory + "\\Lexsieve.dll";
-  CopyFileA(LEXSIEVE_BUILT_MODULE, path.c_str(), TRUE);
+  const std::string path = directory + "\\" + name;
+  CopyFileA(built, path.c_str(), TRUE);
   return path;
+}
+
+// Moves a file that a process may have loaded out of the way, and deletes it where it can.
+void MoveAside(const std::string &path) {
+  static unsigned moved = 0;
+  const std::string aside = path + "." + std::to_string(GetCurrentProcessId()) + "." +
+                            std::to_string(++moved) + ".old";
+  if (MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileA(aside.c_str());  // fails while a process has it loaded: left for the prefix
+  }
 }
 
 }  // namespace
@@ -97,13 +110,34 @@ bool ReplaceModule(const std::string &bytes) {
   return WriteWholeFile(ModulePath(), bytes);
 }
 
-void RemoveModule() {
-  static unsigned moved = 0;
-  const std::string aside = ModulePath() + "." + std::to_string(GetCurrentProcessId()) + "." +
-                            std::to_string(++moved) + ".old";
-  if (MoveFileExA(ModulePath().c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(aside.c_str());  // fails while a process has it loaded: left for the prefix
-  }
+void RemoveModule() { MoveAside(ModulePath()); }
+
+std::string HashesModulePath() { return SystemDirectory() + "\\LexsieveHashes.dll"; }
+
+bool ReplaceHashesModule(const std::string &bytes) {
+  RemoveHashesModule();
+  return WriteWholeFile(HashesModulePath(), bytes);
+}
+
+void RemoveHashesModule() { MoveAside(HashesModulePath()); }
+
+const std::string &HealthyStore() {
+  static const std::string store = [] {
+    const std::string words = WriteScratchFile("status-store-words", "password\n123456\nqwerty\n");
+    const std::string out = TempDirectory() + "status-store";
+    const ProgramRun run = RunProgram("\"" LEXSIEVE_PROGRAM "\" build-hashes \"" + out +
+                                          "\" --words \"" + words + "\"",
+                                      "");
+    return run.started && run.exit_code == 0 ? ReadWholeFile(out) : std::string();
+  }();
+  return store;
+}
+
+std::string StoreSelfCheckPassword() {
+  const std::string &store = HealthyStore();
+  if (store.size() < 148) return "";
+  const unsigned length = static_cast<unsigned char>(store[80]);
+  return length <= 64 ? store.substr(84, length) : "";
 }
 
 bool MakeHealthy() {
@@ -122,6 +156,25 @@ bool MakeHealthy() {
          done;
   done = SetValue(kEventSourceKey, "TypesSupported", REG_DWORD, DwordBytes(1)) && done;
   done = WriteWholeFile(WordListPath(), "winter\nsummer2024\nLetMeIn\n") && done;
+  if (GetFileAttributesA(HashesModulePath().c_str()) != INVALID_FILE_ATTRIBUTES) {
+    RemoveHashesModule();
+  }
+  DeleteKey(kHashesSourceKey);
+  DeleteFileA(HashStorePath().c_str());
+  return done;
+}
+
+bool MakeHealthyWithHashes() {
+  bool done = MakeHealthy() && !HealthyStore().empty();
+  done = ReplaceHashesModule(ReadWholeFile(LEXSIEVE_BUILT_HASHES_MODULE)) && done;
+  done = SetValue(kLsaKey, "Notification Packages", REG_MULTI_SZ,
+                  Utf16(std::string("scecli\0Lexsieve\0LexsieveHashes\0\0", 32))) &&
+         done;
+  done = SetValue(kHashesSourceKey, "EventMessageFile", REG_EXPAND_SZ,
+                  Utf16(std::string("%SystemRoot%\\System32\\LexsieveHashes.dll\0", 41))) &&
+         done;
+  done = SetValue(kHashesSourceKey, "TypesSupported", REG_DWORD, DwordBytes(1)) && done;
+  done = WriteWholeFile(HashStorePath(), HealthyStore()) && done;
   return done;
 }
 
@@ -146,7 +199,8 @@ FileState StateOf(const std::string &path) {
 
 bool MachineState::operator==(const MachineState &other) const {
   if (values.size() != other.values.size() || !(module == other.module) ||
-      !(list == other.list) || system_files != other.system_files) {
+      !(list == other.list) || system_files != other.system_files ||
+      !(hashes_module == other.hashes_module) || !(store == other.store)) {
     return false;
   }
   for (size_t i = 0; i < values.size(); ++i) {
@@ -164,12 +218,16 @@ MachineState ReadMachineState() {
                                     {kLsaKey, "RunAsPPL"},
                                     {kPolicyKey, "RunAsPPL"},
                                     {kEventSourceKey, "EventMessageFile"},
-                                    {kEventSourceKey, "TypesSupported"}};
+                                    {kEventSourceKey, "TypesSupported"},
+                                    {kHashesSourceKey, "EventMessageFile"},
+                                    {kHashesSourceKey, "TypesSupported"}};
   for (const auto &value : kValues) {
     state.values.push_back(ReadValue(HKEY_LOCAL_MACHINE, value[0], value[1]));
   }
   state.module = StateOf(ModulePath());
   state.list = StateOf(WordListPath());
+  state.hashes_module = StateOf(HashesModulePath());
+  state.store = StateOf(HashStorePath());
   WIN32_FIND_DATAA found = {};
   const UniqueSearch search(FindFirstFileA((SystemDirectory() + "\\*").c_str(), &found));
   if (search) {
@@ -226,7 +284,7 @@ bool LinkToFolder(const std::string &link, const std::string &target) {
 
 bool RemoveLink(const std::string &link) { return RunHostProgram("rm", "", link, "", link, false); }
 
-StandInLsa::StandInLsa(bool with_module) {
+StandInLsa::StandInLsa(bool with_module, bool with_hashes) {
   static unsigned count = 0;
   const std::string event_name = "LexsieveStandInReady." +
                                  std::to_string(GetCurrentProcessId()) + "." +
@@ -234,6 +292,9 @@ StandInLsa::StandInLsa(bool with_module) {
   const UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, event_name.c_str()));
   std::string command = "\"" LEXSIEVE_STAND_IN "\" " + event_name;
   if (with_module) command += " \"" + StandInModulePath() + "\"";
+  if (with_hashes) {
+    command += " \"" + StandInModulePath(LEXSIEVE_BUILT_HASHES_MODULE, "LexsieveHashes.dll") + "\"";
+  }
   if (!ready) return;
   ProcessEnd end = RunProcess(command, nullptr, [&](const PROCESS_INFORMATION &started) {
     ResetEvent(ready.get());

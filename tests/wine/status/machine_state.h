@@ -15,6 +15,7 @@
 extern const char kLsaKey[];
 extern const char kPolicyKey[];
 extern const char kEventSourceKey[];
+extern const char kHashesSourceKey[];
 
 // Writes a value with exactly these bytes, creating its key; false when it cannot.
 bool SetValue(const char *subkey, const char *name, uint32_t type,
@@ -28,6 +29,19 @@ std::vector<unsigned char> DwordBytes(uint32_t value);
 // The module as built, the package list naming Lexsieve, the event source as setup writes it,
 // no RunAsPPL, a word list of three lines. False when a part could not be put in place.
 bool MakeHealthy();
+
+// MakeHealthy, and the breached-password package beside it: LexsieveHashes.dll as built, listed
+// after Lexsieve, its event source as install-hashes writes it, and the store HealthyStore().
+// MakeHealthy alone takes all of that away again.
+bool MakeHealthyWithHashes();
+// A store that lexsieve build-hashes built from three words, built once; its header's
+// self-check password.
+const std::string &HealthyStore();
+std::string StoreSelfCheckPassword();
+// The same for LexsieveHashes.dll as ReplaceModule and RemoveModule for Lexsieve.dll.
+bool ReplaceHashesModule(const std::string &bytes);
+void RemoveHashesModule();
+std::string HashesModulePath();
 
 // Puts bytes in place of the installed module; the old file is moved aside, since the test
 // process itself has it loaded.
@@ -53,6 +67,8 @@ struct MachineState {
   std::vector<RawValue> values;
   FileState module;
   FileState list;
+  FileState hashes_module;
+  FileState store;
   std::vector<std::string> system_files;  // the names in the system directory
   bool operator==(const MachineState &other) const;
 };
@@ -65,10 +81,11 @@ MachineState ReadMachineState();
 bool LinkToFolder(const std::string &link, const std::string &target);
 bool RemoveLink(const std::string &link);
 
-// A process named lsass.exe that has loaded a copy of the built module, or none.
+// A process named lsass.exe that has loaded a copy of the built module, or none; with_hashes,
+// a copy of the built LexsieveHashes.dll too.
 class StandInLsa {
  public:
-  explicit StandInLsa(bool with_module);
+  explicit StandInLsa(bool with_module, bool with_hashes = false);
   ~StandInLsa();
   StandInLsa(const StandInLsa &) = delete;
   StandInLsa &operator=(const StandInLsa &) = delete;

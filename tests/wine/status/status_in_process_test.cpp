@@ -154,6 +154,51 @@ TEST_F(StatusInProcess, ReportsTheSamsLoadFailureSinceTheLastStart) {
   }
 }
 
+// The SAM's event names the package it could not load: each package's check finds its own, in
+// the one reading of the System log.
+TEST_F(StatusInProcess, ReportsTheSamsLoadFailureOfEachPackage) {
+  ASSERT_TRUE(MakeHealthyWithHashes());
+  const uint32_t started = LastStartTime();
+  const std::string sam = kSamEventSource;
+  struct Row {
+    const char *name;
+    std::vector<BuiltEvent> events;
+    Outcome word_list, hashes;
+    const char *words;  // in the breached-password package's check
+  };
+  const Row rows[] = {
+      {"LexsieveHashes", {{started + 3, 16953, sam, {"LexsieveHashes", "126"}}}, Outcome::kOk,
+       Outcome::kError,
+       "could not load LexsieveHashes (error 126: the module or a module it depends on was not "
+       "found: copy LexsieveHashes.dll into the system directory), then restart"},
+      {"its path", {{started + 3, 16953, sam, {"C:\\Windows\\system32\\LexsieveHashes.dll", "193"}}},
+       Outcome::kOk, Outcome::kError, "(error 193: the module is built for another processor"},
+      {"Lexsieve only", {{started + 3, 16953, sam, {"Lexsieve", "193"}}}, Outcome::kError,
+       Outcome::kOk, "holds no event 16953 for LexsieveHashes since the last start"},
+      {"both",
+       {{started + 4, 16953, sam, {"Lexsieve", "577"}},
+        {started + 3, 16953, sam, {"LexsieveHashes", "577"}}},
+       Outcome::kError, Outcome::kError, "(error 577: "},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<Check> checks;
+    {
+      ReplacedSystemLog log(row.events);
+      ASSERT_TRUE(log.installed());
+      checks = CollectStatus();
+    }
+    EXPECT_EQ(fake_log.opens, 1u) << "the log is read once for both packages";
+    const Check *word_list = Find(checks, "lsa_load_event");
+    const Check *hashes = Find(checks, "hashes_lsa_load_event");
+    ASSERT_TRUE(word_list != nullptr && hashes != nullptr);
+    EXPECT_EQ(word_list->outcome, row.word_list) << word_list->message;
+    EXPECT_EQ(hashes->outcome, row.hashes) << hashes->message;
+    EXPECT_NE(hashes->message.find(row.words), std::string::npos) << hashes->message;
+    EXPECT_EQ(StatusExitStatus(checks), 2) << "a package the LSA could not load screens nothing";
+  }
+}
+
 TEST_F(StatusInProcess, AMalformedRecordIsNotBelieved) {
   std::vector<unsigned char> bytes =
       EventRecordBytes({LastStartTime() + 3, 16953, kSamEventSource, {"Lexsieve", "193"}});

@@ -24,7 +24,9 @@ namespace {
 
 using namespace std::string_literals;
 
-enum class Lsa { kNone, kWithModule, kWithoutModule };
+// kWithModule: the LSA has loaded every installed package's module; kWithoutHashes: Lexsieve.dll
+// but not LexsieveHashes.dll.
+enum class Lsa { kNone, kWithModule, kWithoutModule, kWithoutHashes };
 
 // A line the run must print: its start ("error: module: ") and words further on in it.
 struct Expected {
@@ -41,10 +43,14 @@ struct StatusCase {
   Breakage breakage;
   std::vector<Expected> lines;  // every line that is not ok, and any ok line worth a look
   DWORD exit_code;
+  bool hashes = false;  // the breached-password package installed beside the word list
+  std::string options = "";
 };
 
-// One line a check, and the verdict.
-const size_t kLines = 11;
+// One line a check, and the verdict: the word list's checks, then the one line that says the
+// breached-password package is not installed, or its seven checks.
+const size_t kLines = 12;
+const size_t kLinesWithHashes = 18;
 
 // Undoes a breakage that MakeHealthy cannot (a folder in a file's place) once status has run.
 std::shared_ptr<void> Afterwards(std::function<void()> undo) {
@@ -256,12 +262,21 @@ Told TellsOf(const StatusCase &row) {
   return row.lsa == Lsa::kNone ? Told::kCannotTell : Told::kScreened;
 }
 
-void ExpectVerdict(const std::string &verdict, const JsonValue *screened, Told told) {
+// With the breached-password package installed, its rows break only it: the word list still
+// screens.
+void ExpectVerdict(const std::string &verdict, const JsonValue *screened, Told told,
+                   bool hashes = false) {
   const char *const kStarts[] = {"verdict: passwords are screened by Lexsieve",
                                  "verdict: passwords are NOT screened by Lexsieve now: ",
                                  "verdict: cannot tell whether passwords are screened by "
                                  "Lexsieve: "};
-  EXPECT_TRUE(Starts(verdict, kStarts[static_cast<int>(told)])) << verdict;
+  const char *const kHashesStarts[] = {
+      "verdict: passwords are screened by Lexsieve (word list and breached-password store)",
+      "verdict: passwords are NOT screened by Lexsieve's breached-password store now, only by "
+      "its word list: ",
+      kStarts[2]};
+  EXPECT_TRUE(Starts(verdict, (hashes ? kHashesStarts : kStarts)[static_cast<int>(told)]))
+      << verdict;
   if (told == Told::kCannotTell) {
     EXPECT_NE(verdict.find("whether the running LSA has loaded it could not be told; to tell, "),
               std::string::npos)
@@ -278,8 +293,9 @@ void ExpectVerdict(const std::string &verdict, const JsonValue *screened, Told t
 
 // The JSON object says what the lines say: the same checks in the same order, each with its
 // outcome and message, and the same verdict and exit status.
-void ExpectJsonMatches(const std::vector<std::string> &lines, DWORD exit_code, Told told) {
-  const ProgramRun run = RunStatus("--json");
+void ExpectJsonMatches(const std::vector<std::string> &lines, DWORD exit_code, Told told,
+                       bool hashes = false, const std::string &options = "") {
+  const ProgramRun run = RunStatus("--json" + (options.empty() ? "" : " " + options));
   ASSERT_TRUE(run.started);
   EXPECT_EQ(run.exit_code, exit_code) << "--json exit status";
   JsonValue json;
@@ -302,7 +318,7 @@ void ExpectJsonMatches(const std::vector<std::string> &lines, DWORD exit_code, T
   }
   ASSERT_NE(json.Find("verdict"), nullptr);
   EXPECT_EQ("verdict: " + json.Find("verdict")->text, lines.back());
-  ExpectVerdict(lines.back(), json.Find("screened"), told);
+  ExpectVerdict(lines.back(), json.Find("screened"), told, hashes);
   ASSERT_NE(json.Find("exit_status"), nullptr);
   EXPECT_EQ(json.Find("exit_status")->number, exit_code);
   ASSERT_NE(json.Find("program"), nullptr);
@@ -319,21 +335,22 @@ class StatusProgram : public testing::Test {
 // nothing changed.
 void ExpectStatus(const StatusCase &row) {
   SCOPED_TRACE(row.name);
-  ASSERT_TRUE(MakeHealthy());
+  ASSERT_TRUE(row.hashes ? MakeHealthyWithHashes() : MakeHealthy());
   std::unique_ptr<StandInLsa> lsa;
   if (row.lsa != Lsa::kNone) {
-    lsa.reset(new StandInLsa(row.lsa == Lsa::kWithModule));
+    lsa.reset(new StandInLsa(row.lsa != Lsa::kWithoutModule,
+                             row.hashes && row.lsa == Lsa::kWithModule));
     ASSERT_TRUE(lsa->started()) << LEXSIEVE_STAND_IN;
   }
   const std::shared_ptr<void> held = row.breakage();
   const MachineState before = ReadMachineState();
 
-  const ProgramRun run = RunStatus();
+  const ProgramRun run = RunStatus(row.options);
   ASSERT_TRUE(run.started) << LEXSIEVE_PROGRAM;
   EXPECT_EQ(run.exit_code, row.exit_code) << run.out << run.err;
   EXPECT_EQ(run.err, "");
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), kLines) << run.out;
+  ASSERT_EQ(lines.size(), row.hashes ? kLinesWithHashes : kLines) << run.out;
   EXPECT_TRUE(Starts(lines.back(), "verdict: ")) << lines.back();
   for (const Expected &expected : row.lines) {
     bool found = false;
@@ -355,7 +372,7 @@ void ExpectStatus(const StatusCase &row) {
     const std::string id = "lsass.exe (process " + std::to_string(lsa->id()) + ")";
     EXPECT_NE(run.out.find(id), std::string::npos) << "the stand-in is the LSA it found";
   }
-  ExpectJsonMatches(lines, row.exit_code, TellsOf(row));
+  ExpectJsonMatches(lines, row.exit_code, TellsOf(row), row.hashes, row.options);
   EXPECT_TRUE(ReadMachineState() == before) << "status changed what it checks";
 }
 
@@ -590,6 +607,255 @@ TEST_F(StatusProgram, SaysWhatCarelessHandsLeaveBehind) {
   for (const StatusCase &row : rows) ExpectStatus(row);
 }
 
+// The healthy store with some of its bytes changed, or cut to size bytes.
+Breakage StoreChanged(std::function<void(std::string *)> change) {
+  return [=] {
+    std::string store = HealthyStore();
+    change(&store);
+    WriteWholeFile(HashStorePath(), store);
+    return Nothing();
+  };
+}
+
+// The breached-password package beside a healthy word list: one broken thing a row, its line
+// and its exit status, the same in --json, and nothing changed. The word list screens in every
+// row, and says so in the verdict.
+TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
+  ASSERT_FALSE(HealthyStore().empty()) << "lexsieve build-hashes built no store";
+  const std::string own = OwnMachineName(), other = OtherMachineName();
+  const std::string system = SystemDirectory();
+  const std::string restart_note = " (the running LSA has LexsieveHashes.dll loaded: passwords "
+                                   "are screened against the breached-password store until the "
+                                   "next restart)";
+  const Expected kNotLoaded = {"error: hashes running LSA: ",
+                               "has not loaded LexsieveHashes, so no password is screened "
+                               "against the breached-password store: "};
+  const Expected kSelfCheckNoModule = {"warning: hashes self-check: ",
+                                       "not run: the module cannot be used (see above)"};
+  const Expected kSelfCheckNoStore = {"warning: hashes self-check: ",
+                                      "not run: the store cannot be used (see above)"};
+  const Expected kSourceNoModule = {"warning: hashes event source: ",
+                                    "does not name LexsieveHashes.dll: C:\\windows\\System32\\"
+                                    "LexsieveHashes.dll"};
+  const Expected kHashesNoLsa = {"warning: hashes running LSA: ",
+                                 "no process named lsass.exe is running, so cannot tell whether "
+                                 "the LSA has loaded LexsieveHashes"};
+  const std::string accepts = ": LexsieveHashes.dll accepts every password and writes event ";
+  const std::string password = StoreSelfCheckPassword();
+  const StatusCase rows[] = {
+      {"both packages healthy, the LSA has loaded both", Lsa::kWithModule, Nothing,
+       {{"ok: hashes running LSA: ", "has loaded C:\\"},
+        {"ok: hashes module: ", "LexsieveHashes.dll: LexsieveHashes 1.0.0.1 for " + own},
+        {"ok: hash store: ", "allhashes: 4 entries, 8256 bytes, built from inputs of "},
+        {"ok: hashes self-check: ", "refused the store's self-check password, " + password +
+                                        ", and accepted a random password"}},
+       0, true},
+      {"both packages healthy, the store read whole", Lsa::kWithModule, Nothing,
+       {{"ok: hash store: ", "(read whole: every index record and entry holds, and the digest "
+                             "agrees)"}},
+       0, true, "--verify"},
+      {"both packages healthy, no LSA process", Lsa::kNone, Nothing, {kNoLsa, kHashesNoLsa}, 1,
+       true},
+      {"the LSA has loaded Lexsieve.dll only", Lsa::kWithoutHashes, Nothing,
+       {{kNotLoaded.start, kNotLoaded.words + "the package list names it, and the LSA loads its "
+                                              "packages when it starts: restart the machine"}},
+       2, true},
+      // The module.
+      {"module missing while the LSA has it loaded", Lsa::kWithModule,
+       [] { RemoveHashesModule(); return Nothing(); },
+       {{"warning: hashes module: ", "LexsieveHashes.dll is not there, so the LSA loads no "
+                                     "LexsieveHashes: copy the LexsieveHashes.dll built for " +
+                                         own + " into " + system + ", then restart" +
+                                         restart_note},
+        kSourceNoModule, kSelfCheckNoModule},
+       1, true},
+      {"module missing", Lsa::kWithoutHashes, [] { RemoveHashesModule(); return Nothing(); },
+       {{"error: hashes module: ", "LexsieveHashes.dll is not there"}, kNotLoaded,
+        kSourceNoModule, kSelfCheckNoModule},
+       2, true},
+      {"module of the other processor", Lsa::kWithoutHashes,
+       [] {
+         ReplaceHashesModule(ReadWholeFile(LEXSIEVE_OTHER_HASHES_MODULE));
+         return Nothing();
+       },
+       {{"error: hashes module: ", "is built for " + other + ", but the LSA of this Windows runs "
+                                   "on " + own + " and cannot load it: copy the "
+                                   "LexsieveHashes.dll built for " + own},
+        kNotLoaded, kSelfCheckNoModule},
+       2, true},
+      {"module the word list's", Lsa::kWithoutHashes,
+       [] {
+         ReplaceHashesModule(ReadWholeFile(LEXSIEVE_BUILT_MODULE));
+         return Nothing();
+       },
+       {{"error: hashes module: ", "LexsieveHashes.dll: not a Lexsieve module of this name: its "
+                                   "version block is Lexsieve.dll's, not LexsieveHashes.dll's"},
+        kNotLoaded,
+        {"warning: hashes event source: ", "is not LexsieveHashes.dll, the breached-password "
+                                           "module"},
+        kSelfCheckNoModule},
+       2, true},
+      // The package list.
+      {"not listed", Lsa::kWithoutHashes,
+       Value(kLsaKey, "Notification Packages", REG_MULTI_SZ, Utf16("scecli\0Lexsieve\0\0"s)),
+       {{"error: hashes package list: ", "LexsieveHashes is not listed in \"Notification "
+                                         "Packages\" under HKLM\\SYSTEM\\CurrentControlSet\\"
+                                         "Control\\Lsa (it lists scecli, Lexsieve): run lexsieve "
+                                         "install-hashes, then restart"},
+        {kNotLoaded.start, "run lexsieve install-hashes, then restart"}},
+       2, true},
+      {"listed behind an empty string", Lsa::kWithoutHashes,
+       Value(kLsaKey, "Notification Packages", REG_MULTI_SZ,
+             Utf16("scecli\0Lexsieve\0\0LexsieveHashes\0\0"s)),
+       {{"error: hashes package list: ", "LexsieveHashes is listed in \"Notification Packages\" "
+                                         "under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa "
+                                         "only after an empty string, where the LSA stops "
+                                         "reading (it lists scecli, Lexsieve): run lexsieve "
+                                         "install-hashes"},
+        {kNotLoaded.start, "run lexsieve install-hashes, then restart"}},
+       2, true},
+      {"not listed while the LSA has it loaded", Lsa::kWithModule,
+       Value(kLsaKey, "Notification Packages", REG_MULTI_SZ, Utf16("scecli\0Lexsieve\0\0"s)),
+       {{"warning: hashes package list: ", "then restart" + restart_note}}, 1, true},
+      // The event source.
+      {"event source missing", Lsa::kWithModule,
+       [] { DeleteKey(kHashesSourceKey); return Nothing(); },
+       {{"warning: hashes event source: ", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\"
+                                           "EventLog\\Security\\LexsieveHashes is not there, so "
+                                           "the module's events in the Security log show no "
+                                           "text: run lexsieve install-hashes, which writes it "
+                                           "afresh"}},
+       1, true},
+      // The store.
+      {"store missing", Lsa::kWithModule,
+       [] { DeleteFileA(HashStorePath().c_str()); return Nothing(); },
+       {{"error: hash store: ", HashStorePath() + " is not there" + accepts + "1; put a store "
+                                "in place with lexsieve update-hashes STORE"},
+        kSelfCheckNoStore},
+       2, true},
+      {"store not a store", Lsa::kWithModule,
+       StoreChanged([](std::string *store) { (*store)[0] = 'X'; }),
+       {{"error: hash store: ", "(8256 bytes) is not a breached-password store the module can "
+                                "read: no LXSHASH1 signature, or a format version or hash kind "
+                                "it does not know" + accepts + "2"},
+        kSelfCheckNoStore},
+       2, true},
+      {"store with a damaged header", Lsa::kWithModule,
+       StoreChanged([](std::string *store) { (*store)[40] ^= 0x10; }),  // the entries' offset
+       {{"error: hash store: ", "allhashes is damaged: its header disagrees with itself or with "
+                                "the file's size of 8256 bytes" + accepts + "3"},
+        kSelfCheckNoStore},
+       2, true},
+      {"store cut short", Lsa::kWithModule,
+       StoreChanged([](std::string *store) { store->resize(store->size() - 16); }),
+       {{"error: hash store: ", "allhashes is damaged: it is 8240 bytes, where its header's "
+                                "entries need 8256, so it was cut short" + accepts + "3"},
+        kSelfCheckNoStore},
+       2, true},
+      // The header's digest is read only by a whole verification.
+      {"store with a changed digest", Lsa::kWithModule,
+       StoreChanged([](std::string *store) { (*store)[48] ^= 1; }),
+       {{"ok: hash store: ", "(its header agrees with its size; lexsieve status --verify reads "
+                             "it whole)"}},
+       0, true},
+      {"store with a changed digest, read whole", Lsa::kWithModule,
+       StoreChanged([](std::string *store) { (*store)[48] ^= 1; }),
+       {{"error: hash store: ", "but read whole it is damaged: the entries' SHA-256 is not the "
+                                "one in the header"},
+        kSelfCheckNoStore},
+       2, true, "--verify"},
+      {"store held open for writing", Lsa::kWithModule,
+       [] {
+         auto file = std::make_shared<UniqueFile>(CreateFileA(
+             HashStorePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+         return *file ? file : nullptr;
+       },
+       {{"error: hash store: ", "allhashes is held open for writing by another program, so the "
+                                "module cannot open it" + accepts + "1"},
+        kSelfCheckNoStore},
+       2, true},
+  };
+  for (const StatusCase &row : rows) ExpectStatus(row);
+}
+
+// LexsieveHashes.dll alone, as the installer packages leave it without a store: no sign that
+// anyone meant it to screen, so one line, and the word list's verdict as before.
+TEST_F(StatusProgram, SaysTheBreachedPasswordPackageIsNotInstalled) {
+  const StatusCase rows[] = {
+      {"neither its module nor its entry", Lsa::kWithModule, Nothing,
+       {{"ok: breached-password screening: ", "not installed; to screen passwords against a "
+                                              "store of breached ones, put one in place with "
+                                              "lexsieve update-hashes STORE and run lexsieve "
+                                              "install-hashes, then restart"}},
+       0},
+      {"its module alone", Lsa::kWithModule,
+       [] {
+         ReplaceHashesModule(ReadWholeFile(LEXSIEVE_BUILT_HASHES_MODULE));
+         return Nothing();
+       },
+       {{"ok: breached-password screening: ",
+         "not installed: " + HashesModulePath() + " is there, but LexsieveHashes is not listed, "
+         "nor its event source registered, nor a store in place"}},
+       0},
+  };
+  for (const StatusCase &row : rows) ExpectStatus(row);
+}
+
+TEST_F(StatusProgram, NamesEveryBreachedPasswordCheckByItsKeyInJson) {
+  ASSERT_TRUE(MakeHealthyWithHashes());
+  StandInLsa lsa(true, true);
+  ASSERT_TRUE(lsa.started());
+  const ProgramRun run = RunStatus("--json");
+  EXPECT_EQ(run.exit_code, 0u) << run.out;
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(ReadJson(run.out, &json, &error)) << error;
+  EXPECT_EQ(json.Find("format")->number, 2u);
+  const JsonValue *checks = json.Find("checks");
+  ASSERT_NE(checks, nullptr);
+  const char *const kKeys[] = {"module", "package_list", "event_source", "lsa_protection",
+                               "lsa_loaded", "lsa_load_event", "role", "word_list",
+                               "self_check", "temporary_lists", "hashes_module",
+                               "hashes_package_list", "hashes_event_source", "hashes_lsa_loaded",
+                               "hashes_lsa_load_event", "hash_store", "hashes_self_check"};
+  ASSERT_EQ(checks->members.size(), sizeof kKeys / sizeof kKeys[0]) << run.out;
+  for (size_t i = 0; i < checks->members.size(); ++i) EXPECT_EQ(checks->members[i].first, kKeys[i]);
+  for (const auto &member : checks->members) {
+    EXPECT_EQ(member.second.Find("outcome")->text, "ok") << member.first;
+  }
+  const JsonValue *module = checks->Find("hashes_module");
+  EXPECT_EQ(module->Find("path")->text, HashesModulePath());
+  EXPECT_EQ(module->Find("machine")->text, OwnMachineName());
+  EXPECT_EQ(module->Find("version")->text, "1.0.0.1");
+  EXPECT_EQ(module->Find("sha256")->text.size(), 64u);
+  const JsonValue *packages = checks->Find("hashes_package_list")->Find("packages");
+  ASSERT_EQ(packages->items.size(), 3u);
+  EXPECT_EQ(packages->items[2].text, "LexsieveHashes");
+  EXPECT_EQ(checks->Find("hashes_event_source")->Find("types_supported")->number, 1u);
+  EXPECT_EQ(checks->Find("hashes_lsa_loaded")->Find("state")->text, "loaded");
+  EXPECT_EQ(checks->Find("hashes_lsa_loaded")->Find("process_id")->number, lsa.id());
+  // The store's figures, against its own header: 4 entries (3 words and the self-check's).
+  const std::string &built = HealthyStore();
+  const JsonValue *store = checks->Find("hash_store");
+  EXPECT_EQ(store->Find("path")->text, HashStorePath());
+  EXPECT_EQ(store->Find("bytes")->number, built.size());
+  EXPECT_EQ(store->Find("entries")->number, 4u);
+  std::string digest;
+  for (size_t i = 48; i < 80; ++i) {
+    char hex[3];
+    snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(built[i]));
+    digest += hex;
+  }
+  EXPECT_EQ(store->Find("digest")->text, digest);
+  EXPECT_EQ(store->Find("built")->text.size(), 20u);
+  EXPECT_EQ(store->Find("verified")->text, "header");
+  EXPECT_EQ(json.Find("screened")->kind, JsonValue::Kind::kBool);
+  EXPECT_TRUE(json.Find("screened")->boolean);
+  EXPECT_EQ(json.Find("verdict")->text,
+            "passwords are screened by Lexsieve (word list and breached-password store)");
+}
+
 TEST_F(StatusProgram, NamesEveryCheckByItsKeyInJson) {
   StandInLsa lsa(true);
   ASSERT_TRUE(lsa.started());
@@ -645,7 +911,7 @@ TEST_F(StatusProgram, NamesEveryCheckByItsKeyInJson) {
   ASSERT_NE(checks, nullptr);
   const char *const kKeys[] = {"module", "package_list", "event_source", "lsa_protection",
                                "lsa_loaded", "lsa_load_event", "role", "word_list",
-                               "self_check", "temporary_lists"};
+                               "self_check", "temporary_lists", "hashes"};
   ASSERT_EQ(checks->members.size(), sizeof kKeys / sizeof kKeys[0]);
   for (size_t i = 0; i < checks->members.size(); ++i) EXPECT_EQ(checks->members[i].first, kKeys[i]);
   // The figures that a script puts side by side across controllers.
@@ -679,6 +945,7 @@ TEST_F(StatusProgram, NamesEveryCheckByItsKeyInJson) {
   EXPECT_EQ(left->Find("files")->kind, JsonValue::Kind::kArray);
   EXPECT_TRUE(left->Find("files")->items.empty());
   EXPECT_EQ(left->Find("bytes")->number, 0u);
+  EXPECT_EQ(checks->Find("hashes")->Find("state")->text, "not_installed");
 }
 
 TEST_F(StatusProgram, CountsEachKindOfLineEndInJson) {
@@ -745,7 +1012,8 @@ TEST_F(StatusProgram, RefusesWhatIsNotAnOptionAndExplainsItself) {
   for (const char *words :
        {"lsa_load_event", "exit_status", "0 every check ok", "\"format\": 2", "program_version",
         "checked_at", "\"screened\": true, false, or null", "temporary_lists", "\"cr_lf\"",
-        "packages: an array"}) {
+        "packages: an array", "--verify", "hash_store", "hashes_self_check", "not_installed",
+        "\"whole\" or \"failed\""}) {
     EXPECT_NE(help.out.find(words), std::string::npos) << words;
   }
   EXPECT_TRUE(ReadMachineState() == before);
