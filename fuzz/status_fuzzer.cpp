@@ -110,7 +110,7 @@ void ExpectStoreJudged(const std::vector<unsigned char> &bytes, uint8_t selector
   uint64_t size = fields;
   if (selector & 2) size = bytes.size() > 8 ? LoadStoreU64(bytes.data() + bytes.size() - 8) : 0;
   if (size < fields) size = fields;
-  const StoreFile file = {StoreOpening::kRead, 0, "", "", size,
+  const StoreReading file = {StoreOpening::kRead, 0, "", "", size,
                           header.empty() ? nullptr : header.data(), fields};
   std::string password;
   Check check = StoreCheck("allhashes", file, &password);

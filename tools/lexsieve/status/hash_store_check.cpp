@@ -21,13 +21,23 @@ bool ReadAt(HANDLE file, uint64_t offset, unsigned char *bytes, DWORD size, DWOR
   return ReadFile(file, bytes, size, read, &at) != FALSE;
 }
 
-// The whole file through the store's checker; "" when it holds.
-std::string Verify(HANDLE file, uint64_t size) {
+// The whole store through the store's checker; "" when it holds. Opened again, sharing its
+// deletion: the read of a large store takes minutes, and an update-hashes meanwhile may rename
+// its new store into place (this read then ends on the old one, whole).
+std::string Verify(const std::string &path) {
+  const UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  LARGE_INTEGER length = {};
+  if (!file || !GetFileSizeEx(file.get(), &length) || length.QuadPart < 0) {
+    return "unreadable (error " + std::to_string(GetLastError()) + ")";
+  }
+  const uint64_t size = static_cast<uint64_t>(length.QuadPart);
   StoreChecker checker(size);
   std::vector<unsigned char> chunk(kChunk);
   for (uint64_t offset = 0; offset < size;) {
     DWORD read = 0;
-    if (!ReadAt(file, offset, chunk.data(), kChunk, &read)) {
+    if (!ReadAt(file.get(), offset, chunk.data(), kChunk, &read)) {
       return "unreadable at byte " + std::to_string(offset) + " (error " +
              std::to_string(GetLastError()) + ")";
     }
@@ -41,7 +51,7 @@ std::string Verify(HANDLE file, uint64_t size) {
 }  // namespace
 
 Check HashStoreCheck(const std::string &path, bool verify, std::string *self_check) {
-  StoreFile file = {StoreOpening::kRead, 0, "", "", 0, nullptr, 0};
+  StoreReading file = {StoreOpening::kRead, 0, "", "", 0, nullptr, 0};
   unsigned char fields[kStoreHeaderFieldsSize] = {};
   // As the module opens it: read access, shared for reading only.
   UniqueFile handle;
@@ -76,8 +86,9 @@ Check HashStoreCheck(const std::string &path, bool verify, std::string *self_che
     }
   }
   Check check = StoreCheck(path, file, self_check);
+  handle.reset();
   if (verify && check.outcome == Outcome::kOk) {
-    AddVerification(&check, Verify(handle.get(), file.size));
+    AddVerification(&check, Verify(path));
     if (check.outcome != Outcome::kOk) self_check->clear();
   }
   return check;

@@ -36,7 +36,7 @@ uint64_t SizeTheHeaderAsks(const unsigned char *fields, uint32_t fields_size) {
   return StoreEntriesOffset(bits) + entries * kStoreHashSize;
 }
 
-std::string Unusable(const std::string &path, const StoreFile &file) {
+std::string Unusable(const std::string &path, const StoreReading &file) {
   switch (file.opening) {
     case StoreOpening::kNotThere:
       return path + " is not there" + kAccepts + "1; " + kPutInPlace;
@@ -71,7 +71,7 @@ std::string StoreSelfCheckPassword(const unsigned char *fields, uint32_t fields_
   return std::string(reinterpret_cast<const char *>(fields + kFieldSelfCheckPassword), length);
 }
 
-Check StoreCheck(const std::string &path, const StoreFile &file, std::string *self_check) {
+Check StoreCheck(const std::string &path, const StoreReading &file, std::string *self_check) {
   self_check->clear();
   Check check = MakeCheck("hash_store", "hash store", Outcome::kError, "");
   check.package = Package::kHashes;

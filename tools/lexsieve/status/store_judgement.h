@@ -19,7 +19,7 @@ enum class StoreOpening {
   kUnreadable,    // its size or its header could not be read (error): event 4
 };
 
-struct StoreFile {
+struct StoreReading {
   StoreOpening opening;
   unsigned long error;         // for kNotOpened and kUnreadable
   std::string folder_removal;  // for kFolder: how to take it away ("remove the link (rd ...)")
@@ -31,7 +31,7 @@ struct StoreFile {
 
 // The "hash_store" check. *self_check is set to the store's self-check password when the store
 // can be used and its header names one, else cleared.
-Check StoreCheck(const std::string &path, const StoreFile &file, std::string *self_check);
+Check StoreCheck(const std::string &path, const StoreReading &file, std::string *self_check);
 
 // Folds the outcome of reading the whole store into a check that found its header sound:
 // problem empty when every record and entry held and the digest agreed.

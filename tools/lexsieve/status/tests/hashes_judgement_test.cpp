@@ -116,12 +116,12 @@ std::vector<unsigned char> SoundStore() {
   return store;
 }
 
-StoreFile Read(const std::vector<unsigned char> &bytes, uint64_t size) {
+StoreReading Read(const std::vector<unsigned char> &bytes, uint64_t size) {
   const uint32_t fields = uint32_t(std::min<uint64_t>(size, kStoreHeaderFieldsSize));
   return {StoreOpening::kRead, 0, "", "", size, bytes.data(), fields};
 }
 
-StoreFile Opened(StoreOpening opening, unsigned long error = 0) {
+StoreReading Opened(StoreOpening opening, unsigned long error = 0) {
   return {opening, error, "rd \"C:\\Windows\\system32\\allhashes\"", "is a folder", 0, nullptr, 0};
 }
 
@@ -138,7 +138,7 @@ TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
   grown.resize(sound.size() + 16);
   struct Row {
     const char *name;
-    StoreFile file;
+    StoreReading file;
     Outcome outcome;
     const char *words;
     const char *self_check;  // the password the self-check is given
