@@ -36,7 +36,7 @@ struct Verb {
 };
 
 const Verb kVerbs[] = {
-    {L"status", "status [--json]",
+    {L"status", "status [--json] [--verify]",
      "whether this machine's LSA screens passwords with Lexsieve", &RunStatus},
     {L"install", "install",
      "registers the system directory's Lexsieve.dll with the LSA", &RunInstall},
