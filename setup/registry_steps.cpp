@@ -9,14 +9,12 @@ namespace {
 const char kLsaKey[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
 const char kPackagesValue[] = "Notification Packages";
 const wchar_t kPackagesValueWide[] = L"Notification Packages";
-const char kEventSourceKey[] =
-    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
-const char kMessageFile[] = "%SystemRoot%\\System32\\" kPackageName ".dll";
+const char kEventSourceKey[] = kSecurityLogKey kEventSourceName;
+const char kMessageFile[] = kMessageFileFolder kPackageName ".dll";
 const DWORD kTypesSupported = EVENTLOG_ERROR_TYPE;
 
 // The largest "Notification Packages" value that setup edits.
 const int kListBufferSize = 255;
-const int kMessageFileBufferSize = 80;
 
 typedef int (*ListEdit)(char *list, int size);
 
@@ -107,29 +105,10 @@ SetupResult RemoveNotificationPackage() {
 }
 
 SetupResult AddEventSource() {
-  HKEY key = NULL;
-  LONG code = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, NULL,
-                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, &key, NULL);
-  if (code == ERROR_SUCCESS) {
-    char message_file[kMessageFileBufferSize];
-    static_assert(sizeof kMessageFile <= sizeof message_file, "the message file path fits");
-    for (unsigned i = 0; i < sizeof kMessageFile; ++i) message_file[i] = kMessageFile[i];
-    code = RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ,
-                          reinterpret_cast<const BYTE *>(message_file), sizeof kMessageFile);
-    if (code == ERROR_SUCCESS) {
-      code = RegSetValueExA(key, "TypesSupported", 0, REG_DWORD,
-                            reinterpret_cast<const BYTE *>(&kTypesSupported),
-                            sizeof kTypesSupported);
-    }
-    RegCloseKey(key);
-  }
-  return {code, "Error installing event log entry"};
+  return AddEventSourceOf(kEventSourceKey, kMessageFile, kTypesSupported);
 }
 
-SetupResult RemoveEventSource() {
-  // An absent key fails too: unlike the package name, the source is not taken as already gone.
-  return {RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEventSourceKey), "Error removing event log entry"};
-}
+SetupResult RemoveEventSource() { return RemoveEventSourceOf(kEventSourceKey); }
 
 const SetupStep kInstallSteps[kSetupStepCount] = {&AddNotificationPackage, &AddEventSource};
 const SetupStep kUninstallSteps[kSetupStepCount] = {&RemoveNotificationPackage,

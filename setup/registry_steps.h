@@ -25,6 +25,45 @@ SetupResult RemoveNotificationPackage();
 SetupResult AddEventSource();
 SetupResult RemoveEventSource();
 
+// Where an event source of the Security log is registered, under HKLM, and the folder of the
+// message file it names; a package's source key and file are these followed by its names.
+#define kSecurityLogKey "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\"
+#define kMessageFileFolder "%SystemRoot%\\System32\\"
+
+// The event-source steps for any package's source: its key, the EventMessageFile value and the
+// TypesSupported value; AddEventSource and RemoveEventSource take them for the module's own.
+// Defined here, inline, so that the module's steps compile to what their constants make of
+// them.
+const int kMessageFileBufferSize = 80;
+
+template <DWORD kMessageFileSize>
+inline SetupResult AddEventSourceOf(const char *source_key,
+                                    const char (&message_file_path)[kMessageFileSize],
+                                    const DWORD &types_supported) {
+  HKEY key = NULL;
+  LONG code = RegCreateKeyExA(HKEY_LOCAL_MACHINE, source_key, 0, NULL, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, NULL, &key, NULL);
+  if (code == ERROR_SUCCESS) {
+    char message_file[kMessageFileBufferSize];
+    static_assert(kMessageFileSize <= sizeof message_file, "the message file path fits");
+    for (unsigned i = 0; i < kMessageFileSize; ++i) message_file[i] = message_file_path[i];
+    code = RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ,
+                          reinterpret_cast<const BYTE *>(message_file), kMessageFileSize);
+    if (code == ERROR_SUCCESS) {
+      code = RegSetValueExA(key, "TypesSupported", 0, REG_DWORD,
+                            reinterpret_cast<const BYTE *>(&types_supported),
+                            sizeof types_supported);
+    }
+    RegCloseKey(key);
+  }
+  return {code, "Error installing event log entry"};
+}
+
+inline SetupResult RemoveEventSourceOf(const char *source_key) {
+  // An absent key fails too: unlike the package name, the source is not taken as already gone.
+  return {RegDeleteKeyA(HKEY_LOCAL_MACHINE, source_key), "Error removing event log entry"};
+}
+
 // The steps of install and of uninstall, in their order: the package list comes first, and the
 // event source is only added once the package is listed.
 const int kSetupStepCount = 2;

@@ -41,6 +41,11 @@ const Verb kVerbs[] = {
     {L"install", "install",
      "registers the system directory's Lexsieve.dll with the LSA", &RunInstall},
     {L"uninstall", "uninstall", "takes the registrations out again", &RunUninstall},
+    {L"install-hashes", "install-hashes",
+     "registers LexsieveHashes.dll, once a usable breached-password store is in place",
+     &RunInstallHashes},
+    {L"uninstall-hashes", "uninstall-hashes", "takes LexsieveHashes's registrations out again",
+     &RunUninstallHashes},
     {L"update-list", "update-list [--strict] FILE",
      "puts FILE in place as the word list, never a partial one",
      &RunUpdateList},
@@ -60,7 +65,9 @@ const char kExitStatuses[] =
     "  status               0 every check ok, 1 passwords are screened but something needs\n"
     "                       attention, or whether the LSA has loaded Lexsieve cannot be told,\n"
     "                       2 passwords are not screened now (lexsieve help status: more)\n"
-    "  install, uninstall   0 done (a restart loads the change), 1 refused or a step failed\n"
+    "  install, uninstall,  0 done (a restart loads the change), 1 refused or a step failed\n"
+    "  install-hashes,\n"
+    "  uninstall-hashes\n"
     "  update-list          0 replaced, or unchanged (FILE holds the list's bytes already),\n"
     "                       1 refused (nothing changed: unreadable, empty, UTF-16, 4 GiB or\n"
     "                       more, not mappable by the module, or with --strict any lint\n"

@@ -1,10 +1,10 @@
 #include "tools/lexsieve/package_list_step.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
-#include "common/names.h"
 #include "setup/multi_sz.h"
 #include "setup/stored_value.h"
 #include "tools/common/owners.h"
@@ -110,7 +110,7 @@ std::string Refusal(const RawValue &value, const char *verb) {
 
 enum class Edit { kAdd, kRemove };
 
-PackageListStep EditPackageList(Edit edit) {
+PackageListStep EditPackageList(Edit edit, const char *package, const char *verb) {
   UniqueKey key;
   LONG code =
       RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLsaKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put());
@@ -130,25 +130,25 @@ PackageListStep EditPackageList(Edit edit) {
                                    static_cast<int>(value.bytes.size())) == kNameList) {
       list.assign(value.bytes.begin(), value.bytes.end());
     } else {
-      return {ERROR_INVALID_DATA, Refusal(value, edit == Edit::kAdd ? "install" : "uninstall")};
+      return {ERROR_INVALID_DATA, Refusal(value, verb)};
     }
   }
   const int size = static_cast<int>(list.size());
-  const bool listed = FindInMultiSz(kPackageName, list.data(), size) >= 0;
+  const bool listed = FindInMultiSz(package, list.data(), size) >= 0;
   // Nothing to do: the list is left as it was found, byte for byte.
   if (edit == Edit::kAdd && listed && value.type == REG_MULTI_SZ) return {ERROR_SUCCESS, ""};
   if (edit == Edit::kRemove && !listed) return {ERROR_SUCCESS, ""};
 
-  // The module edits a list of at most 255 bytes in the ANSI code page. The program lists
-  // Lexsieve only where the grown list stays within them, so that the module's uninstall can
-  // take it out again, and takes it out only where the module's uninstall could too.
+  // The module edits a list of at most 255 bytes in the ANSI code page. The program lists a
+  // package only where the grown list stays within them, so that the module's uninstall can
+  // still edit it, and takes it out only where the module's uninstall could too.
   if (edit == Edit::kRemove && AnsiSize(BytesToUnits(list.data(), size)) > kModuleListBytes) {
     return {ERROR_MORE_DATA, ""};
   }
-  const int room = size + static_cast<int>(sizeof kPackageName) + 2;
+  const int room = size + static_cast<int>(strlen(package)) + 3;
   list.resize(static_cast<size_t>(room), '\0');
-  const int edited = edit == Edit::kAdd ? AddToMultiSz(kPackageName, &list[0], size, room)
-                                        : RemoveFromMultiSz(kPackageName, &list[0], size);
+  const int edited = edit == Edit::kAdd ? AddToMultiSz(package, &list[0], size, room)
+                                        : RemoveFromMultiSz(package, &list[0], size);
   if (edited < 0) return {ERROR_MORE_DATA, ""};
   const std::wstring units = BytesToUnits(list.data(), edited);
   if (edit == Edit::kAdd && !listed && AnsiSize(units) > kModuleListBytes) {
@@ -162,5 +162,9 @@ PackageListStep EditPackageList(Edit edit) {
 
 }  // namespace
 
-PackageListStep AddToPackageList() { return EditPackageList(Edit::kAdd); }
-PackageListStep RemoveFromPackageList() { return EditPackageList(Edit::kRemove); }
+PackageListStep AddToPackageList(const char *package, const char *verb) {
+  return EditPackageList(Edit::kAdd, package, verb);
+}
+PackageListStep RemoveFromPackageList(const char *package, const char *verb) {
+  return EditPackageList(Edit::kRemove, package, verb);
+}

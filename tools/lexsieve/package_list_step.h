@@ -1,7 +1,7 @@
 // The program's step on the LSA's package list, in place of the module's: the value is read and
 // written whole through the wide calls, so that an entry outside the ANSI code page stays as it
 // was stored, and it is edited by the module's own list functions. A list that already names
-// Lexsieve is not rewritten, whatever its length; a value that setup cannot read as a list is
+// the package is not rewritten, whatever its length; a value that setup cannot read as a list is
 // not touched.
 #pragma once
 
@@ -16,5 +16,7 @@ struct PackageListStep {
   std::string refusal;  // with ERROR_INVALID_DATA: what the value is and holds
 };
 
-PackageListStep AddToPackageList();
-PackageListStep RemoveFromPackageList();
+// package: the name to add or take out ("Lexsieve", "LexsieveHashes"); verb: the verb that
+// runs the step, which a refusal tells the administrator to run again.
+PackageListStep AddToPackageList(const char *package, const char *verb);
+PackageListStep RemoveFromPackageList(const char *package, const char *verb);

@@ -1,8 +1,9 @@
-// install and uninstall: the registry steps that the module's rundll32 commands run, with one
-// line for each step and its Win32 code in place of the boxes. The package list is edited by the
-// program's own form of the step (package_list_step.h), which reads and writes it whole; the
-// event source by the module's. install first makes sure that the LSA will be able to load what
-// it registers.
+// install and uninstall, install-hashes and uninstall-hashes: the registry steps that the
+// module's rundll32 commands run, for Lexsieve or for LexsieveHashes, with one line for each step
+// and its Win32 code in place of the boxes. The package list is edited by the program's own form
+// of the step (package_list_step.h), which reads and writes it whole; the event source by
+// setup's steps, the module's own for Lexsieve. Installing first makes sure that the LSA will be
+// able to load what it registers, and for LexsieveHashes that it has a store to screen with.
 #include <stdio.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "tools/common/owners.h"
 #include "tools/lexsieve/package_list_step.h"
 #include "tools/lexsieve/status/ansi_text.h"
+#include "tools/lexsieve/store_in_place.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
 #include "tools/try/module_check.h"
@@ -22,17 +24,41 @@ namespace {
 const int kDone = 0;
 const int kFailed = 1;
 
-// What each step of kInstallSteps and kUninstallSteps does, as its line says.
-const char *const kInstallStepTexts[kSetupStepCount] = {
-    "Lexsieve listed in Notification Packages under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa",
-    "event source Verbwarden registered under the Security log"};
-const char *const kUninstallStepTexts[kSetupStepCount] = {
-    "Lexsieve not listed in Notification Packages under "
-    "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa",
-    "event source Verbwarden removed from the Security log"};
+// The breached-password package's event source, registered as setup registers the module's:
+// its texts in the package itself, which reports error events only.
+const char kHashesSourceKey[] = kSecurityLogKey kHashesEventSourceName;
+const char kHashesMessageFile[] = kMessageFileFolder kHashesPackageName ".dll";
+const DWORD kHashesTypesSupported = EVENTLOG_ERROR_TYPE;
 
-const char kEventSourceKey[] =
-    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
+SetupResult AddHashesSource() {
+  return AddEventSourceOf(kHashesSourceKey, kHashesMessageFile, kHashesTypesSupported);
+}
+SetupResult RemoveHashesSource() { return RemoveEventSourceOf(kHashesSourceKey); }
+
+// What setup registers for one package, and the verbs that do it.
+struct Package {
+  ModuleKind module;
+  const char *name;        // in the package list
+  const char *source;      // the event source
+  const char *source_key;  // its key under HKLM
+  const char *install_verb;
+  const char *uninstall_verb;
+  SetupStep add_source;
+  SetupStep remove_source;
+  const char *after_install;  // what to do once installed
+};
+
+const char kLexsieveSourceKey[] = kSecurityLogKey kEventSourceName;
+
+const Package kLexsieve = {
+    ModuleKind::kWordList, kPackageName, kEventSourceName, kLexsieveSourceKey, "install",
+    "uninstall", &AddEventSource, &RemoveEventSource, "then run lexsieve status"};
+const Package kHashes = {
+    ModuleKind::kHashes, kHashesPackageName, kHashesEventSourceName, kHashesSourceKey,
+    "install-hashes", "uninstall-hashes", &AddHashesSource, &RemoveHashesSource,
+    "lexsieve try shows now which passwords it refuses"};
+
+const char kLsaKeyText[] = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa";
 
 // One step's outcome as the program reports it.
 struct StepOutcome {
@@ -49,9 +75,9 @@ StepOutcome OutcomeOf(const PackageListStep &step, const char *warning) {
 
 // RegDeleteKey deletes only a key without subkeys, and answers 5 for one with, as it does
 // without rights: the name of the first subkey, or "" when there is none.
-std::string SubkeyInTheWay() {
+std::string SubkeyInTheWay(const char *source_key) {
   UniqueKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, KEY_ENUMERATE_SUB_KEYS, key.put()) !=
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, source_key, 0, KEY_ENUMERATE_SUB_KEYS, key.put()) !=
       ERROR_SUCCESS) {
     return "";
   }
@@ -64,59 +90,80 @@ std::string SubkeyInTheWay() {
   return AnsiOf(std::wstring(name, length));
 }
 
-StepOutcome AddPackage() { return OutcomeOf(AddToPackageList(), kAddPackageWarning); }
-StepOutcome RemovePackage() { return OutcomeOf(RemoveFromPackageList(), kRemovePackageWarning); }
-StepOutcome AddSource() { return OutcomeOf(AddEventSource()); }
+StepOutcome AddPackage(const Package &package) {
+  return OutcomeOf(AddToPackageList(package.name, package.install_verb), kAddPackageWarning);
+}
 
-StepOutcome RemoveSource() {
-  StepOutcome outcome = OutcomeOf(RemoveEventSource());
+StepOutcome RemovePackage(const Package &package) {
+  return OutcomeOf(RemoveFromPackageList(package.name, package.uninstall_verb),
+                   kRemovePackageWarning);
+}
+
+StepOutcome AddSource(const Package &package) { return OutcomeOf(package.add_source()); }
+
+StepOutcome RemoveSource(const Package &package) {
+  StepOutcome outcome = OutcomeOf(package.remove_source());
   if (outcome.code != ERROR_ACCESS_DENIED) return outcome;
-  const std::string subkey = SubkeyInTheWay();
+  const std::string subkey = SubkeyInTheWay(package.source_key);
   if (!subkey.empty()) {
-    outcome.detail = std::string("the key HKLM\\") + kEventSourceKey + " holds a subkey, " +
-                     subkey +
-                     ", and setup deletes only a key that holds none; nothing of Lexsieve's is "
-                     "in it: see what put it there, delete it by hand, then run lexsieve "
-                     "uninstall again";
+    outcome.detail = std::string("the key HKLM\\") + package.source_key + " holds a subkey, " +
+                     subkey + ", and setup deletes only a key that holds none; nothing of " +
+                     package.name + "'s is in it: see what put it there, delete it by hand, " +
+                     "then run lexsieve " + package.uninstall_verb + " again";
   }
   return outcome;
 }
 
-typedef StepOutcome (*ProgramStep)();
+typedef StepOutcome (*ProgramStep)(const Package &);
 
 // As kInstallSteps and kUninstallSteps, in the same order.
 const ProgramStep kProgramInstallSteps[kSetupStepCount] = {&AddPackage, &AddSource};
 const ProgramStep kProgramUninstallSteps[kSetupStepCount] = {&RemovePackage, &RemoveSource};
 
 struct StepLines {
-  const char *const *texts;
+  const Package &package;
   bool uninstalling;
   bool source_was_gone;  // set when uninstall found no event source to remove
 };
 
+// What each step does, as its line says.
+std::string StepText(const StepLines &lines, int index) {
+  const Package &package = lines.package;
+  if (index == 0) {
+    return std::string(package.name) + (lines.uninstalling ? " not listed" : " listed") +
+           " in Notification Packages under " + kLsaKeyText;
+  }
+  return std::string("event source ") + package.source +
+         (lines.uninstalling ? " removed from" : " registered under") + " the Security log";
+}
+
 // What an administrator does about the codes that setup meets.
-const char *Advice(LONG code, bool uninstalling) {
+std::string Advice(LONG code, const StepLines &lines) {
   switch (code) {
     case ERROR_ACCESS_DENIED: return "run lexsieve as an administrator";
     case ERROR_MORE_DATA:
-      return uninstalling ? "the package list is longer than the 255 bytes that setup edits; "
-                            "take Lexsieve out of it by hand"
-                          : "the package list would be longer than the 255 bytes that setup "
-                            "edits; add Lexsieve to it by hand";
-    default: return nullptr;
+      return lines.uninstalling
+                 ? std::string("the package list is longer than the 255 bytes that setup "
+                               "edits; take ") +
+                       lines.package.name + " out of it by hand"
+                 : std::string("the package list would be longer than the 255 bytes that setup "
+                               "edits; add ") +
+                       lines.package.name + " to it by hand";
+    default: return "";
   }
 }
 
 void PrintStep(StepLines &lines, int index, const StepOutcome &result) {
   if (result.code == ERROR_SUCCESS) {
-    printf("ok: %s (code 0)\n", lines.texts[index]);
+    printf("ok: %s (code 0)\n", StepText(lines, index).c_str());
     return;
   }
   // Removing an event source that is not registered fails as a step, as the rundll32 command
   // reports it; for the program it is what was asked, so that uninstall run again is done too.
   if (lines.uninstalling && index == kSetupStepCount - 1 && result.code == ERROR_FILE_NOT_FOUND) {
     lines.source_was_gone = true;
-    printf("ok: event source Verbwarden was not registered (code %ld)\n", long(result.code));
+    printf("ok: event source %s was not registered (code %ld)\n", lines.package.source,
+           long(result.code));
     return;
   }
   char warning[256];
@@ -125,15 +172,15 @@ void PrintStep(StepLines &lines, int index, const StepOutcome &result) {
     printf("error: %s: %s\n", warning, result.detail.c_str());
     return;
   }
-  const char *advice = Advice(result.code, lines.uninstalling);
+  const std::string advice = Advice(result.code, lines);
   printf("error: %s: %s%s%s\n", warning, ErrorText(DWORD(result.code)).c_str(),
-         advice == nullptr ? "" : "; ", advice == nullptr ? "" : advice);
+         advice.empty() ? "" : "; ", advice.c_str());
 }
 
 // Runs the steps in order and stops at the first that fails, as RunSetupSteps does.
 bool RunSteps(const ProgramStep *steps, StepLines &lines) {
   for (int i = 0; i < kSetupStepCount; ++i) {
-    const StepOutcome outcome = steps[i]();
+    const StepOutcome outcome = steps[i](lines.package);
     PrintStep(lines, i, outcome);
     if (outcome.code != ERROR_SUCCESS) return false;
   }
@@ -150,53 +197,84 @@ const char *BuildFolder(WORD machine) {
   return machine == kMachineX64 ? "build/win64" : "build/win32";
 }
 
+std::string SystemModuleFile(const Package &package) {
+  return SystemDirectory() + "\\" + ModuleFileName(package.module);
+}
+
 // The LSA loads only a module of its own processor from System32: registering anything else is
 // registering a filter that silently never runs.
-bool ModuleIsLoadable() {
+bool ModuleIsLoadable(const Package &package) {
   const char *own = MachineName(OwnMachine());
   if (RunsUnderWow64()) {
     fprintf(stderr,
-            "lexsieve: install: this is the 32-bit lexsieve on 64-bit Windows, which is shown "
+            "lexsieve: %s: this is the 32-bit lexsieve on 64-bit Windows, which is shown "
             "SysWOW64 in place of the System32 that the LSA loads from; run the x64 lexsieve "
-            "(build/win64/lexsieve.exe)\n");
+            "(build/win64/lexsieve.exe)\n",
+            package.install_verb);
     return false;
   }
-  const ModuleCheck check = CheckModuleFile(SystemModulePath(), OwnMachine());
+  const ModuleCheck check =
+      CheckModuleFile(SystemModulePath(package.module), OwnMachine(), package.module);
   if (check.verdict == ModuleVerdict::kUsable) return true;
+  const char *file = ModuleFileName(package.module);
   fprintf(stderr,
-          "lexsieve: install: %s: %s; nothing registered. Copy the %s Lexsieve.dll "
-          "(%s/Lexsieve.dll) into %s, then run lexsieve install again\n",
-          ModulePath().c_str(), check.reason.c_str(), own, BuildFolder(OwnMachine()),
-          SystemDirectory().c_str());
+          "lexsieve: %s: %s: %s; nothing registered. Copy the %s %s (%s/%s) into %s, then run "
+          "lexsieve %s again\n",
+          package.install_verb, SystemModuleFile(package).c_str(), check.reason.c_str(), own, file,
+          BuildFolder(OwnMachine()), file, SystemDirectory().c_str(), package.install_verb);
   return false;
+}
+
+// Listed without a store it can use, the package accepts every password and writes an error
+// event at every password change.
+bool StoreIsUsable() {
+  const std::string path = StorePath();
+  const StoreInPlace store = CheckStoreInPlace(path);
+  if (store.usable) return true;
+  fprintf(stderr,
+          "lexsieve: install-hashes: %s: %s; nothing registered: without a usable store "
+          "LexsieveHashes accepts every password and writes an event at every password change. "
+          "Place a store with lexsieve update-hashes STORE (lexsieve build-hashes makes one), "
+          "then run lexsieve install-hashes again\n",
+          path.c_str(), store.problem.c_str());
+  return false;
+}
+
+int Install(const Package &package, const Arguments &arguments) {
+  if (!TakesNoArguments(package.install_verb, arguments)) return kUsageError;
+  if (!ModuleIsLoadable(package)) return kFailed;
+  if (package.module == ModuleKind::kHashes && !StoreIsUsable()) return kFailed;
+  StepLines lines = {package, false, false};
+  if (!RunSteps(kProgramInstallSteps, lines)) {
+    fprintf(stderr,
+            "lexsieve: %s failed; a step that succeeded stays in place, and running %s again is "
+            "harmless\n",
+            package.install_verb, package.install_verb);
+    return kFailed;
+  }
+  printf("installed: restart the machine, and the LSA loads %s when it starts; %s\n", package.name,
+         package.after_install);
+  return kDone;
+}
+
+int Uninstall(const Package &package, const Arguments &arguments) {
+  if (!TakesNoArguments(package.uninstall_verb, arguments)) return kUsageError;
+  StepLines lines = {package, true, false};
+  if (!RunSteps(kProgramUninstallSteps, lines) && !lines.source_was_gone) {
+    fprintf(stderr,
+            "lexsieve: %s failed; a step that succeeded stays in place, and running %s again is "
+            "harmless\n",
+            package.uninstall_verb, package.uninstall_verb);
+    return kFailed;
+  }
+  printf("uninstalled: restart the machine, and the LSA no longer loads %s; then delete %s\n",
+         package.name, SystemModuleFile(package).c_str());
+  return kDone;
 }
 
 }  // namespace
 
-int RunInstall(const Arguments &arguments) {
-  if (!TakesNoArguments("install", arguments)) return kUsageError;
-  if (!ModuleIsLoadable()) return kFailed;
-  StepLines lines = {kInstallStepTexts, false, false};
-  if (!RunSteps(kProgramInstallSteps, lines)) {
-    fprintf(stderr, "lexsieve: install failed; a step that succeeded stays in place, and running "
-                    "install again is harmless\n");
-    return kFailed;
-  }
-  printf("installed: restart the machine, and the LSA loads Lexsieve when it starts; then run "
-         "lexsieve status\n");
-  return kDone;
-}
-
-int RunUninstall(const Arguments &arguments) {
-  if (!TakesNoArguments("uninstall", arguments)) return kUsageError;
-  StepLines lines = {kUninstallStepTexts, true, false};
-  if (!RunSteps(kProgramUninstallSteps, lines) && !lines.source_was_gone) {
-    fprintf(stderr, "lexsieve: uninstall failed; a step that succeeded stays in place, and "
-                    "running uninstall again is harmless\n");
-    return kFailed;
-  }
-  printf("uninstalled: restart the machine, and the LSA no longer loads Lexsieve; then delete "
-         "%s\n",
-         ModulePath().c_str());
-  return kDone;
-}
+int RunInstall(const Arguments &arguments) { return Install(kLexsieve, arguments); }
+int RunUninstall(const Arguments &arguments) { return Uninstall(kLexsieve, arguments); }
+int RunInstallHashes(const Arguments &arguments) { return Install(kHashes, arguments); }
+int RunUninstallHashes(const Arguments &arguments) { return Uninstall(kHashes, arguments); }

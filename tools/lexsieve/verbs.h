@@ -18,5 +18,7 @@ bool InAnsiCodePage(const Arguments &arguments, std::vector<std::string> *narrow
 int RunStatus(const Arguments &arguments);
 int RunInstall(const Arguments &arguments);
 int RunUninstall(const Arguments &arguments);
+int RunInstallHashes(const Arguments &arguments);
+int RunUninstallHashes(const Arguments &arguments);
 int RunUpdateList(const Arguments &arguments);
 int RunUpdateHashes(const Arguments &arguments);

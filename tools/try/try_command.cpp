@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <memory>
+#include <vector>
 
 #include "filter/password_buffer.h"
 #include "tools/lexsieve/status/mapped_list.h"
@@ -26,10 +27,13 @@ void PrintUsage(FILE *to, const char *program) {
   fprintf(to,
           "usage: %s [MODULE] < PASSWORDS\n"
           "Screens each line of standard input (UTF-8, or typed unseen at the console) through "
-          "the\nPasswordFilter of MODULE (default: Lexsieve.dll in the system directory), which "
-          "reads the\nword list allwords in the system directory. Prints accepted, or refused and "
-          "the line of\nthe list that refused it, for each.\nExit status: 0 all accepted, 1 some refused, 2 the word list was unusable, the "
-          "module\nwas refused or could not be loaded, or a line could not be screened.\n",
+          "the\nPasswordFilter of MODULE, or of each Lexsieve module in the system directory: "
+          "Lexsieve.dll,\nwhich reads the word list allwords there, and LexsieveHashes.dll where "
+          "it is there, which\nreads the breached-password store allhashes. Prints accepted, or "
+          "refused and which list\nrefused it (the word list's line), for each.\n"
+          "Exit status: 0 all accepted, 1 some refused, 2 the word list or the store was "
+          "unusable, a\nmodule was refused or could not be loaded, or a line could not be "
+          "screened.\n",
           program);
 }
 
@@ -128,6 +132,12 @@ void PrintEvent(const ModuleCheck &check, const CapturedEvent &event) {
   std::string text;
   if (identifier >= 1 && identifier <= kModuleEventCount) text = check.event_texts[identifier - 1];
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  // A text of several lines, as the breached-password module's are, on the verdict's one line.
+  for (size_t at = text.find_first_of("\r\n"); at != std::string::npos;
+       at = text.find_first_of("\r\n", at)) {
+    const size_t end = text.find_first_not_of("\r\n", at);
+    text.replace(at, end - at, " ");
+  }
   if (text.empty()) {
     printf("; %s event %lu from %s (no text in the module's message table)", kind, identifier,
            event.source);
@@ -162,38 +172,82 @@ uint64_t RefusingLine(const UNICODE_STRING &password, const std::string &list_pa
   return line;
 }
 
-struct Tally {
+// One module asked: the word-list module, or the breached-password module.
+struct Screener {
+  std::wstring path;
+  ModuleCheck check;
+  LoadedFilter loaded;
   bool refused = false;
-  bool unusable = false;    // the module reported its word list unusable
-  bool unscreened = false;  // a line could not be screened, or the input not read
+  CapturedEvent events[kEventsKept];
+  size_t event_count = 0;
 };
 
-void ScreenOne(PasswordFilterRoutine filter, const ModuleCheck &check, PasswordLines *lines,
-               UNICODE_STRING *password, Tally *tally) {
-  UNICODE_STRING account = {0, 0, nullptr};
-  UNICODE_STRING full_name = {0, 0, nullptr};
-  const BOOLEAN verdict = filter(&account, &full_name, password, FALSE);
+struct Tally {
+  bool refused = false;
+  bool list_unusable = false;   // the word-list module reported its list unusable
+  bool store_unusable = false;  // the breached-password module reported its store unusable
+  bool unscreened = false;      // a line could not be screened, or the input not read
+};
+
+std::string StorePath() {
   const std::string list = WordListPath();
-  const uint64_t line = verdict ? 0 : RefusingLine(*password, list);
-  lines->Wipe();
-  tally->refused = tally->refused || verdict == FALSE;
-  if (verdict) {
-    printf("accepted");
-  } else if (line != 0) {
-    // The line's number only: its text is the password.
-    printf("refused: line %llu of %s", static_cast<unsigned long long>(line), list.c_str());
-  } else {
-    printf("refused (no line of %s holds it now: the list changed since)", list.c_str());
+  return list.substr(0, list.size() - std::string("allwords").size()) + "allhashes";
+}
+
+// Why the password was refused: by a line of the word list, by the breached-password store, or
+// by both. The word-list module alone keeps the form it has always had.
+void PrintRefusal(const Screener *words, const Screener *hashes, uint64_t line) {
+  printf("refused");
+  if (words != nullptr && words->refused) {
+    const std::string list = WordListPath();
+    if (line != 0) {
+      // The line's number only: its text is the password.
+      printf(": line %llu of %s", static_cast<unsigned long long>(line), list.c_str());
+    } else {
+      printf(" (no line of %s holds it now: the list changed since)", list.c_str());
+    }
   }
-  CapturedEvent events[kEventsKept];
-  const size_t count = TakeCapturedEvents(events, kEventsKept);
-  for (size_t i = 0; i < count && i < kEventsKept; ++i) PrintEvent(check, events[i]);
-  if (count > 0) tally->unusable = true;
+  if (hashes != nullptr && hashes->refused) {
+    printf("%s breached: its NT hash is in %s", words != nullptr && words->refused ? ";" : ":",
+           StorePath().c_str());
+  }
+}
+
+void ScreenOne(std::vector<Screener> *screeners, PasswordLines *lines, UNICODE_STRING *password,
+               Tally *tally) {
+  const Screener *words = nullptr;
+  const Screener *hashes = nullptr;
+  bool refused = false;
+  for (Screener &screener : *screeners) {
+    UNICODE_STRING account = {0, 0, nullptr};
+    UNICODE_STRING full_name = {0, 0, nullptr};
+    screener.refused = screener.loaded.filter(&account, &full_name, password, FALSE) == FALSE;
+    screener.event_count = TakeCapturedEvents(screener.events, kEventsKept);
+    refused = refused || screener.refused;
+    (screener.check.module == ModuleKind::kHashes ? hashes : words) = &screener;
+  }
+  const uint64_t line =
+      words != nullptr && words->refused ? RefusingLine(*password, WordListPath()) : 0;
+  lines->Wipe();
+  tally->refused = tally->refused || refused;
+  if (refused) {
+    PrintRefusal(words, hashes, line);
+  } else {
+    printf("accepted");
+  }
+  for (const Screener &screener : *screeners) {
+    for (size_t i = 0; i < screener.event_count && i < kEventsKept; ++i) {
+      PrintEvent(screener.check, screener.events[i]);
+    }
+    if (screener.event_count == 0) continue;
+    (screener.check.module == ModuleKind::kHashes ? tally->store_unusable
+                                                      : tally->list_unusable) = true;
+  }
   printf("\n");
   fflush(stdout);
 }
 
-Tally ScreenInput(const char *program, PasswordFilterRoutine filter, const ModuleCheck &check) {
+Tally ScreenInput(const char *program, std::vector<Screener> *screeners) {
   Tally tally;
   // Large buffers: on the heap, not the stack.
   std::unique_ptr<PasswordLines> lines(new PasswordLines(GetStdHandle(STD_INPUT_HANDLE)));
@@ -211,7 +265,7 @@ Tally ScreenInput(const char *program, PasswordFilterRoutine filter, const Modul
       break;
     }
     if (result == LineResult::kPassword) {
-      ScreenOne(filter, check, lines.get(), &password, &tally);
+      ScreenOne(screeners, lines.get(), &password, &tally);
       continue;
     }
     lines->Wipe();
@@ -226,14 +280,50 @@ Tally ScreenInput(const char *program, PasswordFilterRoutine filter, const Modul
 }
 
 int ExitStatus(const char *program, const Tally &tally) {
-  if (tally.unusable) {
+  if (tally.list_unusable) {
     fprintf(stderr,
             "%s: the word list was unusable: the module accepts every password and "
             "writes an event for each\n",
             program);
   }
-  if (tally.unusable || tally.unscreened) return kTryTrouble;
+  if (tally.store_unusable) {
+    fprintf(stderr,
+            "%s: the breached-password store was unusable: LexsieveHashes.dll accepts every "
+            "password and writes an event for each\n",
+            program);
+  }
+  if (tally.list_unusable || tally.store_unusable || tally.unscreened) return kTryTrouble;
   return tally.refused ? kTrySomeRefused : kTryAllAccepted;
+}
+
+// The modules to ask: the one given, of either kind; or the system directory's Lexsieve.dll and,
+// where it is there, its LexsieveHashes.dll. False, with each refusal reported, when one that is
+// there cannot be used.
+bool CheckModules(const char *program, const std::wstring &given,
+                  std::vector<Screener> *screeners) {
+  bool usable = true;
+  auto ask = [&](const std::wstring &path, ModuleCheck check) {
+    if (check.verdict != ModuleVerdict::kUsable) {
+      ReportRefusedModule(program, Utf8(path), check);
+      usable = false;
+      return;
+    }
+    screeners->emplace_back();
+    screeners->back().path = path;
+    screeners->back().check = std::move(check);
+  };
+  if (!given.empty()) {
+    const std::wstring path = FullPath(given);
+    ask(path, CheckEitherModuleFile(path));
+    return usable;
+  }
+  const std::wstring words = FullPath(SystemModulePath(ModuleKind::kWordList));
+  ask(words, CheckModuleFile(words, OwnMachine(), ModuleKind::kWordList));
+  // The breached-password package is optional: without its file there is nothing to ask.
+  const std::wstring hashes = FullPath(SystemModulePath(ModuleKind::kHashes));
+  ModuleCheck check = CheckModuleFile(hashes, OwnMachine(), ModuleKind::kHashes);
+  if (check.verdict != ModuleVerdict::kNotFound) ask(hashes, std::move(check));
+  return usable;
 }
 
 }  // namespace
@@ -249,15 +339,16 @@ int RunTry(const char *program, const std::vector<std::wstring> &arguments) {
       return kTryTrouble;
     case Request::kRun: break;
   }
-  path = FullPath(path.empty() ? SystemModulePath() : path);
   WarnOnWow64(program);
 
-  ModuleCheck check = CheckModuleFile(path);
-  if (check.verdict != ModuleVerdict::kUsable) {
-    ReportRefusedModule(program, Utf8(path), check);
-    return kTryTrouble;
+  // Checked and held, all of them, before any is loaded.
+  std::vector<Screener> screeners;
+  screeners.reserve(2);
+  if (!CheckModules(program, path, &screeners)) return kTryTrouble;
+  for (Screener &screener : screeners) {
+    if (!LoadFilter(program, screener.path, &screener.check, &screener.loaded)) {
+      return kTryTrouble;
+    }
   }
-  LoadedFilter loaded;
-  if (!LoadFilter(program, path, &check, &loaded)) return kTryTrouble;
-  return ExitStatus(program, ScreenInput(program, loaded.filter, check));
+  return ExitStatus(program, ScreenInput(program, &screeners));
 }

@@ -1,0 +1,65 @@
+#include "tools/lexsieve/store_in_place.h"
+
+#include <windows.h>
+
+#include "hashes/store/store_format.h"
+#include "tools/common/owners.h"
+#include "tools/lexsieve/system_files.h"
+
+namespace {
+
+StoreInPlace Unusable(const std::string &problem) {
+  StoreInPlace store;
+  store.problem = problem;
+  return store;
+}
+
+}  // namespace
+
+std::string StorePath() { return SystemDirectory() + "\\allhashes"; }
+
+StoreInPlace CheckStoreInPlace(const std::string &path) {
+  UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return Unusable("not found");
+    }
+    // A sharing violation is another program holding it open for writing: the package cannot
+    // open it either.
+    return Unusable("cannot be opened (" + ErrorText(error) + ")");
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) {
+    return Unusable("its size cannot be read (" + ErrorText(GetLastError()) + ")");
+  }
+  const uint64_t file_size = static_cast<uint64_t>(size.QuadPart);
+  if (file_size == 0) return Unusable("not a breached-password store: an empty file");
+
+  unsigned char fields[kStoreHeaderFieldsSize] = {};
+  const DWORD wanted = file_size < sizeof fields ? DWORD(file_size) : DWORD(sizeof fields);
+  DWORD done = 0;
+  while (done < wanted) {
+    DWORD count = 0;
+    if (!ReadFile(file.get(), fields + done, wanted - done, &count, nullptr)) {
+      return Unusable("cannot be read (" + ErrorText(GetLastError()) + ")");
+    }
+    if (count == 0) break;
+    done += count;
+  }
+  StoreLayout layout = {};
+  switch (CheckStoreHeader(fields, done, file_size, layout)) {
+    case kHeaderUsable: break;
+    case kHeaderNotAStore:
+      return Unusable("not a breached-password store: its signature, format version or hash "
+                      "kind is not that of the store LexsieveHashes.dll reads");
+    case kHeaderDamaged:
+      return Unusable("damaged: its header is cut short or disagrees with the file's size (" +
+                      std::to_string(file_size) + " bytes)");
+  }
+  StoreInPlace store;
+  store.usable = true;
+  store.entries = layout.entries;
+  return store;
+}

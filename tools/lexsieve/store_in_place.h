@@ -1,0 +1,20 @@
+// Whether the system directory's allhashes is a store that LexsieveHashes.dll can screen with:
+// opened as the package opens it (shared for reading only), and its header checked against the
+// file's size by the package's own reader (hashes/store). The entries are not read.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+struct StoreInPlace {
+  bool usable = false;
+  // Why not, as a phrase after the path: "not found", "damaged: ...". Empty when usable.
+  std::string problem;
+  uint64_t entries = 0;  // when usable
+};
+
+StoreInPlace CheckStoreInPlace(const std::string &path);
+
+// "allhashes" in the system directory.
+std::string StorePath();
