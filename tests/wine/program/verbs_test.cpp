@@ -28,6 +28,10 @@ const UsageCase kUsageErrors[] = {
     {"an option for a verb", "--install", 2, "unknown verb --install"},
     {"install with an argument", "install now", 2, "install takes no arguments"},
     {"uninstall with an option", "uninstall --force", 2, "uninstall takes no arguments"},
+    {"install-hashes with an argument", "install-hashes C:\\allhashes", 2,
+     "install-hashes takes no arguments"},
+    {"uninstall-hashes with an option", "uninstall-hashes --force", 2,
+     "uninstall-hashes takes no arguments"},
     {"update-list without a file", "update-list", 2, kUpdateUsage},
     {"update-list with two files", "update-list a b", 2, kUpdateUsage},
     {"update-list with an option", "update-list --now", 2, kUpdateUsage},
@@ -52,8 +56,8 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
     const ProgramRun run = RunLexsieve(asked);
     EXPECT_EQ(run.exit_code, 0u);
     EXPECT_EQ(run.err, "");
-    for (const char *verb : {"status", "install", "uninstall", "update-list [--strict] FILE", "try",
-                             "lint", "help"}) {
+    for (const char *verb : {"status", "install", "uninstall", "install-hashes", "uninstall-hashes",
+                             "update-list [--strict] FILE", "try", "lint", "help"}) {
       // Followed by its summary, or a usage too long for the column by a line end.
       const size_t at = run.out.find("\n  " + std::string(verb));
       const size_t after = at + 3 + strlen(verb);
@@ -89,6 +93,7 @@ TEST(ProgramVerbs, TryAndLintBehaveAsTheirOwnPrograms) {
   const std::string clean = WriteScratchFile("verbs-clean", "Summer2024\nletmein\n");
   const std::string noisy = WriteScratchFile("verbs-noisy", "a\r\nb \r\na\r\n");
   WriteWordList("letmein\nSummer2024\n");
+  RemoveHashesModule();  // the same modules for both runs, whatever another test left
   const SameAsProgramCase cases[] = {
       {"try, one refused", LEXSIEVE_TRY_PROGRAM, "try", "", "letmein\nsomething else\n"},
       {"try, all accepted", LEXSIEVE_TRY_PROGRAM, "try", "", "something else\n"},

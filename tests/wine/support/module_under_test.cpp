@@ -38,6 +38,8 @@ void WriteWordList(const std::string &bytes) { WriteWholeFile(WordListPath(), by
 
 void DeleteWordList() { DeleteFileA(WordListPath().c_str()); }
 
+void RemoveHashesModule() { DeleteFileA((SystemDirectory() + "\\LexsieveHashes.dll").c_str()); }
+
 BOOLEAN ScreenRaw(USHORT length, USHORT maximum_length, PWSTR buffer) {
   UNICODE_STRING account = {0, 0, nullptr};
   UNICODE_STRING full_name = {0, 0, nullptr};

@@ -22,6 +22,10 @@ std::string SystemDirectory();
 std::string ModulePath();
 std::string WordListPath();
 
+// Takes the breached-password package, LexsieveHashes.dll, out of the system directory, where
+// another test program may have left it: for the dry runs of Lexsieve.dll alone.
+void RemoveHashesModule();
+
 // Replaces "allwords" with exactly these bytes, or removes it.
 void WriteWordList(const std::string &bytes);
 void DeleteWordList();

@@ -99,7 +99,12 @@ const LineCase kLines[] = {
     {"the largest code point", "pass\xF4\x8F\xBF\xBFword", true},
 };
 
-class TryProgram : public WordListTest {};
+// The system directory's Lexsieve.dll alone: with LexsieveHashes.dll beside it the dry run asks
+// that too (tests/wine/program/hashes_try_test.cpp).
+class TryProgram : public WordListTest {
+ protected:
+  void SetUp() override { RemoveHashesModule(); }
+};
 
 TEST_F(TryProgram, PrintsTheModulesVerdictForEachLine) {
   for (const DryRunCase &row : kDryRuns) {
