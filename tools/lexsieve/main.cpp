@@ -72,9 +72,9 @@ const char kExitStatuses[] =
     "                       1 refused (nothing changed: unreadable, empty, UTF-16, 4 GiB or\n"
     "                       more, not mappable by the module, or with --strict any lint\n"
     "                       warning), 2 failed (the old list is intact)\n"
-    "  try                  0 all accepted, 1 some refused (each with the line of the list\n"
-    "                       that refused it), 2 the module or the list was unusable, or a\n"
-    "                       line was not screened\n"
+    "  try                  0 all accepted, 1 some refused (each with the list that refused\n"
+    "                       it, and the word list's line), 2 a module, the word list or the\n"
+    "                       store was unusable, or a line was not screened\n"
     "  lint                 0 clean, 1 warnings, 2 the list cannot be read\n"
     LEXSIEVE_BUILD_HASHES_STATUSES
     "  update-hashes        0 replaced, 1 refused (nothing changed), 2 failed (the old store\n"

@@ -228,7 +228,7 @@ bool ModuleIsLoadable(const Package &package) {
 // Listed without a store it can use, the package accepts every password and writes an error
 // event at every password change.
 bool StoreIsUsable() {
-  const std::string path = StorePath();
+  const std::string path = HashStorePath();
   const StoreInPlace store = CheckStoreInPlace(path);
   if (store.usable) return true;
   fprintf(stderr,

@@ -16,8 +16,6 @@ StoreInPlace Unusable(const std::string &problem) {
 
 }  // namespace
 
-std::string StorePath() { return SystemDirectory() + "\\allhashes"; }
-
 StoreInPlace CheckStoreInPlace(const std::string &path) {
   UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -15,6 +15,3 @@ struct StoreInPlace {
 };
 
 StoreInPlace CheckStoreInPlace(const std::string &path);
-
-// "allhashes" in the system directory.
-std::string StorePath();
