@@ -6,6 +6,7 @@ const char kPackagePrefix[] = "Lexsieve package: ";
 namespace {
 
 struct Clause {
+  const char *verb;  // the lines of this verb only, or nullptr: every line
   const char *text;
   bool at_end_only;         // replaced only where it ends the line
   const char *replacement;  // for the clause and everything after it
@@ -13,16 +14,19 @@ struct Clause {
 
 // The program's clauses about what the machine is left with, which the package's lines replace.
 const Clause kClauses[] = {
-    {"; a step that succeeded stays in place", false, ""},
-    {"; then delete ", false, ""},
-    {"; nothing changed", true, "; the list in place is unchanged"},
+    {nullptr, "; a step that succeeded stays in place", false, ""},
+    {nullptr, "; then delete ", false, ""},
+    {"update-hashes: ", "; nothing changed", true, "; the store in place is unchanged"},
+    {nullptr, "; nothing changed", true, "; the list in place is unchanged"},
 };
 
 bool StartsWith(const std::string &text, const std::string &start) {
   return text.compare(0, start.size(), start) == 0;
 }
 
-bool Removing(const std::string &verb) { return verb == "uninstall"; }
+bool Removing(const std::string &verb) {
+  return verb == "uninstall" || verb == "uninstall-hashes";
+}
 
 }  // namespace
 
@@ -30,6 +34,7 @@ std::string ProgramLogLine(const std::string &line) {
   std::string text =
       StartsWith(line, kProgramPrefix) ? line.substr(sizeof kProgramPrefix - 1) : line;
   for (const Clause &clause : kClauses) {
+    if (clause.verb != nullptr && !StartsWith(text, clause.verb)) continue;
     const size_t at = text.find(clause.text);
     if (at == std::string::npos) continue;
     const std::string clause_text = clause.text;
@@ -47,6 +52,12 @@ std::string StepPurpose(const std::string &verb) {
     purpose = "taking Lexsieve's registration out, before the package removes its files";
   } else if (verb == "update-list") {
     purpose = "putting the word list in place as allwords";
+  } else if (verb == "install-hashes") {
+    purpose = "registering LexsieveHashes, the breached-password package, with the LSA";
+  } else if (verb == "uninstall-hashes") {
+    purpose = "taking LexsieveHashes's registration out, before the package removes its files";
+  } else if (verb == "update-hashes") {
+    purpose = "checking the breached-password store and putting it in place as allhashes";
   } else {
     purpose = "running lexsieve " + verb;
   }
@@ -63,6 +74,14 @@ std::string StepDone(const std::string &verb) {
         "directory and lexsieve.exe, and after a restart the LSA no longer loads Lexsieve";
   } else if (verb == "update-list") {
     done = "the word list is in place";
+  } else if (verb == "install-hashes") {
+    done = "LexsieveHashes registered; the LSA loads it when the machine next starts";
+  } else if (verb == "uninstall-hashes") {
+    done =
+        "LexsieveHashes's registration taken out; the package now deletes LexsieveHashes.dll "
+        "and keeps allhashes, the administrator's store";
+  } else if (verb == "update-hashes") {
+    done = "the breached-password store is in place";
   } else {
     done = "lexsieve " + verb + " done";
   }

@@ -4,7 +4,7 @@
 
 namespace {
 
-const wchar_t kVersion[] = L"lexsieve-record-1";
+const wchar_t kVersion[] = L"lexsieve-record-2";
 const wchar_t kAbsent[] = L"-";
 
 std::wstring Hex(const std::string &bytes) {
@@ -58,6 +58,23 @@ bool DecodeValue(const std::wstring &text, SavedValue *value) {
   return FromHex(text.substr(colon + 1), &value->bytes);
 }
 
+std::wstring Flag(bool on) { return on ? L"1" : L"0"; }
+
+bool DecodeFlag(const std::wstring &text, bool *on) {
+  if (text != L"0" && text != L"1") return false;
+  *on = text == L"1";
+  return true;
+}
+
+std::wstring EncodeFile(bool present, const std::string &bytes) {
+  return present ? Hex(bytes) : std::wstring(kAbsent);
+}
+
+bool DecodeFile(const std::wstring &text, bool *present, std::string *bytes) {
+  *present = text != kAbsent;
+  return !*present || FromHex(text, bytes);
+}
+
 std::vector<std::wstring> Fields(const std::wstring &text) {
   std::vector<std::wstring> fields;
   size_t start = 0;
@@ -85,26 +102,34 @@ const char *TypeName(uint32_t type) {
 // Fields in a fixed order, separated by '|', which no hex text, number or Windows path holds.
 std::wstring EncodeRecord(const MachineRecord &record) {
   return std::wstring(kVersion) + L"|" + EncodeValue(record.packages) + L"|" +
-         (record.source ? L"1" : L"0") + L"|" + EncodeValue(record.message_file) + L"|" +
+         Flag(record.source) + L"|" + EncodeValue(record.message_file) + L"|" +
          EncodeValue(record.types_supported) + L"|" + record.module_path + L"|" +
-         (record.module ? Hex(record.module_bytes) : std::wstring(kAbsent));
+         EncodeFile(record.module, record.module_bytes) + L"|" + Flag(record.hashes_source) +
+         L"|" + EncodeValue(record.hashes_message_file) + L"|" +
+         EncodeValue(record.hashes_types_supported) + L"|" + record.hashes_module_path + L"|" +
+         EncodeFile(record.hashes_module, record.hashes_module_bytes) + L"|" + record.store_path +
+         L"|" + Flag(record.store);
 }
 
 bool DecodeRecord(const std::wstring &text, MachineRecord *record) {
   const std::vector<std::wstring> fields = Fields(text);
-  if (fields.size() != 7 || fields[0] != kVersion) return false;
+  if (fields.size() != 14 || fields[0] != kVersion) return false;
   MachineRecord decoded;
-  if (!DecodeValue(fields[1], &decoded.packages)) return false;
-  if (fields[2] != L"0" && fields[2] != L"1") return false;
-  decoded.source = fields[2] == L"1";
-  if (!DecodeValue(fields[3], &decoded.message_file) ||
-      !DecodeValue(fields[4], &decoded.types_supported)) {
+  decoded.module_path = fields[5];
+  decoded.hashes_module_path = fields[10];
+  decoded.store_path = fields[12];
+  if (!DecodeValue(fields[1], &decoded.packages) || !DecodeFlag(fields[2], &decoded.source) ||
+      !DecodeValue(fields[3], &decoded.message_file) ||
+      !DecodeValue(fields[4], &decoded.types_supported) ||
+      !DecodeFile(fields[6], &decoded.module, &decoded.module_bytes) ||
+      !DecodeFlag(fields[7], &decoded.hashes_source) ||
+      !DecodeValue(fields[8], &decoded.hashes_message_file) ||
+      !DecodeValue(fields[9], &decoded.hashes_types_supported) ||
+      !DecodeFile(fields[11], &decoded.hashes_module, &decoded.hashes_module_bytes) ||
+      !DecodeFlag(fields[13], &decoded.store) || decoded.module_path.empty() ||
+      decoded.hashes_module_path.empty() || decoded.store_path.empty()) {
     return false;
   }
-  decoded.module_path = fields[5];
-  if (decoded.module_path.empty()) return false;
-  decoded.module = fields[6] != kAbsent;
-  if (decoded.module && !FromHex(fields[6], &decoded.module_bytes)) return false;
   *record = decoded;
   return true;
 }

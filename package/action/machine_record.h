@@ -1,5 +1,7 @@
 // What the package finds of Lexsieve's on this machine before it changes anything, and carries
-// to its rollback: the package list, the event source and the module, exactly as they were. The
+// to its rollback: the package list, both packages' event sources and modules, exactly as they
+// were, and whether a breached-password store was in place (the store itself is too large for
+// the record: KeepStore keeps it under a second name). The
 // installer hands the record over as one string (the rollback action's data), so it is written
 // and read here as text, free of platform calls.
 #pragma once
@@ -24,9 +26,17 @@ struct MachineRecord {
   std::wstring module_path;  // where the package puts Lexsieve.dll
   bool module = false;       // a file was there
   std::string module_bytes;
+  // The same of LexsieveHashes.
+  bool hashes_source = false;
+  SavedValue hashes_message_file, hashes_types_supported;
+  std::wstring hashes_module_path;
+  bool hashes_module = false;
+  std::string hashes_module_bytes;
+  std::wstring store_path;  // allhashes beside the modules
+  bool store = false;       // a file was there
 };
 
-// The most of a file at the module's path that the record keeps: a Lexsieve module is some
+// The most of a file at a module's path that the record keeps: a Lexsieve module is some
 // kilobytes, and the record travels in the installer's properties.
 const size_t kMostRecordedModuleBytes = 4 << 20;
 

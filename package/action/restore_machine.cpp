@@ -1,11 +1,12 @@
 // RecordMachine and RestoreMachine: the package's record of what it found, and its rollback.
 //
 // RecordMachine runs before the installation changes anything (an immediate action, before
-// InstallInitialize): it reads the package list, the event source and the module at the path the
-// package installs it to, and hands them, as the rollback action's data, to RestoreMachine. That
-// runs only when the installation or removal fails, after everything else has been taken back,
-// and puts each of the three back exactly as recorded: a registration made by hand before the
-// package ran stays, and so does a module copied by hand.
+// InstallInitialize): it reads the package list, both packages' event sources and modules at the
+// paths the package installs them to, and whether a store is in place, and hands them, as the
+// rollback action's data, to RestoreMachine. That runs only when the installation or removal
+// fails, after everything else has been taken back, and puts each back exactly as recorded: a
+// registration made by hand before the package ran stays, and so does a module copied by hand
+// and the store that was in place (from the copy KeepStore kept).
 #include <windows.h>
 
 #include <msi.h>
@@ -15,6 +16,7 @@
 
 #include "common/names.h"
 #include "package/action/installer_log.h"
+#include "package/action/kept_store.h"
 #include "package/action/log_lines.h"
 #include "package/action/machine_record.h"
 #include "tools/common/owners.h"
@@ -24,14 +26,21 @@ namespace {
 
 const wchar_t kLsaKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Lsa";
 const wchar_t kPackagesName[] = L"Notification Packages";
-const wchar_t kSourceKey[] =
-    L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\" kEventSourceName;
+#define SECURITY_LOG L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\"
+const wchar_t kSourceKey[] = SECURITY_LOG kEventSourceName;
 const char kSourceText[] = "event source " kEventSourceName;
+const wchar_t kHashesSourceKey[] = SECURITY_LOG kHashesEventSourceName;
+const char kHashesSourceText[] = "event source " kHashesEventSourceName;
 const char kPackagesText[] =
     "Notification Packages under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa";
 
-// The rollback action, whose data the record becomes.
+// The rollback action, whose data the record becomes; the actions that keep the old store and
+// drop the kept copy, whose data is the store's path; and the property that tells the package's
+// conditions LexsieveHashes was listed already.
 const wchar_t kRestoreAction[] = L"RestoreMachine";
+const wchar_t kKeepStoreAction[] = L"KeepStore";
+const wchar_t kDropKeptStoreAction[] = L"DropKeptStore";
+const wchar_t kHashesListedProperty[] = L"HASHESLISTED";
 
 bool KeyExists(const wchar_t *path) {
   UniqueKey key;
@@ -136,53 +145,135 @@ bool RestorePackages(MSIHANDLE install, const MachineRecord &record) {
   return result == ERROR_SUCCESS;
 }
 
-bool RestoreSource(MSIHANDLE install, const MachineRecord &record) {
-  const bool now = KeyExists(kSourceKey);
-  const SavedValue message_file = ReadSaved(kSourceKey, L"EventMessageFile");
-  const SavedValue types = ReadSaved(kSourceKey, L"TypesSupported");
-  if (now == record.source &&
+struct Source {
+  const wchar_t *key;
+  const char *text;
+  bool present;
+  const SavedValue &message_file, &types_supported;
+};
+
+Source LexsieveSource(const MachineRecord &r) {
+  return {kSourceKey, kSourceText, r.source, r.message_file, r.types_supported};
+}
+Source HashesSource(const MachineRecord &r) {
+  return {kHashesSourceKey, kHashesSourceText, r.hashes_source, r.hashes_message_file,
+          r.hashes_types_supported};
+}
+
+bool RestoreSource(MSIHANDLE install, const Source &record) {
+  const bool now = KeyExists(record.key);
+  const SavedValue message_file = ReadSaved(record.key, L"EventMessageFile");
+  const SavedValue types = ReadSaved(record.key, L"TypesSupported");
+  const std::string text = record.text;
+  if (now == record.present &&
       (!now || (message_file == record.message_file && types == record.types_supported))) {
-    LogLine(install, Rollback(std::string(kSourceText) +
-                              (now ? " is registered as it was" : " is absent, as it was")));
+    LogLine(install,
+            Rollback(text + (now ? " is registered as it was" : " is absent, as it was")));
     return true;
   }
   LONG result = ERROR_SUCCESS;
-  if (!record.source) {
-    result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSourceKey);
+  if (!record.present) {
+    result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, record.key);
   } else {
-    result = WriteSaved(kSourceKey, L"EventMessageFile", record.message_file);
+    result = WriteSaved(record.key, L"EventMessageFile", record.message_file);
     if (result == ERROR_SUCCESS) {
-      result = WriteSaved(kSourceKey, L"TypesSupported", record.types_supported);
+      result = WriteSaved(record.key, L"TypesSupported", record.types_supported);
     }
   }
-  LogLine(
-      install,
-      Rollback(result != ERROR_SUCCESS
-                   ? "cannot put back " + std::string(kSourceText) + ": " + ErrorText(DWORD(result))
-                   : std::string(kSourceText) +
-                         (record.source ? " registered again as it was" : " removed again")));
+  LogLine(install, Rollback(result != ERROR_SUCCESS
+                                ? "cannot put back " + text + ": " + ErrorText(DWORD(result))
+                                : text + (record.present ? " registered again as it was"
+                                                         : " removed again")));
   return result == ERROR_SUCCESS;
 }
 
-bool RestoreModule(MSIHANDLE install, const MachineRecord &record) {
-  const std::string path = Narrow(record.module_path);
-  if (!record.module) {
+bool RestoreModule(MSIHANDLE install, const std::wstring &module_path, bool module,
+                   const std::string &module_bytes) {
+  const std::string path = Narrow(module_path);
+  if (!module) {
     LogLine(install, Rollback(path + " was not there before: the installer takes back the file it "
                                      "put there"));
     return true;
   }
   std::string bytes;
-  if (IsFile(record.module_path) && ReadFileBytes(record.module_path, &bytes) == ERROR_SUCCESS &&
-      bytes == record.module_bytes) {
+  if (IsFile(module_path) && ReadFileBytes(module_path, &bytes) == ERROR_SUCCESS &&
+      bytes == module_bytes) {
     LogLine(install, Rollback(path + " is as it was"));
     return true;
   }
-  const DWORD error = ReplaceFileBytes(record.module_path, record.module_bytes);
+  const DWORD error = ReplaceFileBytes(module_path, module_bytes);
   LogLine(install, Rollback(error == ERROR_SUCCESS
                                 ? path + " put back as it was (" +
-                                      std::to_string(record.module_bytes.size()) + " bytes)"
+                                      std::to_string(module_bytes.size()) + " bytes)"
                                 : "cannot put back " + path + ": " + ErrorText(error)));
   return error == ERROR_SUCCESS;
+}
+
+// The store that was in place comes back from the copy KeepStore kept; one that update-hashes
+// put where there was none goes.
+bool RestoreStore(MSIHANDLE install, const MachineRecord &record) {
+  const std::string path = Narrow(record.store_path);
+  const std::wstring kept = KeptStorePath(record.store_path);
+  if (IsFile(kept)) {
+    DWORD error = MoveIntoPlace(kept, record.store_path);
+    // Where the store was never replaced, both names are links to one file, and a rename of one
+    // onto the other may leave both (POSIX rename, which wine's is): the second one goes.
+    if (error == ERROR_SUCCESS && IsFile(kept) && !DeleteFileW(kept.c_str())) {
+      error = GetLastError();
+    }
+    LogLine(install, Rollback(error == ERROR_SUCCESS
+                                  ? path + " put back as it was, from " + Narrow(kept)
+                                  : "cannot put back " + path + " from " + Narrow(kept) + ": " +
+                                        ErrorText(error)));
+    return error == ERROR_SUCCESS;
+  }
+  if (record.store || !IsFile(record.store_path)) {
+    LogLine(install, Rollback(path + (record.store ? " is as it was" : " is absent, as it was")));
+    return true;
+  }
+  const DWORD error = DeleteFileW(record.store_path.c_str()) ? ERROR_SUCCESS : GetLastError();
+  LogLine(install, Rollback(error == ERROR_SUCCESS
+                                ? path + " was not there before: deleted again"
+                                : "cannot delete " + path + ", which was not there before: " +
+                                      ErrorText(error)));
+  return error == ERROR_SUCCESS;
+}
+
+// Whether the list names LexsieveHashes, in any letter case: a string type's UTF-16 entries.
+bool ListsHashes(const SavedValue &packages) {
+  if (!packages.present || (packages.type != REG_MULTI_SZ && packages.type != REG_SZ)) {
+    return false;
+  }
+  std::wstring text(packages.bytes.size() / 2, L'\0');
+  if (!text.empty()) packages.bytes.copy(reinterpret_cast<char *>(&text[0]), 2 * text.size());
+  size_t start = 0;
+  for (size_t end; start < text.size(); start = end + 1) {
+    end = text.find(L'\0', start);
+    if (end == std::wstring::npos) end = text.size();
+    if (lstrcmpiW(text.substr(start, end - start).c_str(), L"" kHashesPackageName) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The path the installer resolved for a file of the package ("[#Module]"), or "".
+std::wstring InstalledPath(MSIHANDLE install, const wchar_t *file) {
+  PMSIHANDLE path_record = MsiCreateRecord(0);
+  MsiRecordSetStringW(path_record, 0, file);
+  wchar_t path[MAX_PATH + 1] = {};
+  DWORD length = MAX_PATH;
+  if (MsiFormatRecordW(install, path_record, path, &length) != ERROR_SUCCESS || length == 0 ||
+      length >= MAX_PATH) {
+    return L"";
+  }
+  return path;
+}
+
+// The module's bytes into the record; the Win32 code when they cannot be read.
+DWORD RecordModule(const std::wstring &path, bool *module, std::string *bytes) {
+  *module = IsFile(path);
+  return *module ? ReadFileBytes(path, bytes) : ERROR_SUCCESS;
 }
 
 std::string Found(const MachineRecord &record) {
@@ -194,6 +285,12 @@ std::string Found(const MachineRecord &record) {
          Narrow(record.module_path) +
          (record.module ? " (" + std::to_string(record.module_bytes.size()) + " bytes)"
                         : " absent") +
+         "; " + kHashesSourceText + (record.hashes_source ? " registered" : " absent") + "; " +
+         Narrow(record.hashes_module_path) +
+         (record.hashes_module
+              ? " (" + std::to_string(record.hashes_module_bytes.size()) + " bytes)"
+              : " absent") +
+         "; " + Narrow(record.store_path) + (record.store ? " in place" : " absent") +
          ". Should the installation or removal fail, its rollback puts these back";
 }
 
@@ -205,24 +302,31 @@ extern "C" __declspec(dllexport) UINT __stdcall RecordMachine(MSIHANDLE install)
   record.source = KeyExists(kSourceKey);
   record.message_file = ReadSaved(kSourceKey, L"EventMessageFile");
   record.types_supported = ReadSaved(kSourceKey, L"TypesSupported");
-  // Where the package puts the module, as the installer resolved it.
-  PMSIHANDLE path_record = MsiCreateRecord(0);
-  MsiRecordSetStringW(path_record, 0, L"[#Module]");
-  wchar_t path[MAX_PATH + 1] = {};
-  DWORD length = MAX_PATH;
-  if (MsiFormatRecordW(install, path_record, path, &length) != ERROR_SUCCESS || length == 0 ||
-      length >= MAX_PATH) {
-    LogError(install, kPackagePrefix + std::string("cannot tell where the module goes; nothing "
+  record.hashes_source = KeyExists(kHashesSourceKey);
+  record.hashes_message_file = ReadSaved(kHashesSourceKey, L"EventMessageFile");
+  record.hashes_types_supported = ReadSaved(kHashesSourceKey, L"TypesSupported");
+  // Where the package puts the modules, as the installer resolved it; the store beside them.
+  record.module_path = InstalledPath(install, L"[#Module]");
+  record.hashes_module_path = InstalledPath(install, L"[#HashesModule]");
+  const size_t folder = record.hashes_module_path.find_last_of(L'\\');
+  if (record.module_path.empty() || folder == std::wstring::npos) {
+    LogError(install, kPackagePrefix + std::string("cannot tell where the modules go; nothing "
                                                    "changed"));
     return ERROR_INSTALL_FAILURE;
   }
-  record.module_path = path;
-  record.module = IsFile(record.module_path);
-  if (record.module) {
-    const DWORD error = ReadFileBytes(record.module_path, &record.module_bytes);
+  record.store_path = record.hashes_module_path.substr(0, folder + 1) + L"allhashes";
+  record.store = IsFile(record.store_path);
+  const struct {
+    const std::wstring &path;
+    bool *present;
+    std::string *bytes;
+  } modules[] = {{record.module_path, &record.module, &record.module_bytes},
+                 {record.hashes_module_path, &record.hashes_module, &record.hashes_module_bytes}};
+  for (const auto &module : modules) {
+    const DWORD error = RecordModule(module.path, module.present, module.bytes);
     if (error != ERROR_SUCCESS) {
       LogError(install,
-               kPackagePrefix + std::string("cannot keep a copy of ") + Narrow(record.module_path) +
+               kPackagePrefix + std::string("cannot keep a copy of ") + Narrow(module.path) +
                    " to put back should the installation fail: " + ErrorText(error) +
                    (error == ERROR_FILE_TOO_LARGE ? " (larger than a Lexsieve module)" : "") +
                    "; nothing changed. Move the file away, or make it readable, and install "
@@ -230,7 +334,16 @@ extern "C" __declspec(dllexport) UINT __stdcall RecordMachine(MSIHANDLE install)
       return ERROR_INSTALL_FAILURE;
     }
   }
-  const UINT result = MsiSetPropertyW(install, kRestoreAction, EncodeRecord(record).c_str());
+  UINT result = MsiSetPropertyW(install, kRestoreAction, EncodeRecord(record).c_str());
+  for (const wchar_t *action : {kKeepStoreAction, kDropKeptStoreAction}) {
+    if (result == ERROR_SUCCESS) {
+      result = MsiSetPropertyW(install, action, record.store_path.c_str());
+    }
+  }
+  if (result == ERROR_SUCCESS) {
+    result = MsiSetPropertyW(install, kHashesListedProperty,
+                             ListsHashes(record.packages) ? L"1" : L"");
+  }
   if (result != ERROR_SUCCESS) {
     LogError(install, kPackagePrefix + std::string("cannot keep the record for the rollback: ") +
                           ErrorText(result) + "; nothing changed");
@@ -250,11 +363,16 @@ extern "C" __declspec(dllexport) UINT __stdcall RestoreMachine(MSIHANDLE install
     return ERROR_SUCCESS;
   }
   const bool packages = RestorePackages(install, record);
-  const bool source = RestoreSource(install, record);
-  const bool module = RestoreModule(install, record);
-  LogLine(install, Rollback(packages && source && module
-                                ? "done: the package list, the event source and the module are as "
-                                  "they were before the package ran"
+  const bool sources =
+      RestoreSource(install, LexsieveSource(record)) & RestoreSource(install, HashesSource(record));
+  const bool modules =
+      RestoreModule(install, record.module_path, record.module, record.module_bytes) &
+      RestoreModule(install, record.hashes_module_path, record.hashes_module,
+                    record.hashes_module_bytes);
+  const bool store = RestoreStore(install, record);
+  LogLine(install, Rollback(packages && sources && modules && store
+                                ? "done: the package list, the event sources, the modules and "
+                                  "the store are as they were before the package ran"
                                 : "incomplete: put back by hand what the lines above could not"));
   return ERROR_SUCCESS;
 }

@@ -118,6 +118,11 @@ const LineCase kLines[] = {
      "lexsieve: update-list: C:\\x: cannot open: File not found (error 2); nothing changed",
      "lexsieve: update-list: C:\\x: cannot open: File not found (error 2); the list in place is "
      "unchanged"},
+    {"update-hashes's refusal, which leaves the store in place",
+     "lexsieve: update-hashes: \\\\srv\\s\\allhashes: cannot open: Access denied (error 5); "
+     "nothing changed",
+     "lexsieve: update-hashes: \\\\srv\\s\\allhashes: cannot open: Access denied (error 5); "
+     "the store in place is unchanged"},
     {"nothing changed, not at the end",
      "lexsieve: a; nothing changed; b", "lexsieve: a; nothing changed; b"},
     {"uninstall's advice to delete the module, which the package deletes itself",
@@ -156,6 +161,12 @@ TEST(ActionLog, AFailedStepSaysTheWholeTransactionIsRolledBack) {
       {"install", false, 0,
        "Lexsieve package: lexsieve install failed: the installation stops, and the package puts "
        "back everything it changed (the rollback's lines follow)"},
+      {"update-hashes", true, 1,
+       "Lexsieve package: lexsieve update-hashes failed, exit status 1: the installation stops, "
+       "and the package puts back everything it changed (the rollback's lines follow)"},
+      {"uninstall-hashes", true, 2,
+       "Lexsieve package: lexsieve uninstall-hashes failed, exit status 2: the removal stops, and "
+       "the package puts back everything it changed (the rollback's lines follow)"},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.verb);
@@ -172,6 +183,14 @@ MachineRecord SampleRecord() {
   record.module_path = L"C:\\windows\\system32\\Lexsieve.dll";
   record.module = true;
   for (int i = 0; i < 256; ++i) record.module_bytes += char(i);
+  record.hashes_source = true;
+  record.hashes_message_file = {true, REG_EXPAND_SZ, std::string("H\0\0\0", 4)};
+  record.hashes_types_supported = {true, REG_DWORD, std::string("\x01\x00\x00\x00", 4)};
+  record.hashes_module_path = L"C:\\windows\\system32\\LexsieveHashes.dll";
+  record.hashes_module = true;
+  record.hashes_module_bytes = std::string("MZ\0\xff", 4);
+  record.store_path = L"C:\\windows\\system32\\allhashes";
+  record.store = true;
   return record;
 }
 
@@ -183,30 +202,58 @@ void ExpectSameRecord(const MachineRecord &got, const MachineRecord &expected) {
   EXPECT_EQ(got.module_path, expected.module_path);
   EXPECT_EQ(got.module, expected.module);
   EXPECT_EQ(got.module_bytes, expected.module_bytes);
+  EXPECT_EQ(got.hashes_source, expected.hashes_source);
+  EXPECT_EQ(got.hashes_message_file, expected.hashes_message_file);
+  EXPECT_EQ(got.hashes_types_supported, expected.hashes_types_supported);
+  EXPECT_EQ(got.hashes_module_path, expected.hashes_module_path);
+  EXPECT_EQ(got.hashes_module, expected.hashes_module);
+  EXPECT_EQ(got.hashes_module_bytes, expected.hashes_module_bytes);
+  EXPECT_EQ(got.store_path, expected.store_path);
+  EXPECT_EQ(got.store, expected.store);
 }
 
 TEST(MachineRecordText, CarriesWhatWasFoundExactly) {
   MachineRecord nothing;
   nothing.module_path = L"C:\\windows\\system32\\Lexsieve.dll";
+  nothing.hashes_module_path = L"C:\\windows\\system32\\LexsieveHashes.dll";
+  nothing.store_path = L"C:\\windows\\system32\\allhashes";
+  MachineRecord only_hashes = nothing;  // the second package alone, registered by hand
+  only_hashes.packages = {true, REG_MULTI_SZ, std::string("L\0\0\0", 4)};
+  only_hashes.hashes_source = true;
+  only_hashes.hashes_module = true;
+  only_hashes.hashes_module_bytes = "MZ";
+  only_hashes.store = true;
   MachineRecord empty_values = SampleRecord();
   empty_values.packages.bytes.clear();
   empty_values.module_bytes.clear();  // an empty file is a file
+  empty_values.hashes_module_bytes.clear();
   const struct {
     const char *name;
     MachineRecord record;
   } rows[] = {
       {"everything present, every byte value in the module", SampleRecord()},
       {"nothing there", nothing},
+      {"only the breached-password package", only_hashes},
       {"empty values and an empty module", empty_values},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     MachineRecord decoded;
-    decoded.source = !row.record.source;  // seeded the other way: the decoder must set it
+    // Seeded the other way: the decoder must set them.
+    decoded.source = !row.record.source;
+    decoded.hashes_source = !row.record.hashes_source;
+    decoded.store = !row.record.store;
     ASSERT_TRUE(DecodeRecord(EncodeRecord(row.record), &decoded));
     ExpectSameRecord(decoded, row.record);
   }
 }
+
+// A record of the current version from its Lexsieve part and its LexsieveHashes part.
+std::wstring Record(const std::wstring &lexsieve, const std::wstring &hashes) {
+  return L"lexsieve-record-2|" + lexsieve + L"|" + hashes;
+}
+const wchar_t kLexsievePart[] = L"-|0|-|-|C:\\m.dll|-";
+const wchar_t kHashesPart[] = L"0|-|-|C:\\h.dll|-|C:\\allhashes|0";
 
 // A record the rollback cannot trust is refused whole, and leaves the one given untouched.
 TEST(MachineRecordText, RefusesAnythingElse) {
@@ -216,19 +263,26 @@ TEST(MachineRecordText, RefusesAnythingElse) {
     std::wstring text;
   } rows[] = {
       {"empty", L""},
-      {"another version", L"lexsieve-record-2" + good.substr(good.find(L'|'))},
+      {"another version", L"lexsieve-record-1" + good.substr(good.find(L'|'))},
       {"a field missing", good.substr(0, good.rfind(L'|'))},
       {"a field too many", good + L"|-"},
       {"an odd count of hex digits", good + L"0"},
       {"a digit that is not hex", good.substr(0, good.size() - 1) + L"g"},
       {"upper-case hex, which the writer never writes",
        good.substr(0, good.size() - 2) + L"FF"},
-      {"a type that is not a number",
-       L"lexsieve-record-1|x:00|1|-|-|C:\\m.dll|-"},
-      {"a type beyond 32 bits", L"lexsieve-record-1|4294967296:00|1|-|-|C:\\m.dll|-"},
-      {"a source flag other than 0 or 1", L"lexsieve-record-1|-|2|-|-|C:\\m.dll|-"},
-      {"no module path", L"lexsieve-record-1|-|0|-|-||-"},
+      {"a type that is not a number", Record(L"x:00|1|-|-|C:\\m.dll|-", kHashesPart)},
+      {"a type beyond 32 bits", Record(L"4294967296:00|1|-|-|C:\\m.dll|-", kHashesPart)},
+      {"a source flag other than 0 or 1", Record(L"-|2|-|-|C:\\m.dll|-", kHashesPart)},
+      {"no module path", Record(L"-|0|-|-||-", kHashesPart)},
+      {"the second source's flag other than 0 or 1",
+       Record(kLexsievePart, L"2|-|-|C:\\h.dll|-|C:\\allhashes|0")},
+      {"no second module's path", Record(kLexsievePart, L"0|-|-||-|C:\\allhashes|0")},
+      {"no store path", Record(kLexsievePart, L"0|-|-|C:\\h.dll|-||0")},
+      {"a store flag other than 0 or 1",
+       Record(kLexsievePart, L"0|-|-|C:\\h.dll|-|C:\\allhashes|-")},
   };
+  MachineRecord decoded;
+  ASSERT_TRUE(DecodeRecord(Record(kLexsievePart, kHashesPart), &decoded));  // the rows' base
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     MachineRecord untouched = SampleRecord();

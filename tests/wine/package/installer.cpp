@@ -148,8 +148,19 @@ PromptRun RunInNewPrompt(const std::string &command) {
   return run;
 }
 
+std::string HashesModulePath() { return SystemDirectory() + "\\LexsieveHashes.dll"; }
+std::string HashStorePath() { return SystemDirectory() + "\\allhashes"; }
+std::string KeptStorePath() { return HashStorePath() + ".kept-by-package"; }
+const char kHashesSourceKeyPath[] =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\LexsieveHashes";
+
 bool MachineState::operator==(const MachineState &other) const {
   return packages == other.packages && source == other.source &&
+         hashes_source == other.hashes_source && hashes_message_file == other.hashes_message_file &&
+         hashes_types_supported == other.hashes_types_supported &&
+         hashes_module == other.hashes_module && hashes_module_bytes == other.hashes_module_bytes &&
+         store == other.store && store_bytes == other.store_bytes &&
+         kept_store == other.kept_store &&
          message_file == other.message_file && types_supported == other.types_supported &&
          module == other.module && module_bytes == other.module_bytes && program == other.program &&
          program_bytes == other.program_bytes && program_directory == other.program_directory &&
@@ -170,7 +181,17 @@ void PrintTo(const MachineState &state, std::ostream *out) {
   *out << "; module " << Summary(state.module, state.module_bytes) << "; program "
        << Summary(state.program, state.program_bytes) << "; program folder "
        << (state.program_directory ? "present" : "absent") << "; word list "
-       << Summary(state.word_list, state.word_list_bytes) << "}";
+       << Summary(state.word_list, state.word_list_bytes) << "; LexsieveHashes source ";
+  if (state.hashes_source) {
+    PrintTo(state.hashes_message_file, out);
+    *out << ", ";
+    PrintTo(state.hashes_types_supported, out);
+  } else {
+    *out << "absent";
+  }
+  *out << "; LexsieveHashes.dll " << Summary(state.hashes_module, state.hashes_module_bytes)
+       << "; store " << Summary(state.store, state.store_bytes) << "; kept store "
+       << (state.kept_store ? "present" : "absent") << "}";
 }
 
 MachineState TakeMachineState() {
@@ -186,15 +207,30 @@ MachineState TakeMachineState() {
   state.program_directory = DirectoryExists(ProgramDirectory());
   state.word_list = FileExists(WordListPath());
   state.word_list_bytes = ReadWholeFile(WordListPath());
+  state.hashes_source = KeyExists(kHashesSourceKeyPath);
+  state.hashes_message_file = ReadValue(kHashesSourceKeyPath, "EventMessageFile");
+  state.hashes_types_supported = ReadValue(kHashesSourceKeyPath, "TypesSupported");
+  state.hashes_module = FileExists(HashesModulePath());
+  state.hashes_module_bytes = ReadWholeFile(HashesModulePath());
+  state.store = FileExists(HashStorePath());
+  state.store_bytes = ReadWholeFile(HashStorePath());
+  state.kept_store = FileExists(KeptStorePath());
   return state;
 }
 
-void PutBaseline(const RegistryValue &packages, const char *word_list) {
+void PutBaseline(const RegistryValue &packages, const char *word_list, const std::string *store) {
   WriteValue(kLsaKeyPath, kPackagesValueName, packages);
   DeleteKey(kEventSourceKeyPath);
+  DeleteKey(kHashesSourceKeyPath);
   if (word_list != nullptr) {
     WriteWordList(word_list);
   } else {
     DeleteWordList();
+  }
+  DeleteFileA(KeptStorePath().c_str());
+  if (store != nullptr) {
+    WriteWholeFile(HashStorePath(), *store);
+  } else {
+    DeleteFileA(HashStorePath().c_str());
   }
 }

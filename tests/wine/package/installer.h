@@ -44,17 +44,30 @@ struct PromptRun {
 };
 PromptRun RunInNewPrompt(const std::string &command);
 
+// LexsieveHashes.dll, its store and the copy of the old store that the package keeps while an
+// installation may fail, and the second package's event source.
+std::string HashesModulePath();
+std::string HashStorePath();
+std::string KeptStorePath();
+extern const char kHashesSourceKeyPath[];
+
 struct MachineState {
   RegistryValue packages;
   bool source = false;
   RegistryValue message_file, types_supported;
   bool module = false, program = false, program_directory = false, word_list = false;
   std::string module_bytes, program_bytes, word_list_bytes;
+  bool hashes_source = false;
+  RegistryValue hashes_message_file, hashes_types_supported;
+  bool hashes_module = false, store = false, kept_store = false;
+  std::string hashes_module_bytes, store_bytes;
   bool operator==(const MachineState &other) const;
 };
 void PrintTo(const MachineState &state, std::ostream *out);
 
 MachineState TakeMachineState();
 
-// Puts the package list, the word list (absent when null) and nothing else of Lexsieve's.
-void PutBaseline(const RegistryValue &packages, const char *word_list);
+// Puts the package list, the word list and the store (each absent when null) and nothing else of
+// Lexsieve's.
+void PutBaseline(const RegistryValue &packages, const char *word_list,
+                 const std::string *store = nullptr);

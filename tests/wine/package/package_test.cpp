@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <msi.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <string>
@@ -93,12 +94,14 @@ void ExpectRolledBack(const InstallerRun &run) {
   EXPECT_TRUE(Says(run, "the package puts back everything it changed")) << LogTail(run);
   for (const std::string &part :
        {std::string("rollback: Notification Packages"),
-        std::string("rollback: event source Verbwarden"), "rollback: " + ModulePath()}) {
+        std::string("rollback: event source Verbwarden"), "rollback: " + ModulePath(),
+        std::string("rollback: event source LexsieveHashes"), "rollback: " + HashesModulePath(),
+        "rollback: " + HashStorePath()}) {
     EXPECT_TRUE(Says(run, part)) << part << LogTail(run);
   }
   EXPECT_EQ(lines.back(),
-            "Lexsieve package: rollback: done: the package list, the event source "
-            "and the module are as they were before the package ran")
+            "Lexsieve package: rollback: done: the package list, the event sources, the modules "
+            "and the store are as they were before the package ran")
       << LogTail(run);
 }
 
@@ -133,6 +136,8 @@ Reference ReferenceFor(const RegistryValue &packages) {
   reference.installed.module = reference.installed.program = true;
   reference.installed.program_directory = true;
   reference.installed.module_bytes = ReadWholeFile(LEXSIEVE_BUILT_MODULE);
+  reference.installed.hashes_module = true;
+  reference.installed.hashes_module_bytes = ReadWholeFile(LEXSIEVE_BUILT_HASHES_MODULE);
   reference.installed.program_bytes = ReadWholeFile(LEXSIEVE_BUILT_PROGRAM);
   RunModuleCommand("uninstall");
   reference.uninstalled = TakeMachineState();
@@ -160,7 +165,8 @@ class PackageTest : public testing::Test {
     ASSERT_TRUE(InstalledProducts().empty()) << "a Lexsieve package is installed already";
     before_ = TakeMachineState();
     path_ = SystemPath();
-    ASSERT_FALSE(before_.module || before_.program || before_.source)
+    ASSERT_FALSE(before_.module || before_.program || before_.source || before_.hashes_module ||
+                 before_.hashes_source || before_.store)
         << testing::PrintToString(before_);
   }
 
@@ -534,6 +540,172 @@ TEST_F(PackageTest, PutsTheProgramOnThePath) {
       EXPECT_EQ(help.output.find("usage: lexsieve"), std::string::npos) << help.output;
     }
   }
+}
+
+// A store as an administrator builds one, with lexsieve build-hashes from a line of hash text
+// and these words; its path (in the temporary folder, under the name given), or its bytes.
+std::string BuiltStore(const char *name, const std::string &words) {
+  const std::string hashes =
+      WriteScratchFile("lexsieve hash text", "8846F7EAEE8FB117AD06BDD830B7586C:3\n");
+  const std::string word_file = WriteScratchFile("lexsieve store words", words);
+  const std::string store = WriteScratchFile(name, "");
+  const ProgramRun build = RunProgram(Quoted(WindowsPath(LEXSIEVE_BUILT_PROGRAM)) +
+                                          " build-hashes " + Quoted(store) + " " +
+                                          Quoted(hashes) + " --words " + Quoted(word_file),
+                                      "");
+  EXPECT_EQ(build.exit_code, 0u) << build.out << build.err;
+  DeleteFileA(hashes.c_str());
+  DeleteFileA(word_file.c_str());
+  return store;
+}
+
+std::string BuiltStoreBytes(const char *words) {
+  const std::string store = BuiltStore("lexsieve old store", words);
+  const std::string bytes = ReadWholeFile(store);
+  DeleteFileA(store.c_str());
+  return bytes;
+}
+
+// The package list with LexsieveHashes after Lexsieve, and its event source, as install-hashes
+// leaves them on the baseline.
+MachineState WithHashesRegistered(MachineState state, const std::string &store) {
+  state.packages = MultiSz("scecli\0rassfm\0Lexsieve\0LexsieveHashes\0\0"s);
+  state.hashes_source = true;
+  state.hashes_message_file =
+      Value(REG_EXPAND_SZ, std::string("%SystemRoot%\\System32\\LexsieveHashes.dll", 41));
+  state.hashes_types_supported = Value(REG_DWORD, std::string("\x01\0\0\0", 4));
+  state.store = true;
+  state.store_bytes = ReadWholeFile(store);
+  return state;
+}
+
+// Both modules go in, whether or not HASHES is given; with it, the store is put in place and the
+// second package registered, without it nothing of the second package is registered. Removal
+// takes both registrations and both modules out and keeps the store, the administrator's data.
+TEST_F(PackageTest, RegistersTheBreachedPasswordPackageOnlyWithAStore) {
+  const Reference reference = ReferenceFor(kBaseline);
+  const std::string store = BuiltStore("lexsieve store", "Summer2024\n");
+  const std::string old_store = BuiltStoreBytes("Autumn2023\n");
+  // A share that tests/wine/package/run serves.
+  const char *share = getenv("LEXSIEVE_TEST_SHARE");
+  ASSERT_NE(share, nullptr) << "LEXSIEVE_TEST_SHARE names no file share";
+  const std::string shared = std::string(share) + "\\allhashes";
+  ASSERT_TRUE(WriteWholeFile(shared, ReadWholeFile(store))) << shared;
+  const struct {
+    const char *name;
+    std::string options;
+    bool old_store;   // a store in place before
+    bool registered;  // the store replaced, and the second package registered
+  } rows[] = {
+      {"without HASHES", "", false, false},
+      {"without HASHES, an old store in place", "", true, false},
+      {"with HASHES", " HASHES=" + Quoted(store), false, true},
+      {"with HASHES, over an old store", " HASHES=" + Quoted(store), true, true},
+      {"with HASHES on a file share", " HASHES=" + Quoted(shared), false, true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    PutBaseline(kBaseline, nullptr, row.old_store ? &old_store : nullptr);
+    const InstallerRun install =
+        RunInstaller("/i " + Quoted(kPackage) + " /norestart" + row.options);
+    EXPECT_EQ(install.status, kRestartRequired) << LogTail(install);
+    MachineState expected = reference.installed;
+    expected.store = row.old_store;
+    expected.store_bytes = row.old_store ? old_store : "";
+    if (row.registered) expected = WithHashesRegistered(expected, store);
+    EXPECT_EQ(TakeMachineState(), expected);  // no copy of the old store left either
+    EXPECT_EQ(Says(install, "Lexsieve package: LexsieveHashes registered;"), row.registered)
+        << LogTail(install);
+    ExpectLinesFitThePackage(install);
+    if (row.registered) {
+      // What an administrator runs next: the installed module refuses a password of the store.
+      const ProgramRun dry_run = RunProgram(Quoted(InstalledProgram()) + " try", "Summer2024\n");
+      EXPECT_NE(dry_run.out.find("breached: its NT hash is in " + HashStorePath()),
+                std::string::npos)
+          << dry_run.out << dry_run.err;
+    }
+
+    const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
+    EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
+    const std::string kept = expected.store_bytes;
+    expected = before_;
+    expected.store = !kept.empty();
+    expected.store_bytes = kept;
+    EXPECT_EQ(TakeMachineState(), expected);
+    ExpectLinesFitThePackage(removal);
+  }
+  DeleteFileA(store.c_str());
+  DeleteFileA(shared.c_str());
+}
+
+struct FailingHashesCase {
+  const char *name;
+  std::string hashes;      // HASHES
+  std::string word_list;   // WORDLIST, or "" for none
+  bool old_store;          // a store in place before
+  std::string message;     // what the log must say
+};
+
+// A HASHES that update-hashes refuses, or a failure after the new store is in place: everything
+// goes back, the old store byte for byte, and no copy of it is left.
+TEST_F(PackageTest, AFailingStoreRollsEverythingBack) {
+  const std::string good = BuiltStore("lexsieve new store", "Winter2025\n");
+  std::string damaged_bytes = ReadWholeFile(good);
+  ASSERT_GT(damaged_bytes.size(), 4096u);
+  damaged_bytes.back() ^= 1;  // an entry changed: the digest disagrees
+  const std::string damaged = WriteScratchFile("lexsieve damaged store", damaged_bytes);
+  const std::string not_a_store = WriteScratchFile("lexsieve not a store", "Summer2024\n");
+  const std::string old_store = BuiltStoreBytes("Autumn2023\n");
+  const std::string missing = "C:\\no such folder\\allhashes";
+  const FailingHashesCase rows[] = {
+      {"a store that does not exist", missing, "", false, "update-hashes: " + missing + ": "},
+      {"a store that does not exist, over an old one", missing, "", true,
+       "update-hashes: " + missing + ": "},
+      {"a damaged store, over an old one", damaged, "", true, "update-hashes: " + damaged + ":"},
+      {"a file that is not a store", not_a_store, "", false,
+       "update-hashes: " + not_a_store + ":"},
+      {"a good store, then a word list that does not exist, over an old store", good, missing,
+       true, "lexsieve update-list failed"},
+      {"a good store, then a word list that does not exist", good, missing, false,
+       "lexsieve update-list failed"},
+  };
+  for (const FailingHashesCase &row : rows) {
+    SCOPED_TRACE(row.name);
+    PutBaseline(kBaseline, "old words\n", row.old_store ? &old_store : nullptr);
+    const MachineState before = TakeMachineState();
+    const InstallerRun install =
+        RunInstaller("/i " + Quoted(kPackage) + " /norestart HASHES=" + Quoted(row.hashes) +
+                     (row.word_list.empty() ? "" : " WORDLIST=" + Quoted(row.word_list)));
+    EXPECT_TRUE(install.started && !Succeeded(install)) << "status " << install.status;
+    EXPECT_TRUE(Says(install, row.message)) << "expected \"" << row.message << "\""
+                                            << LogTail(install);
+    ExpectRolledBack(install);
+    EXPECT_EQ(TakeMachineState(), before);
+    EXPECT_TRUE(InstalledProducts().empty());
+  }
+  for (const std::string &file : {good, damaged, not_a_store}) DeleteFileA(file.c_str());
+}
+
+// An upgrade keeps what was registered: the second package stays listed when it was, with its
+// store, and stays out when it was not, though the newer package is run without HASHES.
+TEST_F(PackageTest, AnUpgradeKeepsWhatWasRegistered) {
+  const Reference reference = ReferenceFor(kBaseline);
+  const std::string store = BuiltStore("lexsieve store", "Summer2024\n");
+  for (bool registered : {true, false}) {
+    SCOPED_TRACE(registered ? "the older package installed with HASHES" : "without HASHES");
+    const InstallerRun older = RunInstaller("/i " + Quoted(kOlderPackage) + " /norestart" +
+                                            (registered ? " HASHES=" + Quoted(store) : ""));
+    ASSERT_EQ(older.status, kRestartRequired) << LogTail(older);
+    const InstallerRun newer = RunInstaller("/i " + Quoted(kPackage) + " /norestart");
+    EXPECT_EQ(newer.status, kRestartRequired) << LogTail(newer);
+    EXPECT_EQ(TakeMachineState(), registered ? WithHashesRegistered(reference.installed, store)
+                                             : reference.installed);
+    EXPECT_EQ(InstalledProducts(),
+              std::vector<std::string>{PackageProperty(kPackage, "ProductCode")});
+    ASSERT_EQ(RunInstaller("/x " + Quoted(kPackage) + " /norestart").status, kRestartRequired);
+    PutBaseline(kBaseline, nullptr);
+  }
+  DeleteFileA(store.c_str());
 }
 
 #ifdef LEXSIEVE_X86_PACKAGE
