@@ -33,8 +33,8 @@ struct Totals {
 // Each line's hash into the sorter; the first malformed lines of the file on standard output.
 class SortingSink : public LineSink {
  public:
-  SortingSink(HashSorter &sorter, const Input &input, Totals &totals)
-      : sorter_(sorter), input_(input), totals_(totals) {}
+  SortingSink(HashSorter &sorter, const Input &input, Totals &totals, Progress &progress)
+      : sorter_(sorter), input_(input), totals_(totals), progress_(progress) {}
   void Hash(const HashEntry &hash) override {
     if (failed_) return;  // the rest of the chunk is not sorted: the build has failed
     ++(input_.kind == LineReader::Kind::kHashes ? totals_.hash_lines : totals_.word_lines);
@@ -43,6 +43,7 @@ class SortingSink : public LineSink {
   void Bad(uint64_t line, Malformed why) override {
     ++totals_.malformed;
     if (++malformed_ <= kShownPerFile) {
+      progress_.Clear();  // the line goes where the progress line was
       printf("%s:%llu: skipped: %s\n", input_.path.c_str(), static_cast<unsigned long long>(line),
              MalformedText(why));
     }
@@ -54,6 +55,7 @@ class SortingSink : public LineSink {
   HashSorter &sorter_;
   const Input &input_;
   Totals &totals_;
+  Progress &progress_;
 };
 
 bool ParseArguments(const std::vector<std::string> &arguments, std::string *out,
@@ -113,6 +115,11 @@ uint64_t InputsTime(const std::vector<std::unique_ptr<InputFile>> &files) {
   return uint64_t(newest);
 }
 
+// "1 file", "2 files".
+std::string Counted(unsigned long long count, const char *one, const char *many) {
+  return WithSeparators(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace
 
 std::string WithSeparators(unsigned long long value) {
@@ -162,7 +169,7 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
   uint64_t read_bytes = 0;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    SortingSink sink(sorter, inputs[i], totals);
+    SortingSink sink(sorter, inputs[i], totals, progress);
     LineReader reader(inputs[i].kind, sink);
     for (;;) {
       size_t count = 0;
@@ -220,11 +227,12 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
   printf("built %s: %s entries (the self-check password's hash among them), %s bytes\n",
          out.c_str(), WithSeparators(summary.entries).c_str(),
          WithSeparators(StoreEntriesOffset(summary.index_bits) + summary.entries * kStoreHashSize).c_str());
-  printf("read %s files: %s hash lines, %s word lines; %s duplicates dropped, %s malformed "
-         "lines skipped\n",
-         WithSeparators(inputs.size()).c_str(), WithSeparators(totals.hash_lines).c_str(),
-         WithSeparators(totals.word_lines).c_str(), WithSeparators(summary.duplicates).c_str(),
-         WithSeparators(totals.malformed).c_str());
+  printf("read %s: %s, %s; %s dropped, %s skipped\n",
+         Counted(inputs.size(), "file", "files").c_str(),
+         Counted(totals.hash_lines, "hash line", "hash lines").c_str(),
+         Counted(totals.word_lines, "word line", "word lines").c_str(),
+         Counted(summary.duplicates, "duplicate", "duplicates").c_str(),
+         Counted(totals.malformed, "malformed line", "malformed lines").c_str());
   printf("self-check password %s\n", summary.self_check.c_str());
   printf("entries sha256 %s\n", HexDigest(summary.digest).c_str());
   printf("took %.1f s\n", MonotonicSeconds() - start);

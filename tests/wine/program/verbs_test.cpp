@@ -57,7 +57,8 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
     EXPECT_EQ(run.exit_code, 0u);
     EXPECT_EQ(run.err, "");
     for (const char *verb : {"status", "install", "uninstall", "install-hashes", "uninstall-hashes",
-                             "update-list [--strict] FILE", "try", "lint", "help"}) {
+                             "update-list [--strict] FILE", "try", "lint", "build-hashes",
+                             "update-hashes STORE", "help"}) {
       // Followed by its summary, or a usage too long for the column by a line end.
       const size_t at = run.out.find("\n  " + std::string(verb));
       const size_t after = at + 3 + strlen(verb);

@@ -82,7 +82,16 @@ struct Limits {
   std::string directory;
 };
 
+// The native lexsieve with these arguments after its name.
+Outcome RunNative(const std::vector<std::string> &arguments, const Limits &limits = Limits());
+
 Outcome RunBuilder(const std::vector<std::string> &arguments, const Limits &limits = Limits()) {
+  std::vector<std::string> all = {"build-hashes"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return RunNative(all, limits);
+}
+
+Outcome RunNative(const std::vector<std::string> &arguments, const Limits &limits) {
   char out_name[] = "/tmp/build-hashes-out-XXXXXX", err_name[] = "/tmp/build-hashes-err-XXXXXX";
   const int out = mkstemp(out_name), err = mkstemp(err_name);
   const pid_t child = fork();
@@ -99,8 +108,7 @@ Outcome RunBuilder(const std::vector<std::string> &arguments, const Limits &limi
       setenv("LEXSIEVE_HASHES_MEMORY", limits.memory.c_str(), 1);
     }
     unsetenv("SOURCE_DATE_EPOCH");
-    std::vector<char *> argv = {const_cast<char *>(LEXSIEVE_NATIVE_PROGRAM),
-                                const_cast<char *>("build-hashes")};
+    std::vector<char *> argv = {const_cast<char *>(LEXSIEVE_NATIVE_PROGRAM)};
     for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
@@ -357,6 +365,38 @@ TEST(BuildHashes, AnInterruptionLeavesTheOldStoreAndNoTemporaryFile) {
     EXPECT_EQ(outcome.status, signal_number);
     EXPECT_EQ(ReadFile(scratch / "store"), "the old store");
     EXPECT_EQ(scratch.Listing(), "corpus store");
+  }
+}
+
+// The native program's verbs: help lists them with their exit statuses; anything else is a
+// usage error.
+TEST(NativeProgram, HelpListsItsVerbsAndAnUnknownVerbIsRefused) {
+  struct VerbCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    int status;
+    const char *in_out;
+    const char *in_err;
+  };
+  const VerbCase rows[] = {
+      {"help", {"help"}, 0, "  build-hashes OUT FILE... [--words FILE]...", ""},
+      {"--help", {"--help"}, 0, "  lint [--fix OUT] LIST", ""},
+      {"help with an argument", {"help", "lint"}, 2, "", "help takes no arguments"},
+      {"no verb", {}, 2, "", "no verb given"},
+      {"a Windows verb", {"update-hashes", "store"}, 2, "", "unknown verb update-hashes"},
+      {"lint as a verb", {"lint", "/nonexistent-list"}, 2, "", "/nonexistent-list"},
+  };
+  for (const VerbCase &row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = RunNative(row.arguments);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, row.status) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find(row.in_out), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find(row.in_err), std::string::npos) << outcome.err;
+    if (row.status == 0) {
+      EXPECT_NE(outcome.out.find("Exit status:"), std::string::npos) << outcome.out;
+      EXPECT_NE(outcome.out.find("  build-hashes         0 built"), std::string::npos);
+    }
   }
 }
 
