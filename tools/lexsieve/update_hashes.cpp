@@ -94,16 +94,21 @@ int RunUpdateHashes(const Arguments &arguments) {
   if (!copy.Close(&error)) return Fail("cannot close " + copy.path(), error);
 
   unsigned retries = 0;
+  const ULONGLONG rename_start = GetTickCount64();
   const DWORD renamed = RenameIntoPlace(copy.path(), store, &retries);
+  const ULONGLONG waited = GetTickCount64() - rename_start;
   if (renamed != ERROR_SUCCESS) {
     return Fail("cannot rename " + copy.path() + " to " + store + " (tried for " +
                     std::to_string(kRenameRetryMilliseconds / 1000) + " seconds)",
                 renamed);
   }
   copy.Placed();
-  printf("replaced %s: %s entries, %s bytes; the store was held by a screening call %u times\n",
-         store.c_str(), WithSeparators(checker.entries()).c_str(),
-         WithSeparators(copied).c_str(), retries);
+  printf("replaced %s: %s entries, %s bytes\n", store.c_str(),
+         WithSeparators(checker.entries()).c_str(), WithSeparators(copied).c_str());
+  if (retries > 0) {
+    printf("waited %.1f s for password changes that had the store open (%u tries)\n",
+           double(waited) / 1000, retries + 1);
+  }
   printf("entries sha256 %s\n", HexDigest(checker.digest()).c_str());
   return kReplaced;
 }

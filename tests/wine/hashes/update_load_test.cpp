@@ -5,7 +5,8 @@
 // one. The one moment the package cannot open the store is the rename's own (the renaming handle
 // has delete access, which the package's read-only sharing refuses): a call then writes event 1,
 // store missing, and lets its password through; the test counts those calls, and every event
-// must be one of them.
+// must be one of them. The same load with the store rewritten in place, as copying over it does,
+// shows that the check can fail.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,10 +49,11 @@ ProgramRun RunLexsieve(const std::string &arguments) {
   return RunProgram("\"" LEXSIEVE_PROGRAM "\" " + arguments, "");
 }
 
+// The renames that found the store held: each try but the last.
 unsigned long RetriesIn(const std::string &out) {
-  const std::string marker = "held by a screening call ";
+  const std::string marker = "had the store open (";
   const size_t at = out.find(marker);
-  return at == std::string::npos ? 0 : std::stoul(out.substr(at + marker.size()));
+  return at == std::string::npos ? 0 : std::stoul(out.substr(at + marker.size())) - 1;
 }
 
 class UpdateHashesUnderLoad : public StoreTest {
