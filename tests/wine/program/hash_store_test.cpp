@@ -81,6 +81,38 @@ TEST(BuildHashesProgram, RefusesOutNamedAsAnInput) {
   }
 }
 
+// A build ended outright (TerminateProcess, which no handler of the program sees) while it sorts
+// leaves no scratch file: they are opened to be deleted when closed, and the system closes them.
+// Only the new store's file, made after the sort, would be left by an end at that later moment.
+// An interruption the program does see, a console's Ctrl-C, removes that file too; wine delivers
+// no console control event to a program without a console (GenerateConsoleCtrlEvent fails with
+// error 12), so that removal is shown by the native tests, with SIGINT and SIGTERM.
+TEST(BuildHashesProgram, ABuildEndedOutrightWhileItSortsLeavesNoScratchFile) {
+  std::set<HashEntry> hashes;
+  const std::string corpus = WriteScratchFile("ended-corpus", CorpusText(200000, 6, &hashes));
+  const std::string directory = TemporaryDirectory();
+  const std::string store = directory + "\\ended-store";
+  ASSERT_TRUE(WriteWholeFile(store, "the old store"));
+  SortMemory setting("65536");
+  bool seen = false;
+  const ProcessEnd end = RunProcess(
+      "\"" LEXSIEVE_PROGRAM "\" build-hashes \"" + store + "\" \"" + corpus + "\"", nullptr,
+      [&](const PROCESS_INFORMATION &process) {
+        for (int wait = 0; wait < 20000 && !seen; ++wait) {
+          seen = FilesStartingWith(directory, "ended-store.").find(".sort") != std::string::npos;
+          if (!seen && WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
+        }
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, INFINITE);
+      });
+  ASSERT_TRUE(end.started);
+  EXPECT_TRUE(seen) << "no scratch file was seen while the build ran";
+  EXPECT_EQ(end.exit_code, 99u) << "the build ended before it was ended";
+  EXPECT_EQ(FilesStartingWith(directory, "ended-store"), "[ended-store]");
+  EXPECT_TRUE(ReadWholeFile(store) == "the old store");
+  DeleteFileA(store.c_str());
+}
+
 class UpdateHashes : public testing::Test {
  protected:
   void SetUp() override {
