@@ -34,6 +34,28 @@ int RefuseDamaged(const std::string &file, const std::string &why) {
   return Refuse(file, why + " (build it again with lexsieve build-hashes, or copy it again)");
 }
 
+std::string WaitInWords(ULONGLONG milliseconds) {
+  if (milliseconds == 0) return "no password change had the store open";
+  if (milliseconds < 100) return "waited under 0.1 s for password changes that had the store open";
+  char seconds[32];
+  snprintf(seconds, sizeof seconds, "%.1f", double(milliseconds) / 1000);
+  return std::string("waited ") + seconds + " s for password changes that had the store open";
+}
+
+// Copies that killed runs left beside the store, taken away (they may hold gigabytes each).
+void RemoveLeftovers(const std::string &store) {
+  const LeftCopies left = RemoveLeftCopies(store);
+  for (const std::string &path : left.removed) {
+    printf("removed %s, left by an update-hashes that did not finish\n", path.c_str());
+  }
+  for (const std::string &path : left.kept) {
+    fprintf(stderr,
+            "lexsieve: update-hashes: warning: cannot remove %s, left by an update-hashes "
+            "that did not finish; delete it by hand\n",
+            path.c_str());
+  }
+}
+
 int Fail(const std::string &what, DWORD error) {
   fprintf(stderr, "lexsieve: update-hashes: %s, %s; the store in place is unchanged\n",
           what.c_str(), ErrorText(error).c_str());
@@ -55,6 +77,7 @@ int RunUpdateHashes(const Arguments &arguments) {
                         "in place of the System32 that the LSA reads; run the x64 lexsieve");
   }
   const std::string store = HashStorePath();
+  RemoveLeftovers(store);
 
   // Read with writers shut out, checked as it is copied.
   InputFile source;
@@ -94,21 +117,17 @@ int RunUpdateHashes(const Arguments &arguments) {
   if (!copy.Close(&error)) return Fail("cannot close " + copy.path(), error);
 
   unsigned retries = 0;
-  const ULONGLONG rename_start = GetTickCount64();
-  const DWORD renamed = RenameIntoPlace(copy.path(), store, &retries);
-  const ULONGLONG waited = GetTickCount64() - rename_start;
+  ULONGLONG waited = 0;
+  const DWORD renamed = RenameIntoPlace(copy.path(), store, &retries, &waited);
   if (renamed != ERROR_SUCCESS) {
     return Fail("cannot rename " + copy.path() + " to " + store + " (tried for " +
                     std::to_string(kRenameRetryMilliseconds / 1000) + " seconds)",
                 renamed);
   }
   copy.Placed();
-  printf("replaced %s: %s entries, %s bytes\n", store.c_str(),
-         WithSeparators(checker.entries()).c_str(), WithSeparators(copied).c_str());
-  if (retries > 0) {
-    printf("waited %.1f s for password changes that had the store open (%u tries)\n",
-           double(waited) / 1000, retries + 1);
-  }
+  printf("replaced %s: %s entries, %s bytes; %s\n", store.c_str(),
+         WithSeparators(checker.entries()).c_str(), WithSeparators(copied).c_str(),
+         WaitInWords(waited).c_str());
   printf("entries sha256 %s\n", HexDigest(checker.digest()).c_str());
   return kReplaced;
 }

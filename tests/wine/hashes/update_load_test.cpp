@@ -42,18 +42,17 @@ struct LoadFigures {
   unsigned long events = 0;
   unsigned long event_one = 0;
   int replaced = 0;
-  unsigned long retries = 0;
+  unsigned long waited = 0;  // replacements whose rename waited for a screening call
 };
 
 ProgramRun RunLexsieve(const std::string &arguments) {
   return RunProgram("\"" LEXSIEVE_PROGRAM "\" " + arguments, "");
 }
 
-// The renames that found the store held: each try but the last.
-unsigned long RetriesIn(const std::string &out) {
-  const std::string marker = "had the store open (";
-  const size_t at = out.find(marker);
-  return at == std::string::npos ? 0 : std::stoul(out.substr(at + marker.size())) - 1;
+// Whether the rename found the store held by a screening call and waited.
+bool WaitedIn(const std::string &out) {
+  return out.find("; waited ") != std::string::npos &&
+         out.find("for password changes that had the store open") != std::string::npos;
 }
 
 class UpdateHashesUnderLoad : public StoreTest {
@@ -130,11 +129,11 @@ LoadFigures ScreenWhileReplacing(const std::function<bool(int round, LoadFigures
 void Print(const char *what, const LoadFigures &figures) {
   std::printf("%s: %lu calls on %d threads, %lu verdicts fitting neither store, %lu events (%lu "
               "of them event 1) in %lu calls; only-in-old refused %lu times, only-in-new %lu "
-              "times; %d of %d replacements of a store of %zu entries, %lu retries while the "
-              "store was held\n",
+              "times; %d of %d replacements of a store of %zu entries, %lu of them waited for a "
+              "screening call\n",
               what, figures.calls, kThreads, figures.wrong, figures.events, figures.event_one,
               figures.in_rename, figures.old_refused, figures.new_refused, figures.replaced,
-              kReplacements, kRandomHashes + 3, figures.retries);
+              kReplacements, kRandomHashes + 3, figures.waited);
 }
 
 TEST_F(UpdateHashesUnderLoad, EveryCallSeesTheWholeOldStoreOrTheWholeNewOne) {
@@ -142,7 +141,7 @@ TEST_F(UpdateHashesUnderLoad, EveryCallSeesTheWholeOldStoreOrTheWholeNewOne) {
   const LoadFigures figures = ScreenWhileReplacing([&](int round, LoadFigures *figures) {
     const ProgramRun run = RunLexsieve("update-hashes \"" + stores_[(round + 1) % 2] + "\"");
     if (run.exit_code != 0) failures.push_back(run.err);
-    figures->retries += RetriesIn(run.out);
+    figures->waited += WaitedIn(run.out);
     return run.exit_code == 0;
   });
   Print("update-hashes", figures);
