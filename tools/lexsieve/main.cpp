@@ -6,9 +6,9 @@
 #include <wchar.h>
 
 #include "tools/hashes/build_hashes.h"
+#include "tools/lexsieve/try_verb.h"
 #include "tools/lexsieve/verbs.h"
 #include "tools/lint/lint.h"
-#include "tools/try/try_command.h"
 
 namespace {
 

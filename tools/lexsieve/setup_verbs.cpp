@@ -11,13 +11,13 @@
 #include "common/names.h"
 #include "setup/registry_steps.h"
 #include "setup/warning_text.h"
+#include "tools/common/module_gate.h"
 #include "tools/common/owners.h"
 #include "tools/lexsieve/package_list_step.h"
 #include "tools/lexsieve/status/ansi_text.h"
 #include "tools/lexsieve/store_in_place.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
-#include "tools/try/module_check.h"
 
 namespace {
 

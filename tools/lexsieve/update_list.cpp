@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/mapped_list.h"
 #include "tools/common/sha256.h"
 #include "tools/lexsieve/replacing_copy.h"
-#include "tools/lexsieve/status/mapped_list.h"
 #include "tools/lexsieve/status/word_list_check.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"

@@ -11,8 +11,8 @@
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/program_run.h"
 #include "tests/wine/tools/module_layout.h"
+#include "tools/common/module_gate.h"
 #include "tools/common/owners.h"
-#include "tools/try/module_check.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The dry run's input buffers hold no copy of a password once it has been screened. The probe
 // looks through the whole object for the password's bytes and for its UTF-16 units; it is first
 // shown to find the copies that are there before the wipe.
-#include "tools/try/password_lines.h"
+#include "tools/lexsieve/password_lines.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

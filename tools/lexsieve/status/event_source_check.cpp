@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "tools/common/module_gate.h"
 #include "tools/lexsieve/status/ansi_text.h"
 #include "tools/lexsieve/status/package_module.h"
 #include "tools/lexsieve/status/registry_read.h"
 #include "tools/lexsieve/system_files.h"
-#include "tools/try/module_check.h"
 
 namespace {
 

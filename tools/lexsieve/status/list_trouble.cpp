@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "tools/common/module_gate.h"
 #include "tools/lexsieve/status/list_shape.h"
-#include "tools/try/module_check.h"
 
 bool FolderInPlace(const std::string &path, std::string *what, std::string *removal) {
   const DWORD attributes = GetFileAttributesA(path.c_str());

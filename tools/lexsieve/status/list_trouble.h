@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/lexsieve/status/mapped_list.h"
+#include "tools/common/mapped_list.h"
 
 // The message of the "word_list" check for such a list at path, as opened; "" for none.
 std::string ListTrouble(const std::string &path, const MappedList &list);

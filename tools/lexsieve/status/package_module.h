@@ -1,11 +1,11 @@
-// The module gate (tools/try/module_check.h) asked about one package's module: the one place
+// The module gate (tools/common/module_gate.h) asked about one package's module: the one place
 // where the checks name which of the two modules they want.
 #pragma once
 
 #include <string>
 
+#include "tools/common/module_gate.h"
 #include "tools/lexsieve/status/package_names.h"
-#include "tools/try/module_check.h"
 
 inline ModuleKind ModuleOf(const PackageNames &names) {
   return names.hashes ? ModuleKind::kHashes : ModuleKind::kWordList;

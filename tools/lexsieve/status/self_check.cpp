@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "filter/line_scan.h"
+#include "tools/common/event_capture.h"
+#include "tools/common/mapped_list.h"
+#include "tools/common/module_gate.h"
 #include "tools/common/owners.h"
 #include "tools/lexsieve/status/ansi_text.h"
-#include "tools/lexsieve/status/mapped_list.h"
 #include "tools/lexsieve/status/package_module.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lint/module_lines.h"
-#include "tools/try/event_capture.h"
-#include "tools/try/module_check.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tools/common/module_file.h"
+#include "tools/common/module_gate.h"
 #include "tools/lexsieve/status/ansi_text.h"
 #include "tools/lexsieve/status/event_source_check.h"
 #include "tools/lexsieve/status/hashes_status.h"
@@ -21,8 +23,6 @@
 #include "tools/lexsieve/status/word_list_check.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
-#include "tools/common/module_file.h"
-#include "tools/try/module_check.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "tools/lexsieve/status/word_list_check.h"
 
+#include "tools/common/mapped_list.h"
 #include "tools/common/sha256.h"
 #include "tools/lexsieve/status/list_trouble.h"
-#include "tools/lexsieve/status/mapped_list.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lint/bytes_source.h"
 #include "tools/lint/lint.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/lexsieve/status/mapped_list.h"
+#include "tools/common/mapped_list.h"
 #include "tools/lexsieve/status/status_report.h"
 
 // The "word_list" check of the list at path. *usable tells whether the self-check may run.

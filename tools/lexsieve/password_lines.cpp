@@ -1,4 +1,4 @@
-#include "tools/try/password_lines.h"
+#include "tools/lexsieve/password_lines.h"
 
 namespace {
 

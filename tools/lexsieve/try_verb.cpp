@@ -1,4 +1,4 @@
-#include "tools/try/try_command.h"
+#include "tools/lexsieve/try_verb.h"
 
 #include <windows.h>
 #include <ntsecapi.h>
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "filter/password_buffer.h"
-#include "tools/lexsieve/status/mapped_list.h"
+#include "tools/common/event_capture.h"
+#include "tools/common/mapped_list.h"
+#include "tools/common/module_gate.h"
+#include "tools/lexsieve/password_lines.h"
 #include "tools/lint/module_lines.h"
-#include "tools/try/event_capture.h"
-#include "tools/try/module_check.h"
-#include "tools/try/password_lines.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/try/module_check.h"
+#include "tools/common/module_gate.h"
 
 #include <string.h>
 

@@ -1,4 +1,4 @@
-#include "tools/lexsieve/status/mapped_list.h"
+#include "tools/common/mapped_list.h"
 
 MappedList::MappedList(const std::string &path)
     : opening_(ListOpening::kNotOpened), error_(0), size_(0), file_size_(0) {

@@ -1,4 +1,4 @@
-#include "tools/try/event_capture.h"
+#include "tools/common/event_capture.h"
 
 #include "tools/common/import_patch.h"
 

@@ -1,5 +1,5 @@
 // The dry run of the password filter: loads a Lexsieve.dll, by default the one in the system
-// directory, once it has passed the module check (module_check.h), and runs its own
+// directory, once it has passed the module gate (tools/common/module_gate.h), and runs its own
 // PasswordFilter, as the LSA calls it, on each password read from standard input. Prints
 // "refused" or "accepted" for each on standard output, and the event the module would have
 // written when its word list was unusable. No password is taken from the command line, where a
