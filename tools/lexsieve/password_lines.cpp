@@ -1,5 +1,7 @@
 #include "tools/lexsieve/password_lines.h"
 
+#include "tools/common/wipe.h"
+
 namespace {
 
 const DWORD kConsoleModeUnset = ~DWORD(0);
@@ -62,11 +64,6 @@ LineResult DecodeUtf8(const unsigned char *bytes, DWORD length, wchar_t *units, 
   }
   *count = used;
   return LineResult::kPassword;
-}
-
-void WipeBytes(void *bytes, size_t length) {
-  volatile unsigned char *at = static_cast<volatile unsigned char *>(bytes);
-  for (size_t i = 0; i < length; ++i) at[i] = 0;
 }
 
 PasswordLines::PasswordLines(HANDLE input)

@@ -57,6 +57,3 @@ class PasswordLines {
 // next character would not fit whole, kNotUtf8 at the first byte that does not decode.
 LineResult DecodeUtf8(const unsigned char *bytes, DWORD length, wchar_t *units, DWORD capacity,
                       DWORD *count);
-
-// Zero-fills with volatile stores, so that the compiler cannot drop the wipe.
-void WipeBytes(void *bytes, size_t length);

@@ -9,19 +9,14 @@
 #include <vector>
 
 #include "filter/password_buffer.h"
-#include "tools/common/event_capture.h"
+#include "tools/common/dry_run_filter.h"
 #include "tools/common/mapped_list.h"
 #include "tools/common/module_gate.h"
+#include "tools/common/wipe.h"
 #include "tools/lexsieve/password_lines.h"
 #include "tools/lint/module_lines.h"
 
 namespace {
-
-typedef BOOLEAN(NTAPI *PasswordFilterRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING,
-                                              BOOLEAN);
-
-// One password makes the module report once at most; a few more are kept to be sure.
-const size_t kEventsKept = 4;
 
 void PrintUsage(FILE *to, const char *program) {
   fprintf(to,
@@ -93,35 +88,26 @@ void WarnOnWow64(const char *program) {
   }
 }
 
-struct LoadedFilter {
-  UniqueModule module;
-  PasswordFilterRoutine filter = nullptr;
-};
-
-// Loads the checked module and points its event-log imports at the capture.
+// Loads the checked module, saying why when it cannot be screened through.
 bool LoadFilter(const char *program, const std::wstring &path, ModuleCheck *check,
-                LoadedFilter *loaded) {
+                DryRunFilter *filter) {
   const std::string shown = Utf8(path);
-  DWORD error = 0;
-  loaded->module = LoadCheckedModule(path, check, &error);
-  if (!loaded->module) {
-    fprintf(stderr, "%s: %s: cannot be loaded (error %lu)\n", program, shown.c_str(),
-            static_cast<unsigned long>(error));
-    return false;
+  switch (filter->Load(path, check)) {
+    case FilterLoad::kLoaded: return true;
+    case FilterLoad::kNotLoaded:
+      fprintf(stderr, "%s: %s: cannot be loaded (error %lu)\n", program, shown.c_str(),
+              static_cast<unsigned long>(filter->error()));
+      break;
+    case FilterLoad::kNoPasswordFilter:
+      fprintf(stderr, "%s: %s: not a Lexsieve module: no PasswordFilter export\n", program,
+              shown.c_str());
+      break;
+    case FilterLoad::kNoEventLog:
+      fprintf(stderr, "%s: %s: not a Lexsieve module: it does not report through the event log\n",
+              program, shown.c_str());
+      break;
   }
-  loaded->filter = reinterpret_cast<PasswordFilterRoutine>(
-      reinterpret_cast<void *>(GetProcAddress(loaded->module.get(), "PasswordFilter")));
-  if (loaded->filter == nullptr) {
-    fprintf(stderr, "%s: %s: not a Lexsieve module: no PasswordFilter export\n", program,
-            shown.c_str());
-    return false;
-  }
-  if (!InstallEventCapture(loaded->module.get())) {
-    fprintf(stderr, "%s: %s: not a Lexsieve module: it does not report through the event log\n",
-            program, shown.c_str());
-    return false;
-  }
-  return true;
+  return false;
 }
 
 // The event as the event viewer shows it: its text from the module's own message table, as the
@@ -160,7 +146,7 @@ std::string WordListPath() {
 // wiped.
 uint64_t RefusingLine(const UNICODE_STRING &password, const std::string &list_path) {
   PasswordBuffer ansi;
-  WipePassword(ansi);
+  WipeBytes(ansi, sizeof ansi);
   WideCharToMultiByte(CP_ACP, 0, password.Buffer, password.Length / 2,
                       reinterpret_cast<char *>(ansi), kPasswordBufferSize, nullptr, nullptr);
   const MappedList list(list_path);
@@ -168,7 +154,7 @@ uint64_t RefusingLine(const UNICODE_STRING &password, const std::string &list_pa
       list.opening() == ListOpening::kMapped
           ? EditorLineOfWord(list.bytes(), list.size(), ansi, PasswordLength(ansi))
           : 0;
-  WipePassword(ansi);
+  WipeBytes(ansi, sizeof ansi);
   return line;
 }
 
@@ -176,10 +162,8 @@ uint64_t RefusingLine(const UNICODE_STRING &password, const std::string &list_pa
 struct Screener {
   std::wstring path;
   ModuleCheck check;
-  LoadedFilter loaded;
-  bool refused = false;
-  CapturedEvent events[kEventsKept];
-  size_t event_count = 0;
+  DryRunFilter filter;
+  Screening screening;  // of the password being screened
 };
 
 struct Tally {
@@ -198,7 +182,7 @@ std::string StorePath() {
 // by both. The word-list module alone keeps the form it has always had.
 void PrintRefusal(const Screener *words, const Screener *hashes, uint64_t line) {
   printf("refused");
-  if (words != nullptr && words->refused) {
+  if (words != nullptr && words->screening.refused) {
     const std::string list = WordListPath();
     if (line != 0) {
       // The line's number only: its text is the password.
@@ -207,8 +191,9 @@ void PrintRefusal(const Screener *words, const Screener *hashes, uint64_t line) 
       printf(" (no line of %s holds it now: the list changed since)", list.c_str());
     }
   }
-  if (hashes != nullptr && hashes->refused) {
-    printf("%s breached: its NT hash is in %s", words != nullptr && words->refused ? ";" : ":",
+  if (hashes != nullptr && hashes->screening.refused) {
+    printf("%s breached: its NT hash is in %s",
+           words != nullptr && words->screening.refused ? ";" : ":",
            StorePath().c_str());
   }
 }
@@ -219,15 +204,12 @@ void ScreenOne(std::vector<Screener> *screeners, PasswordLines *lines, UNICODE_S
   const Screener *hashes = nullptr;
   bool refused = false;
   for (Screener &screener : *screeners) {
-    UNICODE_STRING account = {0, 0, nullptr};
-    UNICODE_STRING full_name = {0, 0, nullptr};
-    screener.refused = screener.loaded.filter(&account, &full_name, password, FALSE) == FALSE;
-    screener.event_count = TakeCapturedEvents(screener.events, kEventsKept);
-    refused = refused || screener.refused;
+    screener.screening = screener.filter.Screen(password);
+    refused = refused || screener.screening.refused;
     (screener.check.module == ModuleKind::kHashes ? hashes : words) = &screener;
   }
   const uint64_t line =
-      words != nullptr && words->refused ? RefusingLine(*password, WordListPath()) : 0;
+      words != nullptr && words->screening.refused ? RefusingLine(*password, WordListPath()) : 0;
   lines->Wipe();
   tally->refused = tally->refused || refused;
   if (refused) {
@@ -236,10 +218,11 @@ void ScreenOne(std::vector<Screener> *screeners, PasswordLines *lines, UNICODE_S
     printf("accepted");
   }
   for (const Screener &screener : *screeners) {
-    for (size_t i = 0; i < screener.event_count && i < kEventsKept; ++i) {
-      PrintEvent(screener.check, screener.events[i]);
+    const Screening &screening = screener.screening;
+    for (size_t i = 0; i < screening.event_count && i < kScreeningEventsKept; ++i) {
+      PrintEvent(screener.check, screening.events[i]);
     }
-    if (screener.event_count == 0) continue;
+    if (screening.event_count == 0) continue;
     (screener.check.module == ModuleKind::kHashes ? tally->store_unusable
                                                       : tally->list_unusable) = true;
   }
@@ -346,7 +329,7 @@ int RunTry(const char *program, const std::vector<std::wstring> &arguments) {
   screeners.reserve(2);
   if (!CheckModules(program, path, &screeners)) return kTryTrouble;
   for (Screener &screener : screeners) {
-    if (!LoadFilter(program, screener.path, &screener.check, &screener.loaded)) {
+    if (!LoadFilter(program, screener.path, &screener.check, &screener.filter)) {
       return kTryTrouble;
     }
   }

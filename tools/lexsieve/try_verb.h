@@ -14,6 +14,6 @@ const int kTryAllAccepted = 0;
 const int kTrySomeRefused = 1;
 const int kTryTrouble = 2;  // the list was unusable, the module refused, a line not screened
 
-// Runs the dry run. program names the program in its messages ("lexsieve-try"); arguments are
+// Runs the dry run. program names the program in its messages ("lexsieve try"); arguments are
 // the command line after the program's own name: at most one module path, or --help.
 int RunTry(const char *program, const std::vector<std::wstring> &arguments);

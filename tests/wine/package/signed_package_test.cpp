@@ -29,9 +29,7 @@ DWORD CertificateTableSize(const std::string &image) {
   return headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY].Size;
 }
 
-typedef BOOLEAN(NTAPI *FilterRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING, BOOLEAN);
-
-BOOLEAN Screen(FilterRoutine filter, const wchar_t *password) {
+BOOLEAN Screen(PasswordFilterRoutine filter, const wchar_t *password) {
   UNICODE_STRING account = {0, 0, nullptr}, full_name = {0, 0, nullptr};
   std::wstring copy = password;
   const USHORT bytes = static_cast<USHORT>(copy.size() * sizeof(wchar_t));
@@ -53,7 +51,7 @@ TEST(SignedPackage, InstallsAModuleThatLoadsAndScreens) {
   {
     UniqueModule module(LoadLibraryA(ModulePath().c_str()));
     ASSERT_TRUE(module) << "the signed module does not load, error " << GetLastError();
-    auto filter = reinterpret_cast<FilterRoutine>(
+    auto filter = reinterpret_cast<PasswordFilterRoutine>(
         reinterpret_cast<void *>(GetProcAddress(module.get(), "PasswordFilter")));
     ASSERT_NE(filter, nullptr);
     EXPECT_FALSE(Screen(filter, L"Winter2025")) << "a listed password was accepted";

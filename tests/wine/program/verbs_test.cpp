@@ -72,11 +72,52 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
   EXPECT_NE(RunLexsieve("").err.find("Exit status:"), std::string::npos);
 }
 
-// The try and lint verbs are the dry run and the list check: on the same input they print what
-// lexsieve-try and lexsieve-lint print, their names aside, and end with the same status.
+// The try verb, the dry run, on the rows that it once ran beside a program of its own: each
+// line's verdict, the complaints and the status.
+struct TryVerbCase {
+  const char *name;
+  std::string arguments;
+  std::string input;
+  std::string out;
+  std::string err;
+  DWORD status;
+};
+
+TEST(ProgramVerbs, TryPrintsTheVerdictsComplaintsAndStatus) {
+  WriteWordList("letmein\nSummer2024\n");
+  RemoveHashesModule();  // Lexsieve.dll alone, whatever another test left
+  const std::string refused = "refused: line 1 of " + WordListPath() + "\n";
+  const ProgramRun help = RunLexsieve("try --help");
+  ASSERT_EQ(help.exit_code, 0u) << help.err;
+  const TryVerbCase cases[] = {
+      {"one refused", "", "letmein\nsomething else\n", refused + "accepted\n", "", 1},
+      {"all accepted", "", "something else\n", "accepted\n", "", 0},
+      {"a line that is not UTF-8", "", "\xff\xfe\nletmein\n", "not screened\n" + refused,
+       "lexsieve try: line 1: not UTF-8; not screened\n", 2},
+      // The complaint, then the usage that --help prints.
+      {"two modules", "a.dll b.dll", "", "",
+       "lexsieve try: takes one module path at most, and passwords only on standard input\n" +
+           help.out,
+       2},
+      {"a module that is not there", "C:\\no\\such.dll", "x\n", "",
+       "lexsieve try: C:\\no\\such.dll: not found\n", 2},
+  };
+  for (const TryVerbCase &row : cases) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = RunLexsieve("try " + row.arguments, row.input);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_code, row.status) << run.err;
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, row.err);
+  }
+  DeleteWordList();
+}
+
+// The lint verb is the list check: on the same input it prints what lexsieve-lint prints, its
+// name aside, and ends with the same status.
 struct SameAsProgramCase {
   const char *name;
-  const char *program;  // LEXSIEVE_TRY_PROGRAM or LEXSIEVE_LINT_PROGRAM
+  const char *program;  // LEXSIEVE_LINT_PROGRAM
   const char *verb;
   std::string arguments;
   std::string input;
@@ -89,18 +130,13 @@ std::string WithName(std::string text, const std::string &from, const std::strin
   return text;
 }
 
-TEST(ProgramVerbs, TryAndLintBehaveAsTheirOwnPrograms) {
+TEST(ProgramVerbs, LintBehavesAsItsOwnProgram) {
   using namespace std::string_literals;
   const std::string clean = WriteScratchFile("verbs-clean", "Summer2024\nletmein\n");
   const std::string noisy = WriteScratchFile("verbs-noisy", "a\r\nb \r\na\r\n");
   WriteWordList("letmein\nSummer2024\n");
   RemoveHashesModule();  // the same modules for both runs, whatever another test left
   const SameAsProgramCase cases[] = {
-      {"try, one refused", LEXSIEVE_TRY_PROGRAM, "try", "", "letmein\nsomething else\n"},
-      {"try, all accepted", LEXSIEVE_TRY_PROGRAM, "try", "", "something else\n"},
-      {"try, a line that is not UTF-8", LEXSIEVE_TRY_PROGRAM, "try", "", "\xff\xfe\nletmein\n"},
-      {"try, two modules", LEXSIEVE_TRY_PROGRAM, "try", "a.dll b.dll", ""},
-      {"try, a module that is not there", LEXSIEVE_TRY_PROGRAM, "try", "C:\\no\\such.dll", "x\n"},
       {"lint, a clean list", LEXSIEVE_LINT_PROGRAM, "lint", clean, ""},
       {"lint, warnings", LEXSIEVE_LINT_PROGRAM, "lint", noisy, ""},
       {"lint, no list", LEXSIEVE_LINT_PROGRAM, "lint", clean + ".not-there", ""},
@@ -108,9 +144,7 @@ TEST(ProgramVerbs, TryAndLintBehaveAsTheirOwnPrograms) {
   };
   for (const SameAsProgramCase &row : cases) {
     SCOPED_TRACE(row.name);
-    const std::string own_name = row.program == std::string(LEXSIEVE_TRY_PROGRAM)
-                                     ? "lexsieve-try"
-                                     : "lexsieve-lint";
+    const std::string own_name = "lexsieve-lint";
     const ProgramRun own =
         RunProgram("\""s + row.program + "\" " + row.arguments, row.input);
     const ProgramRun verb = RunLexsieve(std::string(row.verb) + " " + row.arguments, row.input);

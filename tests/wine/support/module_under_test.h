@@ -7,8 +7,7 @@
 
 #include <string>
 
-typedef BOOLEAN(NTAPI *PasswordFilterRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING,
-                                              BOOLEAN);
+#include "tools/common/password_filter.h"
 
 // Copies the built module into the system directory. Called once, before any test.
 bool InstallModuleUnderTest();

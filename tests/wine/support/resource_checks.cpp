@@ -37,7 +37,7 @@ __attribute__((noinline)) void ScrubDeadStack() {
   for (size_t i = 0; i < kDepth; ++i) area[i] = 0;
 }
 
-__attribute__((noinline)) size_t LeftoversOfCall(PasswordRoutine routine,
+__attribute__((noinline)) size_t LeftoversOfCall(PasswordFilterRoutine routine,
                                                  UNICODE_STRING *password, const void *needle,
                                                  size_t length, BOOLEAN *verdict) {
   *verdict = routine(nullptr, nullptr, password, FALSE);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <ostream>
 
+#include "tools/common/password_filter.h"
+
 // Wine counts no handles (GetProcessHandleCount reports 0), but it gives a new handle the lowest
 // free slot: a probe created and closed before and after a batch of calls gets the same value
 // back exactly when no handle leaked in between. On Windows the count itself tells.
@@ -25,10 +27,7 @@ void PrintTo(const HandleSnapshot &snapshot, std::ostream *out);
 // after.
 void ScrubDeadStack();
 
-typedef BOOLEAN(NTAPI *PasswordRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING,
-                                        BOOLEAN);
-
 // Calls routine with the password and then, before anything else runs on this stack, counts how
 // often the needle's bytes occur in the dead stack the call left below (up to 64 KB deep).
-size_t LeftoversOfCall(PasswordRoutine routine, UNICODE_STRING *password, const void *needle,
+size_t LeftoversOfCall(PasswordFilterRoutine routine, UNICODE_STRING *password, const void *needle,
                        size_t length, BOOLEAN *verdict);

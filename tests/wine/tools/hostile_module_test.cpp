@@ -1,4 +1,4 @@
-// lexsieve-try given module files an attacker could leave on a share: copies of the built module
+// lexsieve try given module files an attacker could leave on a share: copies of the built module
 // spoilt in one way each, and a DLL of someone else's that carries Lexsieve's resources. Each
 // is refused with the documented exit status and a reason, and none of its code runs.
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 const DWORD kTrouble = 2;
 
 std::string Try(const std::string &module) {
-  return std::string("\"") + LEXSIEVE_TRY_PROGRAM + "\" \"" + module + "\"";
+  return std::string("\"") + LEXSIEVE_PROGRAM + "\" try \"" + module + "\"";
 }
 
 ModuleLayout BuiltModule() {

@@ -1,6 +1,6 @@
 // module_mutations SECONDS FINDINGS [SEED]: copies of the built module with random changes to
 // its headers and resources (bytes, 16- and 32-bit values that often mean something to a
-// reader, and cut-short files), each screened through lexsieve-try for SECONDS. Every run must
+// reader, and cut-short files), each screened through lexsieve try for SECONDS. Every run must
 // end with one of the program's documented exit statuses (0, 1, 2) and say why; a run that ends
 // any other way, or hangs, is a finding, whose module is kept in FINDINGS. Prints one line of
 // figures and exits 1 on any finding.
@@ -90,7 +90,7 @@ struct Outcome {
   std::string out, err;
 };
 
-// One run of lexsieve-try on the module, a listed password on its standard input.
+// One run of lexsieve try on the module, a listed password on its standard input.
 Outcome Run(const std::string &module) {
   Outcome outcome;
   const std::string in_path = TempPath("mutation-in.txt"), out_path = TempPath("mutation-out.txt"),
@@ -99,7 +99,7 @@ Outcome Run(const std::string &module) {
   {
     UniqueFile in = Inheritable(in_path, false), out = Inheritable(out_path, true),
                err = Inheritable(err_path, true);
-    const std::string line = std::string("\"") + LEXSIEVE_TRY_PROGRAM + "\" \"" + module + "\"";
+    const std::string line = std::string("\"") + LEXSIEVE_PROGRAM + "\" try \"" + module + "\"";
     // The module is only an argument: a start that wine refuses says nothing of it, and the
     // runner tries it again.
     const ProcessEnd end =

@@ -1,4 +1,4 @@
-// lexsieve-try.exe run as an administrator runs it: passwords piped in, the installed module and
+// lexsieve try run as an administrator runs it: passwords piped in, the installed module and
 // the word list in the system directory, or a module named on the command line.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace {
 
 std::string Try(const std::string &arguments = "") {
-  return std::string("\"") + LEXSIEVE_TRY_PROGRAM + "\"" + (arguments.empty() ? "" : " ") +
+  return std::string("\"") + LEXSIEVE_PROGRAM + "\" try" + (arguments.empty() ? "" : " ") +
          arguments;
 }
 
@@ -115,7 +115,7 @@ TEST_F(TryProgram, PrintsTheModulesVerdictForEachLine) {
       WriteWordList(row.list);
     }
     const ProgramRun run = RunProgram(Try(), row.input);
-    ASSERT_TRUE(run.started) << LEXSIEVE_TRY_PROGRAM;
+    ASSERT_TRUE(run.started) << LEXSIEVE_PROGRAM;
     EXPECT_EQ(run.out, row.verdicts) << "standard output; standard error:\n" << run.err;
     EXPECT_EQ(run.exit_code, row.exit_code) << "exit status; standard error:\n" << run.err;
     // Nothing of a password is echoed: a clean run says nothing on standard error either.
@@ -182,10 +182,10 @@ IMAGE_NT_HEADERS *Headers(std::string &image) {
 
 #ifdef _WIN64
 const char kWrongArchitecture[] =
-    ": wrong architecture: the module is built for x86, not x64; run the lexsieve-try built for x86";
+    ": wrong architecture: the module is built for x86, not x64; run the lexsieve try built for x86";
 #else
 const char kWrongArchitecture[] =
-    ": wrong architecture: the module is built for x64, not x86; run the lexsieve-try built for x64";
+    ": wrong architecture: the module is built for x64, not x86; run the lexsieve try built for x64";
 #endif
 
 // The same sources built for the other architecture.
