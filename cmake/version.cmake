@@ -1,7 +1,10 @@
 # The version of every file Lexsieve ships comes from one place, the module's version block in
 # module/Lexsieve.rc: lexsieve_version_block gives a program or a DLL a block of its own with the
-# same version, company and copyright, so that an administrator can tell which build runs.
-enable_language(RC)
+# same version, company and copyright, so that an administrator can tell which build runs. The
+# native build takes the version alone, for its --version.
+if(WIN32)
+  enable_language(RC)
+endif()
 
 set(lexsieve_module_rc ${PROJECT_SOURCE_DIR}/module/Lexsieve.rc)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

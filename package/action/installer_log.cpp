@@ -39,11 +39,3 @@ std::wstring PropertyOf(MSIHANDLE install, const wchar_t *name) {
   value.resize(size);
   return value;
 }
-
-std::string Narrow(const std::wstring &text) {
-  const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(size > 0 ? size : 1, '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], size, nullptr, nullptr);
-  narrow.resize(narrow.size() - 1);
-  return narrow;
-}

@@ -15,6 +15,5 @@ void LogError(MSIHANDLE install, const std::string &text);
 
 // A property's value (for a deferred or rollback action, "CustomActionData"), "" when unset.
 std::wstring PropertyOf(MSIHANDLE install, const wchar_t *name);
+// The log is written in the ANSI code page: a wide text goes in as AnsiOf (win32_text.h) makes it.
 
-// Text of the wide calls in the ANSI code page, as the log is written.
-std::string Narrow(const std::wstring &text);

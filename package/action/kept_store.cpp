@@ -7,6 +7,7 @@
 
 #include "package/action/installer_log.h"
 #include "package/action/log_lines.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/system_files.h"
 
 std::wstring KeptStorePath(const std::wstring &store) { return store + L".kept-by-package"; }
@@ -51,7 +52,7 @@ extern "C" __declspec(dllexport) UINT __stdcall KeepStore(MSIHANDLE install) {
     return ERROR_INSTALL_FAILURE;
   }
   const std::wstring kept = KeptStorePath(store);
-  const std::string store_text = Narrow(store), kept_text = Narrow(kept);
+  const std::string store_text = AnsiOf(store), kept_text = AnsiOf(kept);
   // A copy that an installation killed before its end left behind is of no use now.
   DWORD error = Deleted(kept);
   if (error == ERROR_SUCCESS && IsMissing(store)) {
@@ -83,8 +84,8 @@ extern "C" __declspec(dllexport) UINT __stdcall DropKeptStore(MSIHANDLE install)
   const DWORD error = Deleted(kept);
   LogLine(install, Line(error == ERROR_SUCCESS
                             ? "the installation is complete: the old store's copy " +
-                                  Narrow(kept) + " is deleted"
-                            : "cannot delete the old store's copy " + Narrow(kept) + ": " +
+                                  AnsiOf(kept) + " is deleted"
+                            : "cannot delete the old store's copy " + AnsiOf(kept) + ": " +
                                   ErrorText(error) + "; delete it by hand"));
   return ERROR_SUCCESS;
 }

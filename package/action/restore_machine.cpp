@@ -20,6 +20,7 @@
 #include "package/action/log_lines.h"
 #include "package/action/machine_record.h"
 #include "tools/common/owners.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/system_files.h"
 
 namespace {
@@ -189,7 +190,7 @@ bool RestoreSource(MSIHANDLE install, const Source &record) {
 
 bool RestoreModule(MSIHANDLE install, const std::wstring &module_path, bool module,
                    const std::string &module_bytes) {
-  const std::string path = Narrow(module_path);
+  const std::string path = AnsiOf(module_path);
   if (!module) {
     LogLine(install, Rollback(path + " was not there before: the installer takes back the file it "
                                      "put there"));
@@ -212,7 +213,7 @@ bool RestoreModule(MSIHANDLE install, const std::wstring &module_path, bool modu
 // The store that was in place comes back from the copy KeepStore kept; one that update-hashes
 // put where there was none goes.
 bool RestoreStore(MSIHANDLE install, const MachineRecord &record) {
-  const std::string path = Narrow(record.store_path);
+  const std::string path = AnsiOf(record.store_path);
   const std::wstring kept = KeptStorePath(record.store_path);
   if (IsFile(kept)) {
     DWORD error = MoveIntoPlace(kept, record.store_path);
@@ -222,8 +223,8 @@ bool RestoreStore(MSIHANDLE install, const MachineRecord &record) {
       error = GetLastError();
     }
     LogLine(install, Rollback(error == ERROR_SUCCESS
-                                  ? path + " put back as it was, from " + Narrow(kept)
-                                  : "cannot put back " + path + " from " + Narrow(kept) + ": " +
+                                  ? path + " put back as it was, from " + AnsiOf(kept)
+                                  : "cannot put back " + path + " from " + AnsiOf(kept) + ": " +
                                         ErrorText(error)));
     return error == ERROR_SUCCESS;
   }
@@ -282,15 +283,15 @@ std::string Found(const MachineRecord &record) {
          (record.packages.present ? " (" + DescribeValue(record.packages) + ")"
                                   : std::string(" absent")) +
          "; " + kSourceText + (record.source ? " registered" : " absent") + "; " +
-         Narrow(record.module_path) +
+         AnsiOf(record.module_path) +
          (record.module ? " (" + std::to_string(record.module_bytes.size()) + " bytes)"
                         : " absent") +
          "; " + kHashesSourceText + (record.hashes_source ? " registered" : " absent") + "; " +
-         Narrow(record.hashes_module_path) +
+         AnsiOf(record.hashes_module_path) +
          (record.hashes_module
               ? " (" + std::to_string(record.hashes_module_bytes.size()) + " bytes)"
               : " absent") +
-         "; " + Narrow(record.store_path) + (record.store ? " in place" : " absent") +
+         "; " + AnsiOf(record.store_path) + (record.store ? " in place" : " absent") +
          ". Should the installation or removal fail, its rollback puts these back";
 }
 
@@ -326,7 +327,7 @@ extern "C" __declspec(dllexport) UINT __stdcall RecordMachine(MSIHANDLE install)
     const DWORD error = RecordModule(module.path, module.present, module.bytes);
     if (error != ERROR_SUCCESS) {
       LogError(install,
-               kPackagePrefix + std::string("cannot keep a copy of ") + Narrow(module.path) +
+               kPackagePrefix + std::string("cannot keep a copy of ") + AnsiOf(module.path) +
                    " to put back should the installation fail: " + ErrorText(error) +
                    (error == ERROR_FILE_TOO_LARGE ? " (larger than a Lexsieve module)" : "") +
                    "; nothing changed. Move the file away, or make it readable, and install "

@@ -13,6 +13,7 @@
 #include "package/action/installer_log.h"
 #include "package/action/log_lines.h"
 #include "tools/common/owners.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/system_files.h"
 
 namespace {
@@ -67,7 +68,7 @@ bool ReadProgramCopy(MSIHANDLE install, const std::wstring &database, std::strin
     LogError(install, kPackagePrefix +
                           std::string("cannot read the package's copy of "
                                       "lexsieve.exe from ") +
-                          Narrow(database) + ": " + ErrorText(result));
+                          AnsiOf(database) + ": " + ErrorText(result));
     return false;
   }
   return true;
@@ -99,7 +100,7 @@ bool WriteFileAt(const std::wstring &path, const std::string &bytes, DWORD *erro
 // An administrator may have deleted the installed lexsieve.exe: the package puts its own copy
 // where the program belongs (the removal then deletes it with the package's other files).
 bool PutProgramCopy(MSIHANDLE install, const ActionData &data) {
-  LogLine(install, kPackagePrefix + Narrow(data.program) +
+  LogLine(install, kPackagePrefix + AnsiOf(data.program) +
                        " is missing: the package puts its own copy of lexsieve.exe there and "
                        "runs that");
   std::string bytes;
@@ -109,7 +110,7 @@ bool PutProgramCopy(MSIHANDLE install, const ActionData &data) {
   if ((!CreateDirectoryW(folder.c_str(), nullptr) &&
        (error = GetLastError()) != ERROR_ALREADY_EXISTS) ||
       !WriteFileAt(data.program, bytes, &error)) {
-    LogError(install, kPackagePrefix + std::string("cannot write ") + Narrow(data.program) + ": " +
+    LogError(install, kPackagePrefix + std::string("cannot write ") + AnsiOf(data.program) + ": " +
                           ErrorText(error));
     return false;
   }
@@ -119,7 +120,7 @@ bool PutProgramCopy(MSIHANDLE install, const ActionData &data) {
 // Whether the program ran; its exit status in *status. The reason is logged when it could not.
 bool RunProgram(MSIHANDLE install, const ActionData &data, DWORD *status) {
   std::wstring line = CommandLine(data);
-  LogLine(install, StepPurpose(Narrow(data.verb)) + ": running " + Narrow(line));
+  LogLine(install, StepPurpose(AnsiOf(data.verb)) + ": running " + AnsiOf(line));
 
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   UniqueHandle read_end, write_end;
@@ -138,7 +139,7 @@ bool RunProgram(MSIHANDLE install, const ActionData &data, DWORD *status) {
   PROCESS_INFORMATION started = {};
   if (!CreateProcessW(data.program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                       nullptr, nullptr, &startup, &started)) {
-    LogLine(install, kPackagePrefix + std::string("cannot start ") + Narrow(data.program) + ": " +
+    LogLine(install, kPackagePrefix + std::string("cannot start ") + AnsiOf(data.program) + ": " +
                          ErrorText(GetLastError()));
     return false;
   }
@@ -157,7 +158,7 @@ extern "C" __declspec(dllexport) UINT __stdcall RunLexsieve(MSIHANDLE install) {
     LogError(install, kPackagePrefix + std::string("the action names no program and verb"));
     return ERROR_INSTALL_FAILURE;
   }
-  const std::string verb = Narrow(data.verb);
+  const std::string verb = AnsiOf(data.verb);
   DWORD status = 0;
   const bool ran = (!IsMissing(data.program) || PutProgramCopy(install, data)) &&
                    RunProgram(install, data, &status);

@@ -49,14 +49,14 @@ class UniqueOwner {
 
 namespace owner_traits {
 
-// CreateFile's handles: empty at INVALID_HANDLE_VALUE.
+// CreateFile's handles, and Toolhelp snapshots: empty at INVALID_HANDLE_VALUE.
 struct File {
   using Type = HANDLE;
   static Type Empty() { return INVALID_HANDLE_VALUE; }
   static void Release(Type handle) { CloseHandle(handle); }
 };
 
-// Every other kernel handle (mappings, pipes, processes, threads, events): empty at null.
+// The other kernel handles (mappings, pipes, processes, threads, events): empty at null.
 struct Handle {
   using Type = HANDLE;
   static Type Empty() { return nullptr; }

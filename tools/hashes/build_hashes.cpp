@@ -11,10 +11,19 @@
 #include "tools/hashes/hash_text.h"
 #include "tools/hashes/progress.h"
 #include "tools/lint/list_file.h"
+#include "tools/lint/progress.h"
 
 const char kBuildHashesUsage[] = "build-hashes OUT FILE... [--words FILE]...";
 const char kBuildHashesSummary[] =
     "builds the breached-password store OUT from NT-hash text and word lists";
+const char kBuildHashesHelp[] =
+    "Each FILE holds NT hashes as text, one a line (32 hex digits, optionally :COUNT); each\n"
+    "--words FILE holds passwords, one a line, hashed as a user would type them. Repeated hashes\n"
+    "are dropped; a malformed line is skipped, counted, and the first five of each file shown.\n"
+    "OUT is written beside itself and renamed into place once complete; a build that fails or\n"
+    "is interrupted leaves the old OUT.\n"
+    "Exit status: 0 built, 1 not built (an input unreadable or OUT not written: OUT as it was),\n"
+    "2 the command line cannot be used (nothing done).\n";
 
 namespace {
 
@@ -113,11 +122,6 @@ uint64_t InputsTime(const std::vector<std::unique_ptr<InputFile>> &files) {
   int64_t newest = 0;
   for (const auto &file : files) newest = std::max(newest, file->modified());
   return uint64_t(newest);
-}
-
-// "1 file", "2 files".
-std::string Counted(unsigned long long count, const char *one, const char *many) {
-  return WithSeparators(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ const int kBuildUsageError = 2;  // nothing done
 // For the programs' help.
 extern const char kBuildHashesUsage[];
 extern const char kBuildHashesSummary[];
+// What lexsieve build-hashes --help says beside the usage and the summary.
+extern const char kBuildHashesHelp[];
 // Its lines of the programs' exit statuses, a literal for the tables they join.
 #define LEXSIEVE_BUILD_HASHES_STATUSES                                                       \
   "  build-hashes         0 built (malformed lines skipped and counted), 1 not built (an\n" \

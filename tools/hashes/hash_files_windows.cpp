@@ -2,23 +2,12 @@
 
 #include <atomic>
 
+#include "tools/common/win32_text.h"
 #include "tools/hashes/hash_files.h"
 
 namespace {
 
-std::string SystemError(DWORD code) {
-  char text[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, code, 0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
-                        text[length - 1] == ' ' || text[length - 1] == '.')) {
-    --length;
-  }
-  if (length == 0) return "error " + std::to_string(code);
-  return std::string(text, length) + " (error " + std::to_string(code) + ")";
-}
-
-std::string LastError() { return SystemError(GetLastError()); }
+std::string LastError() { return ErrorText(GetLastError()); }
 
 // One read or write at most: the calls take a 32-bit length.
 const size_t kMaxTransfer = 1 << 30;
@@ -155,7 +144,7 @@ std::unique_ptr<ScratchFile> FileScratchSpace::Create() {
     if (file != INVALID_HANDLE_VALUE) return std::unique_ptr<ScratchFile>(new WindowsScratchFile(file));
     error = GetLastError();
   }
-  error_ = SystemError(error);
+  error_ = ErrorText(error);
   return nullptr;
 }
 
@@ -173,7 +162,7 @@ bool NewStoreFile::Create(const std::string &path) {
     if (file_) return true;
     error = GetLastError();
   }
-  error_ = SystemError(error);
+  error_ = ErrorText(error);
   KeepOnInterrupt();
   temporary_.clear();
   return false;

@@ -1,11 +1,15 @@
 // lexsieve: the administrator's program for the Lexsieve password filter on this machine, one
 // program with verbs. Results go to standard output, one plain line each, and errors to standard
 // error; it never shows a window, so that scripts, remote sessions and installers can run it.
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
 
+#include "tools/common/module_gate.h"
+#include "tools/common/win32_text.h"
 #include "tools/hashes/build_hashes.h"
+#include "tools/lexsieve/status/status_verb.h"
 #include "tools/lexsieve/try_verb.h"
 #include "tools/lexsieve/verbs.h"
 #include "tools/lint/lint.h"
@@ -27,37 +31,85 @@ int RunBuildHashesVerb(const Arguments &arguments) {
 }
 
 int RunHelp(const Arguments &arguments);
+int RunVersion(const Arguments &arguments);
 
 struct Verb {
   const wchar_t *name;
   const char *usage;    // the verb with its arguments
   const char *summary;  // one line
+  // What lexsieve VERB --help adds to the usage and the summary; null for a verb that prints its
+  // own help when given --help.
+  const char *help;
   int (*run)(const Arguments &);
 };
 
+const char kInstallHelp[] =
+    "Checks that the system directory holds Lexsieve.dll built for this processor, then lists\n"
+    "Lexsieve in Notification Packages under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa\n"
+    "(every other entry kept) and registers the event source Verbwarden under the Security\n"
+    "log, one line per step with its Win32 code. Run it as an administrator, then restart.\n"
+    "Exit status: 0 done (a restart loads the change), 1 refused (nothing registered) or a step\n"
+    "failed (a step that succeeded stays; running it again is harmless).\n";
+const char kUninstallHelp[] =
+    "Takes Lexsieve out of Notification Packages and removes the event source Verbwarden, one\n"
+    "line per step with its Win32 code. Run it as an administrator, then restart, and only\n"
+    "then delete Lexsieve.dll.\n"
+    "Exit status: 0 done (also when nothing was registered), 1 a step failed.\n";
+const char kInstallHashesHelp[] =
+    "Checks that the system directory holds LexsieveHashes.dll built for this processor and a\n"
+    "usable store allhashes, then lists LexsieveHashes in Notification Packages and registers\n"
+    "its event source, as install does for Lexsieve. Run it as an administrator, then restart.\n"
+    "Exit status: 0 done, 1 refused (nothing registered) or a step failed.\n";
+const char kUninstallHashesHelp[] =
+    "Takes LexsieveHashes out of Notification Packages and removes its event source, as\n"
+    "uninstall does for Lexsieve; Lexsieve stays listed.\n"
+    "Exit status: 0 done (also when nothing was registered), 1 a step failed.\n";
+const char kUpdateListHelp[] =
+    "Checks FILE as lint does, then copies it beside the word list allwords in the system\n"
+    "directory and renames the copy over it in one step, so that no password change sees a\n"
+    "partial list; a FILE that holds the list's bytes already changes nothing. Prints the\n"
+    "list's SHA-256. --strict refuses a list with any lint warning.\n"
+    "Exit status: 0 replaced or unchanged, 1 refused (nothing changed), 2 failed (the old list\n"
+    "is intact).\n";
+const char kUpdateHashesHelp[] =
+    "Checks the breached-password store STORE whole as it copies it beside allhashes in the\n"
+    "system directory, then renames the copy over allhashes in one step. Prints the digest of\n"
+    "its entries.\n"
+    "Exit status: 0 replaced, 1 refused (nothing changed), 2 failed (the old store is intact).\n";
+const char kVersionHelp[] =
+    "Prints the version of this program, and that of each Lexsieve module in the system\n"
+    "directory as its version block gives it, which install and install-hashes would register.\n"
+    "Exit status: 0.\n";
+const char kHelpHelp[] = "";  // help prints the whole list
+
 const Verb kVerbs[] = {
     {L"status", "status [--json] [--verify]",
-     "whether this machine's LSA screens passwords with Lexsieve", &RunStatus},
+     "whether this machine's LSA screens passwords with Lexsieve", nullptr, &RunStatus},
     {L"install", "install",
-     "registers the system directory's Lexsieve.dll with the LSA", &RunInstall},
-    {L"uninstall", "uninstall", "takes the registrations out again", &RunUninstall},
+     "registers the system directory's Lexsieve.dll with the LSA", kInstallHelp, &RunInstall},
+    {L"uninstall", "uninstall", "takes the registrations out again", kUninstallHelp,
+     &RunUninstall},
     {L"install-hashes", "install-hashes",
-     "registers LexsieveHashes.dll, once a usable store is in place",
+     "registers LexsieveHashes.dll, once a usable store is in place", kInstallHashesHelp,
      &RunInstallHashes},
     {L"uninstall-hashes", "uninstall-hashes", "takes LexsieveHashes's registrations out again",
-     &RunUninstallHashes},
+     kUninstallHashesHelp, &RunUninstallHashes},
     {L"update-list", "update-list [--strict] FILE",
-     "puts FILE in place as the word list, never a partial one",
+     "puts FILE in place as the word list, never a partial one", kUpdateListHelp,
      &RunUpdateList},
     {L"try", "try [MODULE] < PASSWORDS",
-     "screens passwords from standard input through each module",
-     &RunTryVerb},
-    {L"lint", "lint [--fix OUT] LIST", "tells what the filter will make of a word list",
+     "screens passwords from standard input through each module", nullptr, &RunTryVerb},
+    {L"lint", "lint [--fix OUT] LIST", "tells what the filter will make of a word list", nullptr,
      &RunLintVerb},
-    {L"build-hashes", kBuildHashesUsage, kBuildHashesSummary, &RunBuildHashesVerb},
+    {L"build-hashes", kBuildHashesUsage, kBuildHashesSummary, kBuildHashesHelp,
+     &RunBuildHashesVerb},
     {L"update-hashes", "update-hashes STORE",
-     "checks STORE whole and puts it in place as the breached-password store", &RunUpdateHashes},
-    {L"help", "help", "shows this", &RunHelp},
+     "checks STORE whole and puts it in place as the breached-password store", kUpdateHashesHelp,
+     &RunUpdateHashes},
+    {L"version", "version",
+     "the version of this program and of the modules it would register", kVersionHelp,
+     &RunVersion},
+    {L"help", "help", "shows this", kHelpHelp, &RunHelp},
 };
 
 const char kExitStatuses[] =
@@ -79,23 +131,41 @@ const char kExitStatuses[] =
     LEXSIEVE_BUILD_HASHES_STATUSES
     "  update-hashes        0 replaced, 1 refused (nothing changed), 2 failed (the old store\n"
     "                       is intact)\n"
-    "  help                 0\n"
+    "  version, help        0\n"
     "An unknown verb or option, or a missing or extra argument: a message on standard error, and\n"
     "2 from every verb; nothing is done.\n"
-    "No verb takes a password on its command line.\n";
+    "No verb takes a password on its command line.\n"
+    "lexsieve VERB -h (or --help, or /?) shows that verb's help; lexsieve --version is lexsieve\n"
+    "version.\n"
+    "Paths and texts are written to a console as the console's own UTF-16, so every character\n"
+    "shows, and to a file or a pipe as UTF-8, whatever the code pages.\n";
 
 void PrintHelp(FILE *stream) {
-  fputs("usage: lexsieve VERB [ARGUMENTS]\n"
-        "Sets up and checks the Lexsieve password filter on this machine; run it as an\n"
-        "administrator.\n\n",
-        stream);
+  std::string text =
+      "usage: lexsieve VERB [ARGUMENTS]\n"
+      "Sets up and checks the Lexsieve password filter on this machine; run it as an\n"
+      "administrator.\n\n";
+  char line[160];
   for (const Verb &verb : kVerbs) {
     // A usage too long for the column goes on a line of its own.
-    if (strlen(verb.usage) > 26) fprintf(stream, "  %s\n%29s", verb.usage, "");
-    else fprintf(stream, "  %-26s ", verb.usage);
-    fprintf(stream, "%s\n", verb.summary);
+    if (strlen(verb.usage) > 26) snprintf(line, sizeof line, "  %s\n%29s", verb.usage, "");
+    else snprintf(line, sizeof line, "  %-26s ", verb.usage);
+    text += line + std::string(verb.summary) + "\n";
   }
-  fprintf(stream, "\n%s", kExitStatuses);
+  WriteAnsi(stream, text + "\n" + kExitStatuses);
+}
+
+bool AsksForHelp(const std::wstring &argument) {
+  return argument == L"--help" || argument == L"-h" || argument == L"/?";
+}
+
+// VERB -h, --help or /?: that verb's help, on standard output.
+int PrintVerbHelp(const Verb &verb) {
+  if (verb.help == nullptr) return verb.run({L"--help"});
+  if (verb.run == &RunHelp) return RunHelp({});
+  PrintAnsi(stdout, "usage: lexsieve %s\n%c%s.\n%s", verb.usage, toupper(verb.summary[0]),
+            verb.summary + 1, verb.help);
+  return 0;
 }
 
 int RunHelp(const Arguments &arguments) {
@@ -109,9 +179,34 @@ int RunHelp(const Arguments &arguments) {
   return 0;
 }
 
-bool AsksForHelp(const wchar_t *argument) {
-  return wcscmp(argument, L"--help") == 0 || wcscmp(argument, L"-h") == 0 ||
-         wcscmp(argument, L"/?") == 0;
+// A module's line: its version as its version block gives it, as status shows it.
+std::string ModuleLine(ModuleKind kind) {
+  const std::wstring path = SystemModulePath(kind);
+  const ModuleCheck check = CheckModuleFile(path, OwnMachine(), kind);
+  const std::string shown = Utf8Of(path);
+  if (check.verdict == ModuleVerdict::kUsable) {
+    return std::string(ModuleFileName(kind)) + " " + check.version + " (" +
+           MachineName(check.machine) + "): " + shown + "\n";
+  }
+  return std::string(ModuleFileName(kind)) + ": " + shown + ": " + check.reason + "\n";
+}
+
+int RunVersion(const Arguments &arguments) {
+  if (!arguments.empty()) {
+    PrintUtf8(stderr, "lexsieve: version takes no arguments (got %s)\n",
+              Utf8Of(arguments[0]).c_str());
+    return kUsageError;
+  }
+  const std::string own = ProgramVersion();
+  std::string text = "lexsieve.exe " + (own.empty() ? std::string("(no version block)") : own) +
+                     " (" + MachineName(OwnMachine()) + ")\n" +
+                     ModuleLine(ModuleKind::kWordList);
+  // The breached-password package is optional: its module is named where it is there.
+  const ModuleCheck hashes = CheckModuleFile(SystemModulePath(ModuleKind::kHashes), OwnMachine(),
+                                             ModuleKind::kHashes);
+  if (hashes.verdict != ModuleVerdict::kNotFound) text += ModuleLine(ModuleKind::kHashes);
+  WriteUtf8(stdout, text);
+  return 0;
 }
 
 }  // namespace
@@ -123,10 +218,16 @@ int wmain(int argc, wchar_t **argv) {
     return kUsageError;
   }
   if (AsksForHelp(argv[1])) return RunHelp({});
+  if (wcscmp(argv[1], L"--version") == 0) return RunVersion(Arguments(argv + 2, argv + argc));
   const Arguments arguments(argv + 2, argv + argc);
   for (const Verb &verb : kVerbs) {
-    if (wcscmp(argv[1], verb.name) == 0) return verb.run(arguments);
+    if (wcscmp(argv[1], verb.name) != 0) continue;
+    for (const std::wstring &argument : arguments) {
+      if (AsksForHelp(argument)) return PrintVerbHelp(verb);
+    }
+    return verb.run(arguments);
   }
-  fprintf(stderr, "lexsieve: unknown verb %ls; lexsieve help lists the verbs\n", argv[1]);
+  PrintUtf8(stderr, "lexsieve: unknown verb %s; lexsieve help lists the verbs\n",
+            Utf8Of(argv[1]).c_str());
   return kUsageError;
 }

@@ -1,5 +1,6 @@
 #include "tools/lexsieve/replacing_copy.h"
 
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/system_files.h"
 
 namespace {

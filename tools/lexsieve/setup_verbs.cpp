@@ -13,8 +13,8 @@
 #include "setup/warning_text.h"
 #include "tools/common/module_gate.h"
 #include "tools/common/owners.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/package_list_step.h"
-#include "tools/lexsieve/status/ansi_text.h"
 #include "tools/lexsieve/store_in_place.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
@@ -155,25 +155,25 @@ std::string Advice(LONG code, const StepLines &lines) {
 
 void PrintStep(StepLines &lines, int index, const StepOutcome &result) {
   if (result.code == ERROR_SUCCESS) {
-    printf("ok: %s (code 0)\n", StepText(lines, index).c_str());
+    PrintAnsi(stdout, "ok: %s (code 0)\n", StepText(lines, index).c_str());
     return;
   }
   // Removing an event source that is not registered fails as a step, as the rundll32 command
   // reports it; for the program it is what was asked, so that uninstall run again is done too.
   if (lines.uninstalling && index == kSetupStepCount - 1 && result.code == ERROR_FILE_NOT_FOUND) {
     lines.source_was_gone = true;
-    printf("ok: event source %s was not registered (code %ld)\n", lines.package.source,
+    PrintAnsi(stdout, "ok: event source %s was not registered (code %ld)\n", lines.package.source,
            long(result.code));
     return;
   }
   char warning[256];
   ComposeSetupWarning(warning, sizeof warning, result.warning, result.code);
   if (!result.detail.empty()) {
-    printf("error: %s: %s\n", warning, result.detail.c_str());
+    PrintAnsi(stdout, "error: %s: %s\n", warning, result.detail.c_str());
     return;
   }
   const std::string advice = Advice(result.code, lines);
-  printf("error: %s: %s%s%s\n", warning, ErrorText(DWORD(result.code)).c_str(),
+  PrintAnsi(stdout, "error: %s: %s%s%s\n", warning, ErrorText(DWORD(result.code)).c_str(),
          advice.empty() ? "" : "; ", advice.c_str());
 }
 
@@ -189,12 +189,9 @@ bool RunSteps(const ProgramStep *steps, StepLines &lines) {
 
 bool TakesNoArguments(const char *verb, const Arguments &arguments) {
   if (arguments.empty()) return true;
-  fprintf(stderr, "lexsieve: %s takes no arguments (got %ls)\n", verb, arguments[0].c_str());
+  PrintUtf8(stderr, "lexsieve: %s takes no arguments (got %s)\n", verb,
+            Utf8Of(arguments[0]).c_str());
   return false;
-}
-
-const char *BuildFolder(WORD machine) {
-  return machine == kMachineX64 ? "build/win64" : "build/win32";
 }
 
 std::string SystemModuleFile(const Package &package) {
@@ -204,24 +201,23 @@ std::string SystemModuleFile(const Package &package) {
 // The LSA loads only a module of its own processor from System32: registering anything else is
 // registering a filter that silently never runs.
 bool ModuleIsLoadable(const Package &package) {
-  const char *own = MachineName(OwnMachine());
   if (RunsUnderWow64()) {
-    fprintf(stderr,
-            "lexsieve: %s: this is the 32-bit lexsieve on 64-bit Windows, which is shown "
-            "SysWOW64 in place of the System32 that the LSA loads from; run the x64 lexsieve "
-            "(build/win64/lexsieve.exe)\n",
-            package.install_verb);
+    PrintAnsi(stderr, "lexsieve: %s: nothing registered: %s\n", package.install_verb,
+              kWow64Refusal);
     return false;
   }
   const ModuleCheck check =
       CheckModuleFile(SystemModulePath(package.module), OwnMachine(), package.module);
   if (check.verdict == ModuleVerdict::kUsable) return true;
+  // What the administrator has: the package, which carries both modules, or the build's files.
+  const char *own = MachineName(OwnMachine());
   const char *file = ModuleFileName(package.module);
-  fprintf(stderr,
-          "lexsieve: %s: %s: %s; nothing registered. Copy the %s %s (%s/%s) into %s, then run "
-          "lexsieve %s again\n",
-          package.install_verb, SystemModuleFile(package).c_str(), check.reason.c_str(), own, file,
-          BuildFolder(OwnMachine()), file, SystemDirectory().c_str(), package.install_verb);
+  PrintAnsi(stderr,
+            "lexsieve: %s: %s: %s; nothing registered. Copy the %s build of %s (in the %s "
+            "package, Lexsieve-%s.msi) into %s, then run lexsieve %s again\n",
+            package.install_verb, SystemModuleFile(package).c_str(),
+            check.reason.c_str(), own, file, own, own, SystemDirectory().c_str(),
+            package.install_verb);
   return false;
 }
 
@@ -231,7 +227,7 @@ bool StoreIsUsable() {
   const std::string path = HashStorePath();
   const StoreInPlace store = CheckStoreInPlace(path);
   if (store.usable) return true;
-  fprintf(stderr,
+  PrintAnsi(stderr,
           "lexsieve: install-hashes: %s: %s; nothing registered: without a usable store "
           "LexsieveHashes accepts every password and writes an event at every password change. "
           "Place a store with lexsieve update-hashes STORE (lexsieve build-hashes makes one), "
@@ -246,14 +242,14 @@ int Install(const Package &package, const Arguments &arguments) {
   if (package.module == ModuleKind::kHashes && !StoreIsUsable()) return kFailed;
   StepLines lines = {package, false, false};
   if (!RunSteps(kProgramInstallSteps, lines)) {
-    fprintf(stderr,
+    PrintAnsi(stderr,
             "lexsieve: %s failed; a step that succeeded stays in place, and running %s again is "
             "harmless\n",
             package.install_verb, package.install_verb);
     return kFailed;
   }
-  printf("installed: restart the machine, and the LSA loads %s when it starts; %s\n", package.name,
-         package.after_install);
+  PrintAnsi(stdout, "installed: restart the machine, and the LSA loads %s when it starts; %s\n",
+            package.name, package.after_install);
   return kDone;
 }
 
@@ -261,14 +257,15 @@ int Uninstall(const Package &package, const Arguments &arguments) {
   if (!TakesNoArguments(package.uninstall_verb, arguments)) return kUsageError;
   StepLines lines = {package, true, false};
   if (!RunSteps(kProgramUninstallSteps, lines) && !lines.source_was_gone) {
-    fprintf(stderr,
+    PrintAnsi(stderr,
             "lexsieve: %s failed; a step that succeeded stays in place, and running %s again is "
             "harmless\n",
             package.uninstall_verb, package.uninstall_verb);
     return kFailed;
   }
-  printf("uninstalled: restart the machine, and the LSA no longer loads %s; then delete %s\n",
-         package.name, SystemModuleFile(package).c_str());
+  PrintAnsi(stdout,
+            "uninstalled: restart the machine, and the LSA no longer loads %s; then delete %s\n",
+            package.name, SystemModuleFile(package).c_str());
   return kDone;
 }
 

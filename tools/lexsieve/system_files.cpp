@@ -24,22 +24,6 @@ bool RunsUnderWow64() {
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
-std::string ErrorText(DWORD code) {
-  char text[512] = {};
-  DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                     text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                        text[length - 1] == ' ' || text[length - 1] == '.')) {
-    text[--length] = 0;
-  }
-  for (DWORD i = 0; i < length; ++i) {
-    if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
-  }
-  return length == 0 ? "error " + std::to_string(code)
-                     : "error " + std::to_string(code) + ": " + std::string(text, length);
-}
-
 bool InAnsiCodePage(const Arguments &arguments, std::vector<std::string> *narrow) {
   narrow->clear();
   for (const std::wstring &argument : arguments) {

@@ -19,5 +19,3 @@ std::string HashStorePath();
 // System32 from which the 64-bit LSA loads the module and reads the list.
 bool RunsUnderWow64();
 
-// "access denied" and the like: the system's text for the code, on one line.
-std::string ErrorText(DWORD code);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/win32_text.h"
 #include "tools/hashes/build_hashes.h"
 #include "tools/hashes/hash_files.h"
 #include "tools/hashes/progress.h"
@@ -25,7 +26,7 @@ const int kFailed = 2;
 const DWORD kCopyChunk = 1 << 20;
 
 int Refuse(const std::string &file, const std::string &why) {
-  fprintf(stderr, "lexsieve: update-hashes: %s: %s; nothing changed\n", file.c_str(),
+  PrintAnsi(stderr, "lexsieve: update-hashes: %s: %s; nothing changed\n", file.c_str(),
           why.c_str());
   return kRefused;
 }
@@ -46,10 +47,10 @@ std::string WaitInWords(ULONGLONG milliseconds) {
 void RemoveLeftovers(const std::string &store) {
   const LeftCopies left = RemoveLeftCopies(store);
   for (const std::string &path : left.removed) {
-    printf("removed %s, left by an update-hashes that did not finish\n", path.c_str());
+    PrintAnsi(stdout, "removed %s, left by an update-hashes that did not finish\n", path.c_str());
   }
   for (const std::string &path : left.kept) {
-    fprintf(stderr,
+    PrintAnsi(stderr,
             "lexsieve: update-hashes: warning: cannot remove %s, left by an update-hashes "
             "that did not finish; delete it by hand\n",
             path.c_str());
@@ -57,7 +58,7 @@ void RemoveLeftovers(const std::string &store) {
 }
 
 int Fail(const std::string &what, DWORD error) {
-  fprintf(stderr, "lexsieve: update-hashes: %s, %s; the store in place is unchanged\n",
+  PrintAnsi(stderr, "lexsieve: update-hashes: %s, %s; the store in place is unchanged\n",
           what.c_str(), ErrorText(error).c_str());
   return kFailed;
 }
@@ -67,14 +68,13 @@ int Fail(const std::string &what, DWORD error) {
 int RunUpdateHashes(const Arguments &arguments) {
   std::vector<std::string> names;
   if (arguments.size() != 1 || (arguments[0].size() > 1 && arguments[0][0] == L'-')) {
-    fprintf(stderr, "usage: lexsieve update-hashes STORE\n");
+    PrintAnsi(stderr, "usage: lexsieve update-hashes STORE\n");
     return kUsageError;
   }
   if (!InAnsiCodePage(arguments, &names)) return kUsageError;
   const std::string &file = names[0];
   if (RunsUnderWow64()) {
-    return Refuse(file, "this is the 32-bit lexsieve on 64-bit Windows, which is shown SysWOW64 "
-                        "in place of the System32 that the LSA reads; run the x64 lexsieve");
+    return Refuse(file, kWow64Refusal);
   }
   const std::string store = HashStorePath();
   RemoveLeftovers(store);
@@ -125,9 +125,9 @@ int RunUpdateHashes(const Arguments &arguments) {
                 renamed);
   }
   copy.Placed();
-  printf("replaced %s: %s entries, %s bytes; %s\n", store.c_str(),
+  PrintAnsi(stdout, "replaced %s: %s entries, %s bytes; %s\n", store.c_str(),
          WithSeparators(checker.entries()).c_str(), WithSeparators(copied).c_str(),
          WaitInWords(waited).c_str());
-  printf("entries sha256 %s\n", HexDigest(checker.digest()).c_str());
+  PrintAnsi(stdout, "entries sha256 %s\n", HexDigest(checker.digest()).c_str());
   return kReplaced;
 }

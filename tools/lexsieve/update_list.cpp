@@ -12,6 +12,7 @@
 
 #include "tools/common/mapped_list.h"
 #include "tools/common/sha256.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/replacing_copy.h"
 #include "tools/lexsieve/status/word_list_check.h"
 #include "tools/lexsieve/system_files.h"
@@ -127,8 +128,9 @@ std::string WaitInWords(ULONGLONG milliseconds) {
 
 void PrintUnchanged(const std::string &list, const ListReport &report, const std::string &sha,
                     const std::string &why) {
-  printf("unchanged %s: %s lines, %s bytes, %s\n", list.c_str(),
-         Grouped(report.totals.lines).c_str(), Grouped(report.size).c_str(), why.c_str());
+  printf("unchanged %s: %s, %s, %s\n", list.c_str(),
+         Counted(report.totals.lines, "line", "lines").c_str(),
+         Counted(report.size, "byte", "bytes").c_str(), why.c_str());
   printf("sha256 %s\n", sha.c_str());
 }
 
@@ -170,9 +172,7 @@ int RunUpdateList(const Arguments &arguments) {
   if (!InAnsiCodePage(files, &names)) return kUsageError;
   const std::string &file = names[0];
   if (RunsUnderWow64()) {
-    return Refuse(file,
-                  "this is the 32-bit lexsieve on 64-bit Windows, which is shown SysWOW64 "
-                  "in place of the System32 that the LSA reads; run the x64 lexsieve");
+    return Refuse(file, kWow64Refusal);
   }
   const std::string list = WordListPath();
   RemoveLeftovers(list);
@@ -201,7 +201,7 @@ int RunUpdateList(const Arguments &arguments) {
   }
   const uint64_t warnings = WarningCount(check.report);
   if (strict && warnings > 0) {
-    return Refuse(file, Grouped(warnings) + " lint warning" + (warnings == 1 ? "" : "s") +
+    return Refuse(file, Counted(warnings, "lint warning", "lint warnings") +
                             " (above), and --strict takes a clean list only; mend it with "
                             "lexsieve lint --fix OUT " +
                             file);
@@ -251,8 +251,9 @@ int RunUpdateList(const Arguments &arguments) {
                 renamed);
   }
   copy.Placed();
-  printf("replaced %s: %s lines, %s bytes; %s\n", list.c_str(),
-         Grouped(check.report.totals.lines).c_str(), Grouped(copied.bytes).c_str(),
+  printf("replaced %s: %s, %s; %s\n", list.c_str(),
+         Counted(check.report.totals.lines, "line", "lines").c_str(),
+         Counted(copied.bytes, "byte", "bytes").c_str(),
          WaitInWords(waited).c_str());
   printf("sha256 %s\n", copied.sha256.c_str());
   return kReplaced;

@@ -197,8 +197,9 @@ std::vector<std::string> FormatReport(const std::string &name, const ListReport 
     lines.push_back(name + ": error: cannot read the list");
     return lines;
   }
-  lines.push_back(name + ": note: " + Grouped(report.totals.lines) + " lines, " +
-                  Grouped(report.totals.bytes) + " bytes, " + LineEndsText(report.totals));
+  lines.push_back(name + ": note: " + Counted(report.totals.lines, "line", "lines") + ", " +
+                  Counted(report.totals.bytes, "byte", "bytes") + ", " +
+                  LineEndsText(report.totals));
   // Whole-list findings first, then the lines in the order of their kinds.
   for (const FindingAt &at : report.findings) {
     if (at.line == 0) lines.push_back(FindingText(name, report, at));

@@ -2,23 +2,13 @@
 
 #include <windows.h>
 
+#include "tools/common/win32_text.h"
+
 std::function<void(uint64_t offset)> ListFile::before_read;
 
 namespace {
 
-std::string SystemMessage(DWORD code) {
-  char text[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, code, 0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
-                        text[length - 1] == ' ' || text[length - 1] == '.')) {
-    --length;
-  }
-  if (length == 0) return "error " + std::to_string(code);
-  return std::string(text, length) + " (error " + std::to_string(code) + ")";
-}
-
-std::string LastError() { return SystemMessage(GetLastError()); }
+std::string LastError() { return ErrorText(GetLastError()); }
 
 FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION &information) {
   return {information.dwVolumeSerialNumber,

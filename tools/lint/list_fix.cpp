@@ -157,8 +157,8 @@ std::vector<std::string> FormatFixReport(const std::string &name, const std::str
           ? ""
           : std::string(", read as ") + Utf16Name(report.utf16.order) +
                 (report.utf16.byte_order_mark ? " (byte-order mark dropped)" : "");
-  lines.push_back(out + ": note: wrote " + Grouped(report.lines_written) + " lines, " +
-                  Grouped(report.bytes_written) + " bytes; duplicate lines dropped: " +
+  lines.push_back(out + ": note: wrote " + Counted(report.lines_written, "line", "lines") + ", " +
+                  Counted(report.bytes_written, "byte", "bytes") + "; duplicate lines dropped: " +
                   Grouped(report.duplicates_dropped) + ", lines converted from UTF-8: " +
                   Grouped(report.lines_converted) + ", line ends made LF: " +
                   Grouped(report.ends_changed) +

@@ -10,6 +10,10 @@ std::string Grouped(uint64_t count) {
   return digits;
 }
 
+std::string Counted(uint64_t count, const char *one, const char *many) {
+  return Grouped(count) + " " + (count == 1 ? one : many);
+}
+
 ProgressMeter::ProgressMeter(std::string what, uint64_t bytes, int passes, Writer writer,
                              Clock clock)
     : what_(std::move(what)),

@@ -115,13 +115,13 @@ const LineCase kLines[] = {
     {"a step's line", "ok: event source Verbwarden registered under the Security log (code 0)",
      "lexsieve: ok: event source Verbwarden registered under the Security log (code 0)"},
     {"an error line, which names the program already",
-     "lexsieve: update-list: C:\\x: cannot open: File not found (error 2); nothing changed",
-     "lexsieve: update-list: C:\\x: cannot open: File not found (error 2); the list in place is "
+     "lexsieve: update-list: C:\\x: cannot open: error 2: File not found; nothing changed",
+     "lexsieve: update-list: C:\\x: cannot open: error 2: File not found; the list in place is "
      "unchanged"},
     {"update-hashes's refusal, which leaves the store in place",
-     "lexsieve: update-hashes: \\\\srv\\s\\allhashes: cannot open: Access denied (error 5); "
+     "lexsieve: update-hashes: \\\\srv\\s\\allhashes: cannot open: error 5: Access denied; "
      "nothing changed",
-     "lexsieve: update-hashes: \\\\srv\\s\\allhashes: cannot open: Access denied (error 5); "
+     "lexsieve: update-hashes: \\\\srv\\s\\allhashes: cannot open: error 5: Access denied; "
      "the store in place is unchanged"},
     {"nothing changed, not at the end",
      "lexsieve: a; nothing changed; b", "lexsieve: a; nothing changed; b"},

@@ -304,11 +304,11 @@ TEST_F(HashesSetup, TheModulesCommandsKeepTheOtherPackage) {
 #if defined(__x86_64__)
 const char kOwnMachine[] = "x64";
 const char kOtherMachine[] = "x86";
-const char kOwnBuild[] = "build/win64/LexsieveHashes.dll";
+const char kOwnPackage[] = "the x64 package, Lexsieve-x64.msi";
 #else
 const char kOwnMachine[] = "x86";
 const char kOtherMachine[] = "x64";
-const char kOwnBuild[] = "build/win32/LexsieveHashes.dll";
+const char kOwnPackage[] = "the x86 package, Lexsieve-x86.msi";
 #endif
 
 // install-hashes refuses, and registers nothing, without a module the LSA can load.
@@ -346,10 +346,11 @@ TEST_F(HashesSetup, InstallHashesRefusesAModuleTheLsaCannotLoad) {
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find(std::string("nothing registered. Copy the ") + kOwnMachine +
-                           " LexsieveHashes.dll (" + kOwnBuild + ") into " + SystemDirectory() +
-                           ", then run lexsieve install-hashes again\n"),
+                           " build of LexsieveHashes.dll (in " + kOwnPackage + ") into " +
+                           SystemDirectory() + ", then run lexsieve install-hashes again\n"),
               std::string::npos)
         << run.err;
+    EXPECT_EQ(run.err.find("build/"), std::string::npos) << run.err;
     EXPECT_EQ(ReadHashesState(), before) << "nothing registered";
   }
 }

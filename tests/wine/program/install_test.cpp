@@ -288,11 +288,11 @@ class ReplacedModule {
 #if defined(__x86_64__)
 const char kOwnMachine[] = "x64";
 const char kOtherMachine[] = "x86";
-const char kOwnBuild[] = "build/win64/Lexsieve.dll";
+const char kOwnPackage[] = "the x64 package, Lexsieve-x64.msi";
 #else
 const char kOwnMachine[] = "x86";
 const char kOtherMachine[] = "x64";
-const char kOwnBuild[] = "build/win32/Lexsieve.dll";
+const char kOwnPackage[] = "the x86 package, Lexsieve-x86.msi";
 #endif
 
 struct ModuleCase {
@@ -333,11 +333,13 @@ TEST_F(ProgramSetup, InstallRefusesAModuleTheLsaCannotLoad) {
     EXPECT_EQ(run.exit_code, 1u);
     EXPECT_EQ(run.out, "") << "no step is run";
     EXPECT_NE(run.err.find(ModulePath() + ": " + row.problem), std::string::npos) << run.err;
-    // It names the file to copy and where.
-    EXPECT_NE(run.err.find(std::string("Copy the ") + kOwnMachine + " Lexsieve.dll (" +
-                           kOwnBuild + ") into " + SystemDirectory()),
+    // It names the file to copy by what an administrator has, and where; no path of the source
+    // tree.
+    EXPECT_NE(run.err.find(std::string("Copy the ") + kOwnMachine + " build of Lexsieve.dll (in " +
+                           kOwnPackage + ") into " + SystemDirectory()),
               std::string::npos)
         << run.err;
+    EXPECT_EQ(run.err.find("build/"), std::string::npos) << run.err;
     EXPECT_EQ(ReadSetupState(), before) << "nothing registered";
   }
 }

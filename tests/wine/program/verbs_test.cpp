@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/wine/hashes/hashes_module.h"
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/support/module_under_test.h"
 
@@ -58,7 +59,7 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
     EXPECT_EQ(run.err, "");
     for (const char *verb : {"status", "install", "uninstall", "install-hashes", "uninstall-hashes",
                              "update-list [--strict] FILE", "try", "lint", "build-hashes",
-                             "update-hashes STORE", "help"}) {
+                             "update-hashes STORE", "version", "help"}) {
       // Followed by its summary, or a usage too long for the column by a line end.
       const size_t at = run.out.find("\n  " + std::string(verb));
       const size_t after = at + 3 + strlen(verb);
@@ -70,6 +71,142 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
   }
   // Without a verb the same text goes to standard error, after the complaint.
   EXPECT_NE(RunLexsieve("").err.find("Exit status:"), std::string::npos);
+}
+
+// Stands for a list in the rows below; the test writes it.
+const char kScratchList[] = "LIST";
+
+struct VerbHelpCase {
+  const char *verb;
+  const char *arguments;  // before the help flag: a help flag anywhere asks for help
+  const char *usage;      // the help's first line
+};
+
+const VerbHelpCase kVerbHelps[] = {
+    {"status", "--json", "usage: lexsieve status [--json] [--verify]\n"},
+    {"install", "", "usage: lexsieve install\n"},
+    {"uninstall", "", "usage: lexsieve uninstall\n"},
+    {"install-hashes", "", "usage: lexsieve install-hashes\n"},
+    {"uninstall-hashes", "", "usage: lexsieve uninstall-hashes\n"},
+    // With a list that would be put in place, or checked: it is not.
+    {"update-list", kScratchList, "usage: lexsieve update-list [--strict] FILE\n"},
+    {"try", "", "usage: lexsieve try [MODULE] < PASSWORDS\n"},
+    {"lint", kScratchList, "usage: lexsieve lint [--fix OUT] LIST\n"},
+    {"build-hashes", "", "usage: lexsieve build-hashes OUT FILE... [--words FILE]...\n"},
+    {"update-hashes", "", "usage: lexsieve update-hashes STORE\n"},
+    {"version", "", "usage: lexsieve version\n"},
+    {"help", "", "usage: lexsieve VERB [ARGUMENTS]\n"},
+};
+
+// -h, --help and /? are one request in every verb: its own help, on standard output, status 0,
+// and nothing done.
+TEST(ProgramVerbs, EveryVerbTakesTheThreeHelpFlagsAlike) {
+  const ProgramRun general = RunLexsieve("help");
+  const std::string list = WriteScratchFile("help-list", "letmein\nSummer2024\n");
+  for (const VerbHelpCase &row : kVerbHelps) {
+    std::string first_help;
+    for (const char *flag : {"-h", "--help", "/?"}) {
+      const std::string given = row.arguments == kScratchList ? list : row.arguments;
+      const std::string arguments = std::string(row.verb) + " " + given + " " + flag;
+      SCOPED_TRACE(arguments);
+      const ProgramRun run = RunLexsieve(arguments, "letmein\n");
+      ASSERT_TRUE(run.started);
+      EXPECT_EQ(run.exit_code, 0u);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.out.rfind(row.usage, 0), 0u) << run.out;
+      EXPECT_NE(run.out.find("Exit status"), std::string::npos) << run.out;
+      // The verb's own help, not the list of verbs (but for help itself).
+      EXPECT_EQ(run.out == general.out, std::string(row.verb) == "help") << run.out;
+      // No verdict, no step, no list put in place: no line of the verbs' results.
+      for (const char *done : {"accepted\n", "accepted;", "refused:", "refused (", "ok: ",
+                               "replaced ", "verdict: ", "installed: ", "uninstalled: ",
+                               "lexsieve.exe "}) {
+        EXPECT_EQ(("\n" + run.out).find("\n" + std::string(done)), std::string::npos)
+            << done << " in:\n" << run.out;
+      }
+      if (first_help.empty()) first_help = run.out;
+      EXPECT_EQ(run.out, first_help) << "the three flags give the same help";
+    }
+  }
+  DeleteFileA(list.c_str());
+}
+
+#if defined(__x86_64__)
+const char kOwnMachine[] = "x64";
+#else
+const char kOwnMachine[] = "x86";
+#endif
+
+// version and --version: the program's version and that of each module in the system
+// directory, from its version block as status reads it; the breached-password module only
+// where it is there.
+TEST(ProgramVerbs, VersionNamesTheProgramAndTheModulesItWouldRegister) {
+  const std::string program =
+      std::string("lexsieve.exe ") + LEXSIEVE_VERSION + " (" + kOwnMachine + ")\n";
+  const std::string module = std::string("Lexsieve.dll ") + LEXSIEVE_VERSION + " (" +
+                             kOwnMachine + "): " + ModulePath() + "\n";
+  const std::string hashes = std::string("LexsieveHashes.dll ") + LEXSIEVE_VERSION + " (" +
+                             kOwnMachine + "): " + SystemDirectory() + "\\LexsieveHashes.dll\n";
+  struct VersionCase {
+    const char *name;
+    bool hashes_module;
+    std::string out;
+  };
+  const VersionCase rows[] = {
+      {"the word-list module alone", false, program + module},
+      {"both modules", true, program + module + hashes},
+  };
+  for (const VersionCase &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.hashes_module) {
+      ASSERT_TRUE(InstallHashesModule());
+    } else {
+      RemoveHashesModule();
+    }
+    for (const char *asked : {"version", "--version"}) {
+      SCOPED_TRACE(asked);
+      const ProgramRun run = RunLexsieve(asked);
+      ASSERT_TRUE(run.started);
+      EXPECT_EQ(run.exit_code, 0u);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.out, row.out);
+    }
+  }
+  RemoveHashesModule();
+  const ProgramRun extra = RunLexsieve("version now");
+  EXPECT_EQ(extra.exit_code, 2u);
+  EXPECT_EQ(extra.out, "");
+  EXPECT_EQ(extra.err, "lexsieve: version takes no arguments (got now)\n");
+}
+
+// Text goes to a file or a pipe in UTF-8, whatever the code pages: an argument and a path in the
+// ANSI code page (1252 here, where e-acute is 0xE9) come out as UTF-8, never as their ANSI byte.
+// wine gives these programs no console when their output is a pipe, so the console's UTF-16
+// (WriteConsoleW) is not observed here.
+TEST(ProgramVerbs, WhatIsWrittenToAPipeIsUtf8) {
+  const std::string ansi = "caf\xE9";
+  const std::string utf8 = "caf\xC3\xA9";
+  struct EncodingCase {
+    const char *name;
+    std::string arguments;
+    std::string in_error;  // in UTF-8
+  };
+  const EncodingCase rows[] = {
+      {"an unknown verb", ansi, "unknown verb " + utf8},
+      {"an argument install does not take", "install " + ansi, "(got " + utf8 + ")"},
+      {"an option status does not know", "status --" + ansi, "--" + utf8 + " is not an option"},
+      {"version with an argument", "version " + ansi, "(got " + utf8 + ")"},
+      {"a store that is not there", "update-hashes C:\\" + ansi + "\\allhashes",
+       "update-hashes: C:\\" + utf8 + "\\allhashes: cannot open"},
+  };
+  for (const EncodingCase &row : rows) {
+    SCOPED_TRACE(row.name);
+    const ProgramRun run = RunLexsieve(row.arguments);
+    ASSERT_TRUE(run.started);
+    EXPECT_NE(run.exit_code, 0u);
+    EXPECT_NE(run.err.find(row.in_error), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(ansi), std::string::npos) << "an ANSI byte in: " << run.err;
+  }
 }
 
 // The try verb, the dry run, on the rows that it once ran beside a program of its own: each

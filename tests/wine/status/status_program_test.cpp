@@ -971,26 +971,44 @@ TEST_F(StatusProgram, CountsEachKindOfLineEndInJson) {
 #if defined(__x86_64__)
 // The x86 program in this 64-bit prefix is what a 32-bit program on 64-bit Windows sees: the
 // system directory it is shown is SysWOW64, and the 64-bit LSA's modules are out of its sight.
-// It says that it is the wrong program, as for a command line that cannot be used, and nothing
-// about the machine.
+// Every verb that would look at or change the machine says, in the same words, that it is the
+// wrong program, and does nothing: status as for a command line that cannot be used, the others
+// as a refusal.
 TEST_F(StatusProgram, A32BitProgramOn64BitWindowsSaysItIsTheWrongOne) {
   StandInLsa lsa(true);
   ASSERT_TRUE(lsa.started());
   const MachineState before = ReadMachineState();
-  for (const char *options : {"", " --json"}) {
-    SCOPED_TRACE(options);
-    const ProgramRun run =
-        RunProgram("\"" LEXSIEVE_OTHER_PROGRAM "\" status" + std::string(options), "");
+  const std::string kWrongProgram =
+      "this is the 32-bit lexsieve.exe on 64-bit Windows, which is shown SysWOW64 where it asks "
+      "for the System32 that the 64-bit LSA loads from; run the x64 lexsieve.exe, from the x64 "
+      "package (Lexsieve-x64.msi), at a 64-bit prompt";
+  const std::string list = WriteScratchFile("wow64-list", "letmein\n");
+  struct WrongProgramCase {
+    std::string arguments;
+    DWORD status;
+    std::string err;
+  };
+  const WrongProgramCase rows[] = {
+      {"status", 2, "lexsieve: status: nothing checked: " + kWrongProgram + "\n"},
+      {"status --json", 2, "lexsieve: status: nothing checked: " + kWrongProgram + "\n"},
+      {"install", 1, "lexsieve: install: nothing registered: " + kWrongProgram + "\n"},
+      {"install-hashes", 1,
+       "lexsieve: install-hashes: nothing registered: " + kWrongProgram + "\n"},
+      {"update-list " + list, 1,
+       "lexsieve: update-list: " + list + ": " + kWrongProgram + "; nothing changed\n"},
+      {"update-hashes " + list, 1,
+       "lexsieve: update-hashes: " + list + ": " + kWrongProgram + "; nothing changed\n"},
+  };
+  for (const WrongProgramCase &row : rows) {
+    SCOPED_TRACE(row.arguments);
+    const ProgramRun run = RunProgram("\"" LEXSIEVE_OTHER_PROGRAM "\" " + row.arguments, "");
     ASSERT_TRUE(run.started) << LEXSIEVE_OTHER_PROGRAM;
-    EXPECT_EQ(run.exit_code, 2u) << run.out;
-    EXPECT_EQ(run.out, "") << "no finding, no verdict about the machine";
-    EXPECT_EQ(run.err,
-              "lexsieve: status: this is the 32-bit lexsieve.exe, on 64-bit Windows: it is shown "
-              "SysWOW64 where it asks for System32 and cannot see the modules of the 64-bit LSA, "
-              "so it tells nothing about this machine; run the x64 lexsieve.exe (from a 64-bit "
-              "prompt)\n");
+    EXPECT_EQ(run.exit_code, row.status) << run.out;
+    EXPECT_EQ(run.out, "") << "no finding, no verdict, no step";
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_TRUE(ReadMachineState() == before);
   }
-  EXPECT_TRUE(ReadMachineState() == before);
+  DeleteFileA(list.c_str());
 }
 #endif
 

@@ -1,6 +1,7 @@
 // lexsieve on Linux: the verbs of lexsieve.exe that need no Windows, so that the breached-password
 // store can be built wherever the corpus is, and word lists checked there. The verbs behave as
-// they do in lexsieve.exe, from the same code.
+// they do in lexsieve.exe, from the same code, and take the same help flags.
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -22,19 +23,29 @@ int RunBuildHashesVerb(const Arguments &arguments) {
 int RunLintVerb(const Arguments &arguments) { return RunLint("lexsieve lint", arguments); }
 
 int RunHelp(const Arguments &arguments);
+int RunVersion(const Arguments &arguments);
 
 struct Verb {
   const char *name;
   const char *usage;
   const char *summary;
+  // What lexsieve VERB --help adds to the usage and the summary; null for a verb that prints its
+  // own help when given --help.
+  const char *help;
   int (*run)(const Arguments &);
 };
 
+const char kVersionHelp[] =
+    "Prints the version of this program, which is that of the Lexsieve modules built with it.\n"
+    "Exit status: 0.\n";
+
 const Verb kVerbs[] = {
-    {"build-hashes", kBuildHashesUsage, kBuildHashesSummary, &RunBuildHashesVerb},
-    {"lint", "lint [--fix OUT] LIST", "tells what the filter will make of a word list",
+    {"build-hashes", kBuildHashesUsage, kBuildHashesSummary, kBuildHashesHelp,
+     &RunBuildHashesVerb},
+    {"lint", "lint [--fix OUT] LIST", "tells what the filter will make of a word list", nullptr,
      &RunLintVerb},
-    {"help", "help", "shows this", &RunHelp},
+    {"version", "version", "the version of this program", kVersionHelp, &RunVersion},
+    {"help", "help", "shows this", "", &RunHelp},
 };
 
 void PrintHelp(FILE *stream) {
@@ -48,9 +59,11 @@ void PrintHelp(FILE *stream) {
   fprintf(stream,
           "\nExit status:\n" LEXSIEVE_BUILD_HASHES_STATUSES
           "  lint                 0 clean, 1 warnings, 2 the list cannot be read\n"
-          "  help                 0\n"
+          "  version, help        0\n"
           "An unknown verb or option, or a missing or extra argument: a message on standard "
-          "error,\nand 2 from every verb; nothing is done.\n");
+          "error,\nand 2 from every verb; nothing is done.\n"
+          "lexsieve VERB -h (or --help, or /?) shows that verb's help; lexsieve --version is "
+          "lexsieve\nversion.\n");
 }
 
 int RunHelp(const Arguments &arguments) {
@@ -62,6 +75,29 @@ int RunHelp(const Arguments &arguments) {
   return 0;
 }
 
+int RunVersion(const Arguments &arguments) {
+  if (!arguments.empty()) {
+    fprintf(stderr, "lexsieve: version takes no arguments (got %s)\n", arguments[0].c_str());
+    return kUsageError;
+  }
+  printf("lexsieve %s (native)\n", LEXSIEVE_VERSION);
+  return 0;
+}
+
+bool AsksForHelp(const char *argument) {
+  return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0 ||
+         strcmp(argument, "/?") == 0;
+}
+
+// VERB -h, --help or /?: that verb's help, on standard output.
+int PrintVerbHelp(const Verb &verb) {
+  if (verb.help == nullptr) return verb.run({"--help"});
+  if (verb.run == &RunHelp) return RunHelp({});
+  printf("usage: lexsieve %s\n%c%s.\n%s", verb.usage, toupper(verb.summary[0]), verb.summary + 1,
+         verb.help);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -70,10 +106,15 @@ int main(int argc, char **argv) {
     PrintHelp(stderr);
     return kUsageError;
   }
-  if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) return RunHelp({});
+  if (AsksForHelp(argv[1])) return RunHelp({});
+  if (strcmp(argv[1], "--version") == 0) return RunVersion(Arguments(argv + 2, argv + argc));
   const Arguments arguments(argv + 2, argv + argc);
   for (const Verb &verb : kVerbs) {
-    if (strcmp(argv[1], verb.name) == 0) return verb.run(arguments);
+    if (strcmp(argv[1], verb.name) != 0) continue;
+    for (const std::string &argument : arguments) {
+      if (AsksForHelp(argument.c_str())) return PrintVerbHelp(verb);
+    }
+    return verb.run(arguments);
   }
   fprintf(stderr, "lexsieve: unknown verb %s; lexsieve help lists the verbs\n", argv[1]);
   return kUsageError;

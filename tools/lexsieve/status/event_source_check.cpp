@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/common/module_gate.h"
-#include "tools/lexsieve/status/ansi_text.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/package_module.h"
 #include "tools/lexsieve/status/registry_read.h"
 #include "tools/lexsieve/system_files.h"

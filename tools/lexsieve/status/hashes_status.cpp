@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "tools/lexsieve/status/ansi_text.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/event_source_check.h"
 #include "tools/lexsieve/status/hash_store_check.h"
 #include "tools/lexsieve/status/load_events.h"

@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include "tools/common/owners.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/system_files.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "tools/common/module_gate.h"
 #include "tools/common/owners.h"
 #include "tools/common/sha256.h"
-#include "tools/lexsieve/status/ansi_text.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/list_trouble.h"
 #include "tools/lexsieve/status/package_module.h"
 #include "tools/lexsieve/system_files.h"

@@ -1,6 +1,6 @@
 #include "tools/lexsieve/status/registry_read.h"
 
-#include "tools/lexsieve/status/ansi_text.h"
+#include "tools/common/win32_text.h"
 
 namespace {
 

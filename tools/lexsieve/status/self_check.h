@@ -1,7 +1,7 @@
 // The end-to-end self-check: the installed module's own PasswordFilter, run in this process as
-// the LSA calls it (its event-log calls caught, as lexsieve try catches them), on the list's
-// first line, which it must refuse, and on a random password not in the list, which it must
-// accept. Both are wiped as soon as they are screened.
+// the LSA calls it (its event-log calls caught, as lexsieve try catches them), on the first line
+// of the list that a password can match, which it must refuse, and on a random password not in
+// the list, which it must accept. Both are wiped as soon as they are screened.
 #pragma once
 
 #include <string>

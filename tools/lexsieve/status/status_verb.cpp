@@ -7,7 +7,7 @@
 
 #include "tools/common/module_file.h"
 #include "tools/common/module_gate.h"
-#include "tools/lexsieve/status/ansi_text.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/event_source_check.h"
 #include "tools/lexsieve/status/hashes_status.h"
 #include "tools/lexsieve/status/load_events.h"
@@ -51,8 +51,8 @@ const char kHelp[] =
     "                  workstation)\n"
     "  word_list       allwords, usable as the module opens it (path, lines, bytes, line_ends:\n"
     "                  {\"lf\": N, \"cr_lf\": N, \"cr\": N}, lint_warnings, sha256)\n"
-    "  self_check      the installed module refuses the list's first line and accepts a\n"
-    "                  random password\n"
+    "  self_check      the installed module refuses the first line of the list that a password\n"
+    "                  can match, and accepts a random password\n"
     "  temporary_lists lists that update-list runs stopped midway left beside allwords (files:\n"
     "                  an array of names, bytes)\n"
     "Where the breached-password package is installed (LexsieveHashes listed, its event source\n"
@@ -94,7 +94,8 @@ std::string ComputerName() {
   return GetComputerNameA(name, &size) ? name : "";
 }
 
-// The fixed-part version of this program's own version block; "" when it has none.
+}  // namespace
+
 std::string ProgramVersion() {
   const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(VS_VERSION_INFO),
                                     MAKEINTRESOURCEA(16));  // RT_VERSION
@@ -111,18 +112,13 @@ std::string ProgramVersion() {
   return VersionText(fixed.dwFileVersionMS, fixed.dwFileVersionLS);
 }
 
+namespace {
+
 std::string NowUtc() {
   SYSTEMTIME now = {};
   GetSystemTime(&now);
   return Iso8601Utc(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
 }
-
-// A 32-bit program on 64-bit Windows is shown SysWOW64 for System32 and cannot see the 64-bit
-// LSA's modules: whatever it found would be about the wrong files.
-const char kWrongProgram[] =
-    "lexsieve: status: this is the 32-bit lexsieve.exe, on 64-bit Windows: it is shown SysWOW64 "
-    "where it asks for System32 and cannot see the modules of the 64-bit LSA, so it tells "
-    "nothing about this machine; run the x64 lexsieve.exe (from a 64-bit prompt)\n";
 
 }  // namespace
 
@@ -171,7 +167,7 @@ int RunStatus(const Arguments &arguments) {
   bool json = false, verify = false;
   for (const std::wstring &argument : arguments) {
     if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
-      fputs(kHelp, stdout);
+      WriteAnsi(stdout, kHelp);
       return 0;
     }
     if (argument == L"--json" && !json) {
@@ -182,12 +178,13 @@ int RunStatus(const Arguments &arguments) {
       verify = true;
       continue;
     }
-    fprintf(stderr, "lexsieve: status: %s is not an option of status\n%s",
-            AnsiOf(argument).c_str(), kHelp);
+    PrintUtf8(stderr, "lexsieve: status: %s is not an option of status\n%s",
+              Utf8Of(argument).c_str(), kHelp);
     return kUsageError;
   }
+  // Whatever it found would be about the wrong files.
   if (RunsUnderWow64()) {
-    fputs(kWrongProgram, stderr);
+    PrintAnsi(stderr, "lexsieve: status: nothing checked: %s\n", kWow64Refusal);
     return kUsageError;
   }
   const std::string checked_at = NowUtc();
@@ -195,9 +192,9 @@ int RunStatus(const Arguments &arguments) {
   if (json) {
     const StatusRun run = {ComputerName(), MachineName(OwnMachine()), ProgramVersion(),
                            checked_at};
-    fputs(FormatStatusJson(run, checks, Utf8OfAnsi).c_str(), stdout);
+    WriteUtf8(stdout, FormatStatusJson(run, checks, Utf8OfAnsi));
   } else {
-    for (const std::string &line : FormatStatusLines(checks)) printf("%s\n", line.c_str());
+    for (const std::string &line : FormatStatusLines(checks)) WriteAnsi(stdout, line + "\n");
   }
   fflush(stdout);
   return StatusExitStatus(checks);

@@ -3,9 +3,14 @@
 // they are printed.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "tools/lexsieve/status/status_report.h"
 
 // verify: read the breached-password store whole, not only its header.
 std::vector<Check> CollectStatus(bool verify = false);
+
+// The fixed-part file version of this program's own version block ("1.0.0.1"); "" when it has
+// none.
+std::string ProgramVersion();

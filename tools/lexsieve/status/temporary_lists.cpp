@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/common/owners.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/list_shape.h"
 #include "tools/lexsieve/system_files.h"
 

@@ -2,6 +2,7 @@
 
 #include "tools/common/mapped_list.h"
 #include "tools/common/sha256.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/list_trouble.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lint/bytes_source.h"
@@ -98,10 +99,9 @@ Check WordListCheck(const std::string &path, bool *usable) {
                                   {"cr", counts[static_cast<int>(LineEnding::kCr)]}});
   AddNumber(&check, "lint_warnings", warnings);
   AddText(&check, "sha256", sha256);
-  check.message = path + ": " + Grouped(report.totals.lines) + " lines, " +
-                  Grouped(list.file_size()) + " bytes, " + ends + ", " + Grouped(warnings) +
-                  " lint warning" + (warnings == 1 ? "" : "s") +
-                  ", SHA-256 " + sha256;
+  check.message = path + ": " + Counted(report.totals.lines, "line", "lines") + ", " +
+                  Counted(list.file_size(), "byte", "bytes") + ", " + ends + ", " +
+                  Counted(warnings, "lint warning", "lint warnings") + ", SHA-256 " + sha256;
   if (warnings > 0) {
     check.outcome = Outcome::kWarning;
     check.message += ": run lexsieve lint " + path + " to see what the module makes of them";

@@ -176,6 +176,26 @@ TEST(ListCheck, ReportReadsAsAGrepFriendlyList) {
   EXPECT_EQ(lines, expected);
 }
 
+// A count of one takes the singular: "1 line", "1 byte".
+TEST(ListCheck, TheNoteCountsInWords) {
+  struct CountCase {
+    const char *list;
+    const char *note;
+  };
+  const CountCase rows[] = {
+      {"a", "allwords: note: 1 line, 1 byte, no line end"},
+      {"a\n", "allwords: note: 1 line, 2 bytes, LF line ends"},
+      {"ab\ncd\n", "allwords: note: 2 lines, 6 bytes, LF line ends"},
+  };
+  for (const CountCase &row : rows) {
+    SCOPED_TRACE(row.list);
+    MemoryList list(row.list);
+    const std::vector<std::string> lines = FormatReport("allwords", CheckList(list));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], row.note);
+  }
+}
+
 // One warning that names the fix, after the note on the text's own lines.
 TEST(ListCheck, AUtf16ListIsOneWarningThatNamesTheFix) {
   const std::string fix = ": the module compares the password's ANSI bytes with the list's, and a "

@@ -1,0 +1,50 @@
+// Texts as the Windows programs write them: one form for the system's errors, one encoding for
+// what they print, and the conversions between the system's UTF-16 and narrow text.
+//
+// What the programs print goes out by one rule: to a console as the console's own UTF-16
+// (WriteConsoleW), so that every character shows whatever the console's code page; to a file or
+// a pipe as UTF-8, the same bytes on every machine, as status --json has always written. The
+// programs hold narrow text in one of two encodings, and each call says which: the ANSI code page
+// (what the system's A calls give, and most verbs' names of files) or UTF-8 (texts made from
+// UTF-16, as the dry run's paths).
+#pragma once
+
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+
+// "error 5: Access is denied" (the system's text, on one line and without its full stop), or
+// "error 5" where the system has no text for the code. In the ANSI code page.
+std::string ErrorText(DWORD code);
+
+// UTF-16 to narrow text and back. A character that the code page lacks becomes its default
+// character ("?").
+std::string NarrowOf(const std::wstring &text, UINT code_page);
+std::wstring WideOf(const std::string &text, UINT code_page);
+inline std::string Utf8Of(const std::wstring &text) { return NarrowOf(text, CP_UTF8); }
+inline std::string AnsiOf(const std::wstring &text) { return NarrowOf(text, CP_ACP); }
+inline std::wstring WideOf(const std::string &ansi) { return WideOf(ansi, CP_ACP); }
+inline std::string Utf8OfAnsi(const std::string &ansi) { return Utf8Of(WideOf(ansi)); }
+
+// Why a 32-bit program on 64-bit Windows does nothing: it is shown SysWOW64 for System32, and
+// the 64-bit LSA loads nothing from there. A clause, for "lexsieve: VERB: ...: %s".
+extern const char kWow64Refusal[];
+
+// Writes text to stream (stdout or stderr) by the rule above; false when the stream did not
+// take it all.
+bool WriteText(FILE *stream, const std::wstring &text);
+inline bool WriteUtf8(FILE *stream, const std::string &text) {
+  return WriteText(stream, WideOf(text, CP_UTF8));
+}
+inline bool WriteAnsi(FILE *stream, const std::string &text) {
+  return WriteText(stream, WideOf(text));
+}
+
+// printf's formatting, then WriteText: the format and its %s arguments in UTF-8, or in the ANSI
+// code page.
+bool PrintUtf8(FILE *stream, const char *format, ...)
+    __attribute__((format(__MINGW_PRINTF_FORMAT, 2, 3)));
+bool PrintAnsi(FILE *stream, const char *format, ...)
+    __attribute__((format(__MINGW_PRINTF_FORMAT, 2, 3)));
