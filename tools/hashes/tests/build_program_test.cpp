@@ -400,4 +400,49 @@ TEST(NativeProgram, HelpListsItsVerbsAndAnUnknownVerbIsRefused) {
   }
 }
 
+// -h, --help and /? are one request in each verb: its own help, status 0, nothing done.
+TEST(NativeProgram, EveryVerbTakesTheThreeHelpFlagsAlike) {
+  struct HelpCase {
+    std::vector<std::string> arguments;  // before the flag
+    const char *usage;                   // the help's first line
+  };
+  const HelpCase rows[] = {
+      {{"build-hashes", "/nonexistent-store", "/nonexistent-corpus"},
+       "usage: lexsieve build-hashes OUT FILE... [--words FILE]...\n"},
+      {{"lint", "/nonexistent-list"}, "usage: lexsieve lint [--fix OUT] LIST\n"},
+      {{"version"}, "usage: lexsieve version\n"},
+      {{"help"}, "usage: lexsieve VERB [ARGUMENTS]\n"},
+  };
+  const Outcome general = RunNative({"help"});
+  for (const HelpCase &row : rows) {
+    for (const char *flag : {"-h", "--help", "/?"}) {
+      std::vector<std::string> arguments = row.arguments;
+      arguments.push_back(flag);
+      SCOPED_TRACE(arguments[0] + " " + flag);
+      const Outcome outcome = RunNative(arguments);
+      EXPECT_TRUE(outcome.exited);
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.out.rfind(row.usage, 0), 0u) << outcome.out;
+      EXPECT_NE(outcome.out.find("Exit status"), std::string::npos) << outcome.out;
+      EXPECT_EQ(outcome.out == general.out, arguments[0] == "help") << outcome.out;
+    }
+  }
+}
+
+TEST(NativeProgram, VersionIsTheModulesVersion) {
+  for (const char *asked : {"version", "--version"}) {
+    SCOPED_TRACE(asked);
+    const Outcome outcome = RunNative({asked});
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, std::string("lexsieve ") + LEXSIEVE_VERSION + " (native)\n");
+    EXPECT_EQ(outcome.err, "");
+  }
+  const Outcome extra = RunNative({"version", "now"});
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_EQ(extra.out, "");
+  EXPECT_EQ(extra.err, "lexsieve: version takes no arguments (got now)\n");
+}
+
 }  // namespace
