@@ -179,16 +179,19 @@ int RunHelp(const Arguments &arguments) {
   return 0;
 }
 
-// A module's line: its version as its version block gives it, as status shows it.
-std::string ModuleLine(ModuleKind kind) {
-  const std::wstring path = SystemModulePath(kind);
-  const ModuleCheck check = CheckModuleFile(path, OwnMachine(), kind);
-  const std::string shown = Utf8Of(path);
+// A module's line: its version as its version block gives it, as status shows it, or why it
+// cannot be registered.
+std::string ModuleLine(ModuleKind kind, const ModuleCheck &check) {
+  const std::string shown = Utf8Of(SystemModulePath(kind));
   if (check.verdict == ModuleVerdict::kUsable) {
     return std::string(ModuleFileName(kind)) + " " + check.version + " (" +
            MachineName(check.machine) + "): " + shown + "\n";
   }
   return std::string(ModuleFileName(kind)) + ": " + shown + ": " + check.reason + "\n";
+}
+
+ModuleCheck CheckSystemModule(ModuleKind kind) {
+  return CheckModuleFile(SystemModulePath(kind), OwnMachine(), kind);
 }
 
 int RunVersion(const Arguments &arguments) {
@@ -200,11 +203,10 @@ int RunVersion(const Arguments &arguments) {
   const std::string own = ProgramVersion();
   std::string text = "lexsieve.exe " + (own.empty() ? std::string("(no version block)") : own) +
                      " (" + MachineName(OwnMachine()) + ")\n" +
-                     ModuleLine(ModuleKind::kWordList);
+                     ModuleLine(ModuleKind::kWordList, CheckSystemModule(ModuleKind::kWordList));
   // The breached-password package is optional: its module is named where it is there.
-  const ModuleCheck hashes = CheckModuleFile(SystemModulePath(ModuleKind::kHashes), OwnMachine(),
-                                             ModuleKind::kHashes);
-  if (hashes.verdict != ModuleVerdict::kNotFound) text += ModuleLine(ModuleKind::kHashes);
+  const ModuleCheck hashes = CheckSystemModule(ModuleKind::kHashes);
+  if (hashes.verdict != ModuleVerdict::kNotFound) text += ModuleLine(ModuleKind::kHashes, hashes);
   WriteUtf8(stdout, text);
   return 0;
 }

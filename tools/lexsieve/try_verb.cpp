@@ -12,14 +12,16 @@
 #include "tools/common/dry_run_filter.h"
 #include "tools/common/mapped_list.h"
 #include "tools/common/module_gate.h"
+#include "tools/common/win32_text.h"
 #include "tools/common/wipe.h"
 #include "tools/lexsieve/password_lines.h"
+#include "tools/lexsieve/system_files.h"
 #include "tools/lint/module_lines.h"
 
 namespace {
 
 void PrintUsage(FILE *to, const char *program) {
-  fprintf(to,
+  PrintUtf8(to,
           "usage: %s [MODULE] < PASSWORDS\n"
           "Screens each line of standard input (UTF-8, or typed unseen at the console) through "
           "the\nPasswordFilter of MODULE, or of each Lexsieve module in the system directory: "
@@ -30,18 +32,6 @@ void PrintUsage(FILE *to, const char *program) {
           "unusable, a\nmodule was refused or could not be loaded, or a line could not be "
           "screened.\n",
           program);
-}
-
-std::string Utf8(const std::wstring &text) {
-  if (text.empty()) return "";
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string bytes(size_t(length > 0 ? length : 0), '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &bytes[0], length, nullptr,
-                        nullptr);
-  }
-  return bytes;
 }
 
 // LoadLibrary searches elsewhere for a bare name: the checked file is the loaded file only when
@@ -60,7 +50,7 @@ enum class Request { kRun, kHelp, kBadUsage };
 
 Request ParseArguments(const std::vector<std::wstring> &arguments, std::wstring *path) {
   for (const std::wstring &argument : arguments) {
-    if (argument == L"--help" || argument == L"/?") return Request::kHelp;
+    if (argument == L"--help" || argument == L"-h" || argument == L"/?") return Request::kHelp;
     // Never a password here: a process list shows the command line to every user.
     if (!path->empty() || (argument.size() > 1 && argument[0] == L'-')) return Request::kBadUsage;
     *path = argument;
@@ -69,41 +59,37 @@ Request ParseArguments(const std::vector<std::wstring> &arguments, std::wstring 
 }
 
 void ReportRefusedModule(const char *program, const std::string &path, const ModuleCheck &check) {
-  fprintf(stderr, "%s: %s: %s", program, path.c_str(), check.reason.c_str());
+  PrintUtf8(stderr, "%s: %s: %s", program, path.c_str(), check.reason.c_str());
   if (check.verdict == ModuleVerdict::kWrongMachine) {
-    fprintf(stderr, "; run the %s built for %s", program, MachineName(check.machine));
+    const char *machine = MachineName(check.machine);
+    PrintUtf8(stderr, "; run the lexsieve.exe built for %s, from the %s package (Lexsieve-%s.msi)",
+              machine, machine, machine);
   }
-  fprintf(stderr, "\n");
+  PrintUtf8(stderr, "\n");
 }
 
 // A 32-bit program on 64-bit Windows sees SysWOW64 where it asks for System32, and the LSA there
 // is 64-bit: it neither loads this module nor reads this word list.
 void WarnOnWow64(const char *program) {
-  BOOL wow64 = FALSE;
-  if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
-    fprintf(stderr,
-            "%s: warning: a 32-bit program on 64-bit Windows: the system directory it sees is "
-            "SysWOW64, not the LSA's System32; run the x64 build\n",
-            program);
-  }
+  if (RunsUnderWow64()) PrintAnsi(stderr, "%s: warning: %s\n", program, kWow64Refusal);
 }
 
 // Loads the checked module, saying why when it cannot be screened through.
 bool LoadFilter(const char *program, const std::wstring &path, ModuleCheck *check,
                 DryRunFilter *filter) {
-  const std::string shown = Utf8(path);
+  const std::string shown = Utf8Of(path);
   switch (filter->Load(path, check)) {
     case FilterLoad::kLoaded: return true;
     case FilterLoad::kNotLoaded:
-      fprintf(stderr, "%s: %s: cannot be loaded (error %lu)\n", program, shown.c_str(),
-              static_cast<unsigned long>(filter->error()));
+      PrintUtf8(stderr, "%s: %s: cannot be loaded (%s)\n", program, shown.c_str(),
+                Utf8OfAnsi(ErrorText(filter->error())).c_str());
       break;
     case FilterLoad::kNoPasswordFilter:
-      fprintf(stderr, "%s: %s: not a Lexsieve module: no PasswordFilter export\n", program,
+      PrintUtf8(stderr, "%s: %s: not a Lexsieve module: no PasswordFilter export\n", program,
               shown.c_str());
       break;
     case FilterLoad::kNoEventLog:
-      fprintf(stderr, "%s: %s: not a Lexsieve module: it does not report through the event log\n",
+      PrintUtf8(stderr, "%s: %s: not a Lexsieve module: it does not report through the event log\n",
               program, shown.c_str());
       break;
   }
@@ -125,10 +111,10 @@ void PrintEvent(const ModuleCheck &check, const CapturedEvent &event) {
     text.replace(at, end - at, " ");
   }
   if (text.empty()) {
-    printf("; %s event %lu from %s (no text in the module's message table)", kind, identifier,
-           event.source);
+    PrintUtf8(stdout, "; %s event %lu from %s (no text in the module's message table)", kind,
+              identifier, event.source);
   } else {
-    printf("; %s event %lu from %s: %s", kind, identifier, event.source, text.c_str());
+    PrintUtf8(stdout, "; %s event %lu from %s: %s", kind, identifier, event.source, text.c_str());
   }
 }
 
@@ -181,20 +167,22 @@ std::string StorePath() {
 // Why the password was refused: by a line of the word list, by the breached-password store, or
 // by both. The word-list module alone keeps the form it has always had.
 void PrintRefusal(const Screener *words, const Screener *hashes, uint64_t line) {
-  printf("refused");
+  PrintUtf8(stdout, "refused");
   if (words != nullptr && words->screening.refused) {
     const std::string list = WordListPath();
     if (line != 0) {
       // The line's number only: its text is the password.
-      printf(": line %llu of %s", static_cast<unsigned long long>(line), list.c_str());
+      PrintUtf8(stdout, ": line %llu of %s", static_cast<unsigned long long>(line),
+                Utf8OfAnsi(list).c_str());
     } else {
-      printf(" (no line of %s holds it now: the list changed since)", list.c_str());
+      PrintUtf8(stdout, " (no line of %s holds it now: the list changed since)",
+                Utf8OfAnsi(list).c_str());
     }
   }
   if (hashes != nullptr && hashes->screening.refused) {
-    printf("%s breached: its NT hash is in %s",
-           words != nullptr && words->screening.refused ? ";" : ":",
-           StorePath().c_str());
+    PrintUtf8(stdout, "%s breached: its NT hash is in %s",
+              words != nullptr && words->screening.refused ? ";" : ":",
+              Utf8OfAnsi(StorePath()).c_str());
   }
 }
 
@@ -215,7 +203,7 @@ void ScreenOne(std::vector<Screener> *screeners, PasswordLines *lines, UNICODE_S
   if (refused) {
     PrintRefusal(words, hashes, line);
   } else {
-    printf("accepted");
+    PrintUtf8(stdout, "accepted");
   }
   for (const Screener &screener : *screeners) {
     const Screening &screening = screener.screening;
@@ -226,7 +214,7 @@ void ScreenOne(std::vector<Screener> *screeners, PasswordLines *lines, UNICODE_S
     (screener.check.module == ModuleKind::kHashes ? tally->store_unusable
                                                       : tally->list_unusable) = true;
   }
-  printf("\n");
+  PrintUtf8(stdout, "\n");
   fflush(stdout);
 }
 
@@ -235,15 +223,15 @@ Tally ScreenInput(const char *program, std::vector<Screener> *screeners) {
   // Large buffers: on the heap, not the stack.
   std::unique_ptr<PasswordLines> lines(new PasswordLines(GetStdHandle(STD_INPUT_HANDLE)));
   if (lines->from_console()) {
-    fprintf(stderr, "Type one password a line; it is not shown. Ctrl+Z and Enter ends.\n");
+    PrintUtf8(stderr, "Type one password a line; it is not shown. Ctrl+Z and Enter ends.\n");
   }
   for (unsigned long number = 1;; ++number) {
     UNICODE_STRING password;
     const LineResult result = lines->Next(&password);
     if (result == LineResult::kEnd) break;
     if (result == LineResult::kReadFailed) {
-      fprintf(stderr, "%s: cannot read standard input (error %lu)\n", program,
-              static_cast<unsigned long>(GetLastError()));
+      PrintUtf8(stderr, "%s: cannot read standard input (%s)\n", program,
+                Utf8OfAnsi(ErrorText(GetLastError())).c_str());
       tally.unscreened = true;
       break;
     }
@@ -252,11 +240,11 @@ Tally ScreenInput(const char *program, std::vector<Screener> *screeners) {
       continue;
     }
     lines->Wipe();
-    fprintf(stderr, "%s: line %lu: %s; not screened\n", program, number,
+    PrintUtf8(stderr, "%s: line %lu: %s; not screened\n", program, number,
             result == LineResult::kTooLong
                 ? "longer than 32767 UTF-16 units, the most the LSA passes"
                 : "not UTF-8");
-    printf("not screened\n");
+    PrintUtf8(stdout, "not screened\n");
     tally.unscreened = true;
   }
   return tally;
@@ -264,13 +252,13 @@ Tally ScreenInput(const char *program, std::vector<Screener> *screeners) {
 
 int ExitStatus(const char *program, const Tally &tally) {
   if (tally.list_unusable) {
-    fprintf(stderr,
+    PrintUtf8(stderr,
             "%s: the word list was unusable: the module accepts every password and "
             "writes an event for each\n",
             program);
   }
   if (tally.store_unusable) {
-    fprintf(stderr,
+    PrintUtf8(stderr,
             "%s: the breached-password store was unusable: LexsieveHashes.dll accepts every "
             "password and writes an event for each\n",
             program);
@@ -287,7 +275,7 @@ bool CheckModules(const char *program, const std::wstring &given,
   bool usable = true;
   auto ask = [&](const std::wstring &path, ModuleCheck check) {
     if (check.verdict != ModuleVerdict::kUsable) {
-      ReportRefusedModule(program, Utf8(path), check);
+      ReportRefusedModule(program, Utf8Of(path), check);
       usable = false;
       return;
     }
@@ -316,7 +304,7 @@ int RunTry(const char *program, const std::vector<std::wstring> &arguments) {
   switch (ParseArguments(arguments, &path)) {
     case Request::kHelp: PrintUsage(stdout, program); return kTryAllAccepted;
     case Request::kBadUsage:
-      fprintf(stderr, "%s: takes one module path at most, and passwords only on standard input\n",
+      PrintUtf8(stderr, "%s: takes one module path at most, and passwords only on standard input\n",
               program);
       PrintUsage(stderr, program);
       return kTryTrouble;

@@ -36,7 +36,8 @@ bool WriteFixedCopy(const std::string &program, ListFile &list, const std::strin
   if (meter) meter->Finish();
   if (fixed.out_of_memory) {
     fprintf(stderr, "%s: error: its text does not fit in this process's memory, which the "
-                    "conversion from %s needs; no copy written: convert it with the x64 build\n",
+                    "conversion from %s needs; no copy written: convert it with the x64 "
+                    "lexsieve.exe (in the x64 package, Lexsieve-x64.msi)\n",
             name.c_str(), Utf16Name(fixed.utf16.order));
     return false;
   }

@@ -180,12 +180,15 @@ IMAGE_NT_HEADERS *Headers(std::string &image) {
   return reinterpret_cast<IMAGE_NT_HEADERS *>(&image[0] + dos->e_lfanew);
 }
 
+// The program to run instead, by the package an administrator has.
 #ifdef _WIN64
 const char kWrongArchitecture[] =
-    ": wrong architecture: the module is built for x86, not x64; run the lexsieve try built for x86";
+    ": wrong architecture: the module is built for x86, not x64; run the lexsieve.exe built for "
+    "x86, from the x86 package (Lexsieve-x86.msi)";
 #else
 const char kWrongArchitecture[] =
-    ": wrong architecture: the module is built for x64, not x86; run the lexsieve try built for x64";
+    ": wrong architecture: the module is built for x64, not x86; run the lexsieve.exe built for "
+    "x64, from the x64 package (Lexsieve-x64.msi)";
 #endif
 
 // The same sources built for the other architecture.
