@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include "tools/lint/cached_source.h"
+#include "tools/lint/duplicate_index.h"
 #include "tools/lint/progress.h"
 
 namespace {

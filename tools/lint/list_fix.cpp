@@ -7,6 +7,9 @@
 #include <new>
 
 #include "tools/lint/bytes_source.h"
+#include "tools/lint/cached_source.h"
+#include "tools/lint/duplicate_index.h"
+#include "tools/lint/line_bytes.h"
 #include "tools/lint/progress.h"
 
 namespace {

@@ -10,8 +10,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <vector>
-
 // Random access to the list's bytes: the scan reads it in order, the duplicate check rereads
 // earlier lines to compare them byte for byte.
 class ListSource {
@@ -81,26 +79,6 @@ struct ScanTotals {
   bool read_failed;
 };
 
-// Keeps the last two pieces read, so that rereading a line just scanned, or the first occurrence
-// of a line met again soon after, costs no read of the file. A piece is as long as the read
-// that missed asked for, and at least 256 bytes.
-class CachedSource : public ListSource {
- public:
-  explicit CachedSource(ListSource &source) : source_(source) {}
-  bool Size(uint64_t *size) override { return source_.Size(size); }
-  bool ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) override;
-
- private:
-  struct Piece {
-    uint64_t offset = 0;
-    std::vector<unsigned char> bytes;
-    uint64_t used = 0;  // when it was last used
-  };
-  ListSource &source_;
-  Piece pieces_[2];
-  uint64_t clock_ = 0;
-};
-
 // Reads the list from its start, chunk bytes at a time, and hands each line to the visitor as
 // soon as its end is seen.
 ScanTotals ScanLines(ListSource &source, LineVisitor &visitor, size_t chunk = 64 * 1024);
@@ -108,82 +86,3 @@ ScanTotals ScanLines(ListSource &source, LineVisitor &visitor, size_t chunk = 64
 // At least as many as the lines of the list (counted as ScanLines counts them), read in one
 // quick pass, for sizing what is kept per line. Stops at a failed read, which the scan will meet.
 uint64_t LineCountBound(ListSource &source, size_t chunk = 64 * 1024);
-
-// The bytes of one line, read back from the source, as --fix writes them after depth conversions
-// (the line's depth, or 0 for its own bytes). Stops at the line's end.
-class LineBytes {
- public:
-  LineBytes(ListSource &source, uint64_t offset, int depth, bool first_line);
-  // The next byte, or false at the line's end or on a failed read.
-  bool Next(unsigned char *byte);
-  bool failed() const { return failed_; }
-
- private:
-  // What one conversion has decoded but not yet handed on: byte-order-mark bytes held back at
-  // the start of the first line, then let through when they turn out to be something else.
-  struct Layer {  // set up by the constructor, for the line's depth only
-    bool started;
-    int held;
-    unsigned char queue[3];  // bytes to give before decoding more
-    int queued;
-    int next;
-  };
-  bool NextRaw(unsigned char *byte);
-  bool Output(int layer, unsigned char *byte);
-  bool Input(int layer, unsigned char *byte) {
-    return layer == 0 ? NextRaw(byte) : Output(layer - 1, byte);
-  }
-  ListSource &source_;
-  uint64_t offset_;
-  int depth_;
-  bool failed_;
-  bool ended_;
-  size_t position_;
-  size_t count_;
-  size_t next_read_;  // short lines are the rule: the first read is small, later ones grow
-  Layer layers_[kMaxLayers];
-  unsigned char buffer_[4096];
-};
-
-// Remembers distinct lines by hash and tells a repeated line, confirmed byte for byte against its
-// first occurrence. The table is sized once, from a bound on the list's lines, and never grows:
-// 16 bytes a slot, at most 2^24 slots (256 MiB), for at most kMaxDistinctLines lines. Past them
-// it remembers no more, and says so.
-class DuplicateIndex {
- public:
-  static const size_t kMaxDistinctLines = size_t(3) << 22;
-  static const size_t kMaxSlots = size_t(1) << 24;
-  // In output form the lines are compared as --fix writes them. line_bound: at least the number
-  // of lines the list holds (LineCountBound).
-  DuplicateIndex(ListSource &source, bool output_form, uint64_t line_bound);
-  ~DuplicateIndex();
-  DuplicateIndex(const DuplicateIndex &) = delete;
-  DuplicateIndex &operator=(const DuplicateIndex &) = delete;
-  // Starts fetching the memory that EarlierLine(line) will look at.
-  void Prefetch(const LineInfo &line) const;
-  // The number of an earlier line with the same bytes, or 0 for a line not seen before.
-  uint64_t EarlierLine(const LineInfo &line);
-  // The first line from which new lines were no longer remembered, or 0.
-  uint64_t full_from() const { return full_from_; }
-  // The distinct lines it can remember: fewer than kMaxDistinctLines for a shorter list, or
-  // where memory was short.
-  uint64_t capacity() const { return capacity_; }
-  bool read_failed() const { return read_failed_; }
-
- private:
-  // A slot: the line's offset (48 bits) with the top 16 bits of its hash, and its number (48
-  // bits, 0 for an empty slot) with its depth.
-  struct Entry {
-    uint64_t offset_tag;
-    uint64_t number_depth;
-  };
-  bool Same(const Entry &entry, const LineInfo &line);
-  ListSource &source_;
-  bool output_form_;
-  Entry *slots_;
-  size_t mask_;
-  size_t capacity_;  // the lines it may hold
-  size_t used_;
-  uint64_t full_from_;
-  bool read_failed_;
-};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lint/duplicate_index.h"
 #include "tools/lint/list_check.h"
 #include "tools/lint/tests/memory_list.h"
 
