@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include "tools/common/replacing_file.h"
+
 namespace {
 
 std::string SystemError() { return strerror(errno); }
@@ -166,7 +168,7 @@ NewStoreFile::~NewStoreFile() { Discard(); }
 bool NewStoreFile::Create(const std::string &path) {
   path_ = path;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary_ = path + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".new";
+    temporary_ = TemporaryName(path, (unsigned long)getpid(), unsigned(attempt));
     RemoveOnInterrupt(temporary_);
     descriptor_ = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (descriptor_ >= 0) return true;

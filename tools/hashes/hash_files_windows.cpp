@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "tools/common/replacing_file.h"
 #include "tools/common/win32_text.h"
 #include "tools/hashes/hash_files.h"
 
@@ -154,8 +155,7 @@ bool NewStoreFile::Create(const std::string &path) {
   path_ = path;
   DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-    temporary_ = path + "." + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(attempt) + ".new";
+    temporary_ = TemporaryName(path, (unsigned long)GetCurrentProcessId(), unsigned(attempt));
     RemoveOnInterrupt(temporary_);
     file_.reset(CreateFileA(temporary_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/replacing_file.h"
 #include "tools/common/win32_text.h"
 #include "tools/hashes/build_hashes.h"
 #include "tools/hashes/hash_files.h"
 #include "tools/hashes/progress.h"
 #include "tools/hashes/store_check.h"
-#include "tools/lexsieve/replacing_copy.h"
+#include "tools/lexsieve/left_copies.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
 
@@ -84,10 +85,9 @@ int RunUpdateHashes(const Arguments &arguments) {
   if (!source.Open(file)) return Refuse(file, "cannot open: " + source.error());
   StoreChecker checker(source.size());
   Progress progress("lexsieve update-hashes", StandardErrorIsTerminal());
-  TemporaryCopy copy;
-  const DWORD created = copy.Create(store);
-  if (created != ERROR_SUCCESS) {
-    return Fail("cannot create a new file in " + SystemDirectory(), created);
+  ReplacingFile copy;
+  if (!copy.Create(store)) {
+    return Fail("cannot create a new file in " + SystemDirectory(), copy.code());
   }
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[kCopyChunk]);
   uint64_t copied = 0;
@@ -102,32 +102,28 @@ int RunUpdateHashes(const Arguments &arguments) {
       progress.Clear();
       return RefuseDamaged(file, checker.problem());
     }
-    DWORD error = 0;
-    if (!WriteAll(copy.handle(), buffer.get(), DWORD(count), &error)) {
+    if (!copy.Write(buffer.get(), count)) {
       progress.Clear();
-      return Fail("cannot write " + copy.path(), error);
+      return Fail("cannot write " + copy.temporary(), copy.code());
     }
     copied += count;
     progress.Copying(copied, source.size());
   }
   progress.Clear();
   if (!checker.Finish()) return RefuseDamaged(file, checker.problem());
-  DWORD error = 0;
-  if (!FlushFileBuffers(copy.handle())) return Fail("cannot flush " + copy.path(), GetLastError());
-  if (!copy.Close(&error)) return Fail("cannot close " + copy.path(), error);
+  if (!copy.Flush()) return Fail("cannot flush " + copy.temporary(), copy.code());
+  if (!copy.Close()) return Fail("cannot close " + copy.temporary(), copy.code());
 
-  unsigned retries = 0;
-  ULONGLONG waited = 0;
-  const DWORD renamed = RenameIntoPlace(copy.path(), store, &retries, &waited);
-  if (renamed != ERROR_SUCCESS) {
-    return Fail("cannot rename " + copy.path() + " to " + store + " (tried for " +
+  const std::string written = copy.temporary();
+  RenameWait waited;
+  if (!copy.Place(&waited)) {
+    return Fail("cannot rename " + written + " to " + store + " (tried for " +
                     std::to_string(kRenameRetryMilliseconds / 1000) + " seconds)",
-                renamed);
+                copy.code());
   }
-  copy.Placed();
   PrintAnsi(stdout, "replaced %s: %s entries, %s bytes; %s\n", store.c_str(),
          WithSeparators(checker.entries()).c_str(), WithSeparators(copied).c_str(),
-         WaitInWords(waited).c_str());
+         WaitInWords(waited.milliseconds).c_str());
   PrintAnsi(stdout, "entries sha256 %s\n", HexDigest(checker.digest()).c_str());
   return kReplaced;
 }

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "tools/common/mapped_list.h"
+#include "tools/common/replacing_file.h"
 #include "tools/common/sha256.h"
 #include "tools/common/win32_text.h"
-#include "tools/lexsieve/replacing_copy.h"
+#include "tools/lexsieve/left_copies.h"
 #include "tools/lexsieve/status/word_list_check.h"
 #include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
@@ -47,7 +48,7 @@ struct Copy {
 
 // FILE from its start into the copy (or only through the digest, without one), with the digest
 // of what was read.
-Copy CopyList(ListFile &from, TemporaryCopy *to, ProgressMeter *meter) {
+Copy CopyList(ListFile &from, ReplacingFile *to, ProgressMeter *meter) {
   Copy copy = {"", 0, 0, ""};
   std::vector<unsigned char> buffer(kCopyChunk);
   Sha256 hash;
@@ -60,7 +61,8 @@ Copy CopyList(ListFile &from, TemporaryCopy *to, ProgressMeter *meter) {
     if (meter != nullptr) meter->Read(copy.bytes, copy.bytes + count);
     if (count == 0) break;
     hash.Update(buffer.data(), count);
-    if (to != nullptr && !WriteAll(to->handle(), buffer.data(), DWORD(count), &copy.write_error)) {
+    if (to != nullptr && !to->Write(buffer.data(), count)) {
+      copy.write_error = DWORD(to->code());
       return copy;
     }
     copy.bytes += count;
@@ -223,38 +225,34 @@ int RunUpdateList(const Arguments &arguments) {
     return kReplaced;
   }
 
-  TemporaryCopy copy;
-  const DWORD created = copy.Create(list);
-  if (created != ERROR_SUCCESS) {
-    return Fail("cannot create a new file in " + SystemDirectory(), created);
+  ReplacingFile copy;
+  if (!copy.Create(list)) {
+    return Fail("cannot create a new file in " + SystemDirectory(), copy.code());
   }
   const Copy copied = CopyList(source, &copy, meter.get());
   if (meter) meter->Finish();
   if (!copied.read_error.empty()) return Refuse(file, copied.read_error);
-  if (copied.write_error != 0) return Fail("cannot write " + copy.path(), copied.write_error);
+  if (copied.write_error != 0) return Fail("cannot write " + copy.temporary(), copied.write_error);
   if (copied.bytes != check.report.size || !source.Unchanged()) {
-    return Refuse(file, "the list changed while it was read");
+    return Refuse(file, kChangedWhileRead);
   }
-  DWORD error = 0;
-  if (!FlushFileBuffers(copy.handle())) return Fail("cannot flush " + copy.path(), GetLastError());
-  if (!copy.Close(&error)) return Fail("cannot close " + copy.path(), error);
+  if (!copy.Flush()) return Fail("cannot flush " + copy.temporary(), copy.code());
+  if (!copy.Close()) return Fail("cannot close " + copy.temporary(), copy.code());
   // What the module maps is the copy itself, on the system directory's volume.
-  const std::string copy_unmappable = MappingRefusal(copy.path());
+  const std::string written = copy.temporary();
+  const std::string copy_unmappable = MappingRefusal(written);
   if (!copy_unmappable.empty()) return Refuse(file, copy_unmappable);
 
-  unsigned retries = 0;
-  ULONGLONG waited = 0;
-  const DWORD renamed = RenameIntoPlace(copy.path(), list, &retries, &waited);
-  if (renamed != ERROR_SUCCESS) {
-    return Fail("cannot rename " + copy.path() + " to " + list + " (tried for " +
+  RenameWait waited;
+  if (!copy.Place(&waited)) {
+    return Fail("cannot rename " + written + " to " + list + " (tried for " +
                     std::to_string(kRenameRetryMilliseconds / 1000) + " seconds)",
-                renamed);
+                copy.code());
   }
-  copy.Placed();
   printf("replaced %s: %s, %s; %s\n", list.c_str(),
          Counted(check.report.totals.lines, "line", "lines").c_str(),
          Counted(copied.bytes, "byte", "bytes").c_str(),
-         WaitInWords(waited).c_str());
+         WaitInWords(waited.milliseconds).c_str());
   printf("sha256 %s\n", copied.sha256.c_str());
   return kReplaced;
 }

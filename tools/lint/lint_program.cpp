@@ -23,7 +23,7 @@ void Print(const std::vector<std::string> &lines) {
 // Writes the fixed copy of list to out; false, with the reason printed, when no copy was made.
 bool WriteFixedCopy(const std::string &program, ListFile &list, const std::string &name,
                     const std::string &out) {
-  ReplacingFile copy;
+  FixedCopy copy;
   if (!copy.Create(out)) {
     fprintf(stderr, "%s: error: cannot create: %s\n", out.c_str(), copy.error().c_str());
     return false;
@@ -43,7 +43,7 @@ bool WriteFixedCopy(const std::string &program, ListFile &list, const std::strin
   }
   if (fixed.read_failed || !list.Unchanged()) {
     fprintf(stderr, "%s: error: cannot read: %s; no copy written\n", name.c_str(),
-           list.error().empty() ? "the list changed while it was read" : list.error().c_str());
+           list.error().empty() ? kChangedWhileRead : list.error().c_str());
     return false;
   }
   if (fixed.write_failed || !copy.Commit()) {
@@ -71,7 +71,7 @@ ListCheck CheckOpenList(ListFile &file, ProgressMeter *meter) {
   check.read = !check.report.read_failed && file.Unchanged();
   if (!check.read) {
     check.error = "cannot read: " +
-                  (file.error().empty() ? std::string("the list changed while it was read")
+                  (file.error().empty() ? std::string(kChangedWhileRead)
                                         : file.error());
   }
   return check;

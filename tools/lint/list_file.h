@@ -1,5 +1,6 @@
-// The word list and the fixed copy as files, on either platform (list_file_posix.cpp,
-// list_file_windows.cpp).
+// The word list and the fixed copy as files, on either platform: what the rule of a list that
+// changes while it is read needs of the system in list_file_posix.cpp and list_file_windows.cpp,
+// the rule itself once, in list_file.cpp.
 //
 // A list is read as the file it was when opened: only a regular file is taken (a pipe or a
 // device such as /dev/zero may never end, and the duplicate check rereads), its size is taken
@@ -12,11 +13,18 @@
 #include <functional>
 #include <string>
 
+#include "tools/common/replacing_file.h"
 #include "tools/lint/word_list.h"
 
 #ifdef _WIN32
 #include "tools/common/owners.h"
 #endif
+
+// What a read says of a list that is no longer the file it was when opened.
+extern const char kChangedWhileRead[];
+
+// The system's text for a code of ReplacingFile::code(): a Windows error, natively an errno.
+std::string SystemErrorText(unsigned long code);
 
 // Whether standard error is a console (a terminal), where progress may be drawn; not a file, a
 // pipe or the null device.
@@ -68,6 +76,9 @@ class ListFile : public ListSource {
   };
   bool Stat(Stamp *stamp);
   bool Changed();  // sets the error
+  // One positional read of at most length bytes, 0 at the end of the file; false with the error
+  // set.
+  bool ReadOnce(uint64_t offset, unsigned char *bytes, size_t length, size_t *got);
 
 #ifdef _WIN32
   UniqueFile file_;
@@ -79,33 +90,19 @@ class ListFile : public ListSource {
   std::string error_;
 };
 
-// The copy, written to a new file beside its destination and renamed into place by Commit, so
-// that whatever held the destination's name before stays whole until the copy is complete. A
-// copy that is not committed is removed: no half copy and no temporary file is left.
-class ReplacingFile : public ListSink {
+// The copy that --fix writes, put in place whole by the one ReplacingFile of the programs.
+class FixedCopy : public ListSink {
  public:
-  ReplacingFile() = default;
-  ~ReplacingFile() override;
-  ReplacingFile(const ReplacingFile &) = delete;
-  ReplacingFile &operator=(const ReplacingFile &) = delete;
-
-  // Creates the temporary file beside path; false, with error(), when it cannot.
+  // Creates the new file beside path; false, with error(), when it cannot.
   bool Create(const std::string &path);
   const std::string &error() const { return error_; }
   bool Write(const unsigned char *bytes, size_t length) override;
   // Flushes the copy to the disk, closes it and renames it to the destination; false, with the
-  // temporary file removed and the destination as it was, when any of that fails.
+  // new file removed and the destination as it was, when any of that fails.
   bool Commit();
-  // Removes the temporary file, leaving the destination as it was.
-  void Discard();
 
  private:
-#ifdef _WIN32
-  UniqueFile file_;
-#else
-  int descriptor_ = -1;
-#endif
-  std::string path_;
-  std::string temporary_;
+  bool Failed();  // sets the error
+  ReplacingFile file_;
   std::string error_;
 };

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::function<void(uint64_t offset)> ListFile::before_read;
-
 namespace {
 
 const char kNotRegular[] =
@@ -18,6 +16,8 @@ uint64_t ChangeTime(const struct stat &status) {
 }
 
 }  // namespace
+
+std::string SystemErrorText(unsigned long code) { return strerror(int(code)); }
 
 bool StandardErrorIsConsole() { return isatty(STDERR_FILENO) == 1; }
 
@@ -72,99 +72,13 @@ bool ListFile::Size(uint64_t *size) {
   return descriptor_ >= 0;
 }
 
-bool ListFile::Changed() {
-  error_ = "the list changed while it was read";
-  return false;
-}
-
-bool ListFile::Unchanged() {
-  Stamp now;
-  return Stat(&now) && now.size == opened_.size && now.changed == opened_.changed;
-}
-
-bool ListFile::ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) {
-  *count = 0;
-  if (before_read) before_read(offset);
-  if (offset >= opened_.size) {
-    // The end as it was at the open: a byte past it, or a new size or time, is a change.
-    unsigned char probe;
-    ssize_t got;
-    do {
-      got = pread(descriptor_, &probe, 1, off_t(opened_.size));
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      error_ = strerror(errno);
-      return false;
-    }
-    if (got > 0 || !Unchanged()) return Changed();
-    return true;
-  }
-  const uint64_t left = opened_.size - offset;
-  const size_t wanted = left < length ? size_t(left) : length;
-  size_t done = 0;
-  while (done < wanted) {
-    const ssize_t got = pread(descriptor_, bytes + done, wanted - done, off_t(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error_ = strerror(errno);
-      return false;
-    }
-    if (got == 0) return Changed();  // shorter than at the open
-    done += size_t(got);
-  }
-  *count = done;
-  return true;
-}
-
-ReplacingFile::~ReplacingFile() { Discard(); }
-
-bool ReplacingFile::Create(const std::string &path) {
-  path_ = path;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary_ = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    descriptor_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor_ >= 0) return true;
-    if (errno != EEXIST) break;
-  }
+bool ListFile::ReadOnce(uint64_t offset, unsigned char *bytes, size_t length, size_t *got) {
+  ssize_t count;
+  do {
+    count = pread(descriptor_, bytes, length, off_t(offset));
+  } while (count < 0 && errno == EINTR);
+  *got = count > 0 ? size_t(count) : 0;
+  if (count >= 0) return true;
   error_ = strerror(errno);
-  temporary_.clear();
   return false;
-}
-
-bool ReplacingFile::Write(const unsigned char *bytes, size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(descriptor_, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      error_ = written < 0 ? strerror(errno) : "nothing written";
-      return false;
-    }
-    bytes += written;
-    length -= size_t(written);
-  }
-  return true;
-}
-
-bool ReplacingFile::Commit() {
-  bool done = fsync(descriptor_) == 0;
-  if (!done) error_ = strerror(errno);
-  if (close(descriptor_) != 0 && done) {
-    error_ = strerror(errno);
-    done = false;
-  }
-  descriptor_ = -1;
-  if (done && rename(temporary_.c_str(), path_.c_str()) != 0) {
-    error_ = strerror(errno);
-    done = false;
-  }
-  if (done) temporary_.clear();
-  Discard();
-  return done;
-}
-
-void ReplacingFile::Discard() {
-  if (descriptor_ >= 0) close(descriptor_);
-  descriptor_ = -1;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
-  temporary_.clear();
 }

@@ -4,8 +4,6 @@
 
 #include "tools/common/win32_text.h"
 
-std::function<void(uint64_t offset)> ListFile::before_read;
-
 namespace {
 
 std::string LastError() { return ErrorText(GetLastError()); }
@@ -16,6 +14,8 @@ FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION &information) {
 }
 
 }  // namespace
+
+std::string SystemErrorText(unsigned long code) { return ErrorText(DWORD(code)); }
 
 bool StandardErrorIsConsole() {
   DWORD mode = 0;
@@ -76,112 +76,19 @@ bool ListFile::Size(uint64_t *size) {
   return bool(file_);
 }
 
-bool ListFile::Changed() {
-  error_ = "the list changed while it was read";
-  return false;
-}
-
-bool ListFile::Unchanged() {
-  Stamp now;
-  return Stat(&now) && now.size == opened_.size && now.changed == opened_.changed;
-}
-
-namespace {
-
-// One positional read of at most a DWORD's worth; false with the error on failure. The end of
-// the file is a read of 0 bytes.
-bool ReadOnce(HANDLE file, uint64_t offset, unsigned char *bytes, size_t length, DWORD *got) {
+// At most a DWORD's worth at a time. The end of the file is a read of 0 bytes.
+bool ListFile::ReadOnce(uint64_t offset, unsigned char *bytes, size_t length, size_t *got) {
   OVERLAPPED at = {};
   at.Offset = DWORD(offset);
   at.OffsetHigh = DWORD(offset >> 32);
   const DWORD asked = length > (DWORD(1) << 30) ? (DWORD(1) << 30) : DWORD(length);
+  DWORD read = 0;
   *got = 0;
-  if (ReadFile(file, bytes, asked, got, &at)) return true;
-  if (GetLastError() == ERROR_HANDLE_EOF) {
-    *got = 0;
+  if (ReadFile(file_.get(), bytes, asked, &read, &at)) {
+    *got = read;
     return true;
   }
-  return false;
-}
-
-}  // namespace
-
-bool ListFile::ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) {
-  *count = 0;
-  if (before_read) before_read(offset);
-  DWORD got = 0;
-  if (offset >= opened_.size) {
-    // The end as it was at the open: a byte past it, or a new size or time, is a change.
-    unsigned char probe;
-    if (!ReadOnce(file_.get(), opened_.size, &probe, 1, &got)) {
-      error_ = LastError();
-      return false;
-    }
-    if (got > 0 || !Unchanged()) return Changed();
-    return true;
-  }
-  const uint64_t left = opened_.size - offset;
-  const size_t wanted = left < length ? size_t(left) : length;
-  size_t done = 0;
-  while (done < wanted) {
-    if (!ReadOnce(file_.get(), offset + done, bytes + done, wanted - done, &got)) {
-      error_ = LastError();
-      return false;
-    }
-    if (got == 0) return Changed();  // shorter than at the open
-    done += got;
-  }
-  *count = done;
-  return true;
-}
-
-ReplacingFile::~ReplacingFile() { Discard(); }
-
-bool ReplacingFile::Create(const std::string &path) {
-  path_ = path;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary_ = path + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(attempt);
-    file_.reset(CreateFileA(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file_) return true;
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
+  if (GetLastError() == ERROR_HANDLE_EOF) return true;
   error_ = LastError();
-  temporary_.clear();
   return false;
-}
-
-bool ReplacingFile::Write(const unsigned char *bytes, size_t length) {
-  while (length > 0) {
-    const DWORD asked = length > (DWORD(1) << 30) ? (DWORD(1) << 30) : DWORD(length);
-    DWORD written = 0;
-    if (!WriteFile(file_.get(), bytes, asked, &written, nullptr) || written == 0) {
-      error_ = LastError();
-      return false;
-    }
-    bytes += written;
-    length -= written;
-  }
-  return true;
-}
-
-bool ReplacingFile::Commit() {
-  bool done = FlushFileBuffers(file_.get()) != 0;
-  if (!done) error_ = LastError();
-  file_.reset();
-  if (done && !MoveFileExA(temporary_.c_str(), path_.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error_ = LastError();
-    done = false;
-  }
-  if (done) temporary_.clear();
-  Discard();
-  return done;
-}
-
-void ReplacingFile::Discard() {
-  file_.reset();
-  if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
-  temporary_.clear();
 }
