@@ -1,0 +1,127 @@
+// The replacing file on real files in a scratch directory: the old file stays whole until the
+// new one is placed, and no way out but a placed copy leaves a second file behind.
+#include "tools/common/replacing_file.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class ReplacingFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/replacing-file-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    path_ = directory_ + "/allwords";
+  }
+  void TearDown() override {
+    for (const std::string &name : Names()) unlink((directory_ + "/" + name).c_str());
+    rmdir(directory_.c_str());
+  }
+  void Write(const std::string &text) { std::ofstream(path_, std::ios::binary) << text; }
+  std::string Read() {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::set<std::string> Names() {
+    std::set<std::string> names;
+    DIR *directory = opendir(directory_.c_str());
+    if (directory == nullptr) return names;
+    while (dirent *entry = readdir(directory)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    closedir(directory);
+    return names;
+  }
+  static bool Write(ReplacingFile &file, const std::string &text) {
+    return file.Write(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+  }
+
+  std::string directory_, path_;
+};
+
+TEST_F(ReplacingFileTest, TheNewFileIsNamedAfterTheOneItReplaces) {
+  EXPECT_EQ(TemporaryName("C:\\Windows\\System32\\allwords", 4242, 1),
+            "C:\\Windows\\System32\\allwords.4242-1.new");
+  Write("old\n");
+  ReplacingFile first, second;
+  ASSERT_TRUE(first.Create(path_));
+  ASSERT_TRUE(second.Create(path_)) << "a name taken is passed over";
+  const std::string pid = std::to_string(getpid());
+  EXPECT_EQ(first.temporary(), path_ + "." + pid + "-0.new");
+  EXPECT_EQ(second.temporary(), path_ + "." + pid + "-1.new");
+  EXPECT_EQ(Names(), (std::set<std::string>{"allwords", "allwords." + pid + "-0.new",
+                                            "allwords." + pid + "-1.new"}));
+}
+
+// Each way out: the old file is whole until the new one is placed, and one file is left.
+TEST_F(ReplacingFileTest, OnlyAPlacedCopyReplacesTheFile) {
+  const struct Row {
+    const char *name;
+    int steps;  // 0: discarded, 1: left to the destructor, 2: committed, 3: flushed, closed, placed
+    const char *expected;
+  } rows[] = {
+      {"discarded", 0, "old\n"},
+      {"dropped unplaced", 1, "old\n"},
+      {"committed", 2, "new\n"},
+      {"flushed, closed and placed", 3, "new\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Write("old\n");
+    {
+      ReplacingFile file;
+      ASSERT_TRUE(file.Create(path_));
+      ASSERT_TRUE(Write(file, "new\n"));
+      EXPECT_EQ(Read(), "old\n") << "while the copy is written";
+      if (row.steps == 0) file.Discard();
+      if (row.steps == 2) EXPECT_TRUE(file.Commit()) << file.code();
+      if (row.steps == 3) {
+        EXPECT_TRUE(file.Flush() && file.Close()) << file.code();
+        EXPECT_EQ(Read(), "old\n") << "closed, not yet placed";
+        RenameWait wait;
+        wait.retries = 7;
+        EXPECT_TRUE(file.Place(&wait)) << file.code();
+        EXPECT_EQ(wait.retries, 0u) << "nothing held the name";
+        EXPECT_EQ(wait.milliseconds, 0u);
+      }
+    }
+    EXPECT_EQ(Read(), row.expected);
+    EXPECT_EQ(Names(), std::set<std::string>{"allwords"});
+  }
+}
+
+TEST_F(ReplacingFileTest, ACopyThatCannotBeCreatedSaysWhy) {
+  ReplacingFile file;
+  EXPECT_FALSE(file.Create(directory_ + "/no such folder/allwords"));
+  EXPECT_EQ(file.code(), static_cast<unsigned long>(ENOENT));
+  EXPECT_EQ(file.temporary(), "");
+}
+
+TEST_F(ReplacingFileTest, AFailedPlaceLeavesTheFileAndNoCopy) {
+  // A directory in the way: the rename cannot replace it.
+  ASSERT_EQ(mkdir(path_.c_str(), 0700), 0);
+  ReplacingFile file;
+  ASSERT_TRUE(file.Create(path_));
+  ASSERT_TRUE(Write(file, "new\n"));
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(file.code(), static_cast<unsigned long>(EISDIR));
+  EXPECT_EQ(Names(), std::set<std::string>{"allwords"});
+  rmdir(path_.c_str());
+}
+
+}  // namespace
