@@ -3,7 +3,7 @@
 //                    1 000 to 10 000 000 by tens (each list is the start of the next one)
 //   words-10m-crlf   the 10 000 000 passwords with CR LF line ends
 //   long-lines       200 000 lines of 100 to 255 letters and digits, LF line ends
-// and with "lint", instead, the list that lexsieve-lint is timed on:
+// and with "lint", instead, the list that lexsieve lint is timed on:
 //   lint-5m          5 000 000 lines, LF line ends: random passwords of 6 to 14 letters and
 //                    digits, of which 5 % repeat an earlier line taken at random
 // Usage: word_lists FOLDER [lint]

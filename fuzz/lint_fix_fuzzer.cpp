@@ -1,4 +1,4 @@
-// lexsieve-lint --fix is a fixed point: for any bytes, a second fix of the copy changes nothing,
+// lexsieve lint --fix is a fixed point: for any bytes, a second fix of the copy changes nothing,
 // UTF-16 lists included (they are converted as their text),
 // and neither the copy nor the check depends on how the list is read.
 //

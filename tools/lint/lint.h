@@ -1,8 +1,8 @@
-// What other programs use of lexsieve-lint: the whole program, for a verb that runs it, and the
+// What the programs use of the list check: the whole of lexsieve lint, for the verb, and the
 // check of one list file, for a program that must judge a list before it installs or reports it.
 //
 //   RunLint("lexsieve lint", {"--fix", "allwords.fixed", "allwords"})
-//       runs the program as lexsieve-lint runs it: its report on standard output, usage errors on
+//       runs it as lexsieve lint runs it: its report on standard output, usage errors on
 //       standard error; returns its exit status.
 //
 //   ListCheck check = CheckListFile("allwords");
@@ -28,7 +28,7 @@ const int kLintClean = 0;
 const int kLintWarnings = 1;
 const int kLintFailed = 2;  // usage error, list not readable or changed, copy not written
 
-// The program: program names it in its usage and its messages ("lexsieve-lint"), arguments are
+// The program: program names it in its usage and its messages ("lexsieve lint"), arguments are
 // those after the program's name ("--fix", "OUT", "LIST"). Returns kLintClean, kLintWarnings or
 // kLintFailed.
 int RunLint(const std::string &program, const std::vector<std::string> &arguments);
@@ -39,7 +39,7 @@ struct ListCheck {
   ListReport report;  // when read: the findings, as FormatReport prints them
 };
 
-// Checks the list at path as lexsieve-lint LIST does.
+// Checks the list at path as lexsieve lint LIST does.
 ListCheck CheckListFile(const std::string &path);
 
 // The same, for a list already open: what was checked is then what the caller goes on to read,

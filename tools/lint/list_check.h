@@ -1,4 +1,4 @@
-// What the filter will make of a word list: the findings of lexsieve-lint, as data and as the
+// What the filter will make of a word list: the findings of lexsieve lint, as data and as the
 // lines the program prints.
 #pragma once
 

@@ -250,47 +250,46 @@ TEST(ProgramVerbs, TryPrintsTheVerdictsComplaintsAndStatus) {
   DeleteWordList();
 }
 
-// The lint verb is the list check: on the same input it prints what lexsieve-lint prints, its
-// name aside, and ends with the same status.
-struct SameAsProgramCase {
+// The lint verb, the list check, on the rows that it once ran beside a program of its own: the
+// report, the complaint and the status.
+struct LintVerbCase {
   const char *name;
-  const char *program;  // LEXSIEVE_LINT_PROGRAM
-  const char *verb;
   std::string arguments;
-  std::string input;
+  std::string out;
+  std::string err;  // what standard error starts with
+  DWORD status;
 };
 
-std::string WithName(std::string text, const std::string &from, const std::string &to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-TEST(ProgramVerbs, LintBehavesAsItsOwnProgram) {
-  using namespace std::string_literals;
+TEST(ProgramVerbs, LintPrintsTheReportComplaintsAndStatus) {
   const std::string clean = WriteScratchFile("verbs-clean", "Summer2024\nletmein\n");
   const std::string noisy = WriteScratchFile("verbs-noisy", "a\r\nb \r\na\r\n");
-  WriteWordList("letmein\nSummer2024\n");
-  RemoveHashesModule();  // the same modules for both runs, whatever another test left
-  const SameAsProgramCase cases[] = {
-      {"lint, a clean list", LEXSIEVE_LINT_PROGRAM, "lint", clean, ""},
-      {"lint, warnings", LEXSIEVE_LINT_PROGRAM, "lint", noisy, ""},
-      {"lint, no list", LEXSIEVE_LINT_PROGRAM, "lint", clean + ".not-there", ""},
-      {"lint, an unknown option", LEXSIEVE_LINT_PROGRAM, "lint", "--frob " + clean, ""},
+  const ProgramRun help = RunLexsieve("lint --help");
+  ASSERT_EQ(help.exit_code, 0u) << help.err;
+  const LintVerbCase cases[] = {
+      {"a clean list", clean, clean + ": note: 2 lines, 19 bytes, LF line ends\n", "", 0},
+      {"warnings", noisy,
+       noisy + ": note: 3 lines, 10 bytes, CR LF line ends\n" + noisy +
+           ": warning: CR LF line ends: the module ends a line at each CR and at each LF, so "
+           "each CR LF holds an empty line and the empty password is refused\n" +
+           noisy + ":2: warning: trailing blank or tab: it is part of the word\n" + noisy +
+           ":3: warning: duplicate of line 1\n",
+       "", 1},
+      {"no list", clean + ".not-there", "", clean + ".not-there: error: cannot open: ", 2},
+      // The complaint, then the usage that --help prints.
+      {"an unknown option", "--frob " + clean, "",
+       "lexsieve lint: unknown option --frob\n" + help.out, 2},
   };
-  for (const SameAsProgramCase &row : cases) {
+  for (const LintVerbCase &row : cases) {
     SCOPED_TRACE(row.name);
-    const std::string own_name = "lexsieve-lint";
-    const ProgramRun own =
-        RunProgram("\""s + row.program + "\" " + row.arguments, row.input);
-    const ProgramRun verb = RunLexsieve(std::string(row.verb) + " " + row.arguments, row.input);
-    ASSERT_TRUE(own.started && verb.started);
-    EXPECT_EQ(verb.exit_code, own.exit_code);
-    EXPECT_EQ(verb.out, WithName(own.out, own_name, "lexsieve " + std::string(row.verb)));
-    EXPECT_EQ(verb.err, WithName(own.err, own_name, "lexsieve " + std::string(row.verb)));
+    const ProgramRun run = RunLexsieve("lint " + row.arguments);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exit_code, row.status) << run.err;
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err.substr(0, row.err.size()), row.err) << "got: " << run.err;
+    if (row.err.empty()) EXPECT_EQ(run.err, "");
   }
-  DeleteWordList();
+  DeleteFileA(clean.c_str());
+  DeleteFileA(noisy.c_str());
 }
 
 }  // namespace

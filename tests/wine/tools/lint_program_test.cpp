@@ -1,4 +1,4 @@
-// lexsieve-lint.exe run as an administrator runs it on a word list.
+// lexsieve.exe lint run as an administrator runs it on a word list.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +13,7 @@
 namespace {
 
 std::string Lint(const std::string &arguments) {
-  return std::string("\"") + LEXSIEVE_LINT_PROGRAM + "\" " + arguments;
+  return std::string("\"") + LEXSIEVE_PROGRAM + "\" lint " + arguments;
 }
 
 // The names in the scratch directory that start with prefix.
@@ -92,7 +92,7 @@ TEST(LintProgram, ReportsAndExitsByWhatItFound) {
     SCOPED_TRACE(row.name);
     const std::string path = WriteScratchFile(row.file, row.list);
     const ProgramRun run = RunProgram(Lint("\"" + path + "\""), "");
-    ASSERT_TRUE(run.started) << LEXSIEVE_LINT_PROGRAM;
+    ASSERT_TRUE(run.started) << LEXSIEVE_PROGRAM;
     EXPECT_EQ(run.exit_code, row.exit_code) << "exit status; output:\n" << run.out;
     EXPECT_NE(run.out.find(Named(row.line, path)), std::string::npos)
         << "got:\n" << run.out << "expected a line:\n" << Named(row.line, path);

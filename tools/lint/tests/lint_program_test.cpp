@@ -1,4 +1,4 @@
-// The program as lexsieve-lint runs it, on real files in a scratch directory: the copy never
+// The program as lexsieve lint runs it, on real files in a scratch directory: the copy never
 // takes the list's place, a list that changes or never ends is refused, and a failed copy leaves
 // nothing behind.
 #include <dirent.h>
@@ -71,7 +71,7 @@ class LintProgram : public testing::Test {
   static LintRun Lint(const std::vector<std::string> &arguments) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status = RunLint("lexsieve-lint", arguments);
+    const int status = RunLint("lexsieve lint", arguments);
     fflush(stdout);
     fflush(stderr);
     const std::string out = testing::internal::GetCapturedStdout();

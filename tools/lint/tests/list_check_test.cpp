@@ -1,4 +1,4 @@
-// The checker on small lists, one finding each, as lexsieve-lint reports them.
+// The checker on small lists, one finding each, as lexsieve lint reports them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
