@@ -1,9 +1,15 @@
 #include "tests/wine/package/installer.h"
 
+#include <gtest/gtest.h>
 #include <msi.h>
 #include <msiquery.h>
+#include <stdio.h>
+#include <unistd.h>
 #include <userenv.h>
 
+#include <algorithm>
+
+#include "tests/wine/package/installer_wait.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
@@ -33,22 +39,103 @@ std::string Summary(bool present, const std::string &bytes) {
 
 }  // namespace
 
+const DWORD kDefaultBound = InstallerSettings().bound_ms;
+
+InstallerSettings &Installer() {
+  static InstallerSettings settings;
+  return settings;
+}
+
 InstallerRun RunInstaller(const std::string &options) {
   const std::string log = TempDirectory() + "lexsieve-installer.log";
   DeleteFileA(log.c_str());
-  std::string line = "msiexec " + options + " /qn /l*v \"" + log + "\"";
+  const InstallerSettings &settings = Installer();
+  std::string line = settings.program + " " + options + " /qn /l*v \"" + log + "\"";
   InstallerRun run = {false, 0, ""};
   // msiexec's output goes nowhere: the log holds what it says.
   UniqueFile nowhere(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
   SetHandleInformation(nowhere.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  UniqueHandle started_event;
+  if (!settings.started_event.empty()) {
+    started_event.reset(CreateEventA(nullptr, TRUE, FALSE, settings.started_event.c_str()));
+  }
+  const auto follow = [&](const PROCESS_INFORMATION &started) {
+    if (started_event) {
+      const HANDLE either[] = {started_event.get(), started.hProcess};
+      WaitForMultipleObjects(2, either, FALSE, kDefaultBound);
+    }
+    run.outlived = WaitForSingleObject(started.hProcess, settings.bound_ms) == WAIT_TIMEOUT;
+    if (!run.outlived) return;
+    run.alive = ProcessesStartedBy(started.dwProcessId);
+    EndWithEverythingItStarted(started.hProcess, started.dwProcessId);
+  };
   const ProcessEnd end =
-      RunProcess(line, WithStandardHandles(nullptr, nowhere.get(), nowhere.get()), nullptr);
+      RunProcess(line, WithStandardHandles(nullptr, nowhere.get(), nowhere.get()), follow);
   run.started = end.started;
   if (!run.started) return run;
   run.status = end.exit_code;
   run.log = ReadWholeFile(log);
+  if (!run.outlived) return run;
+
+  std::string why;
+  run.host_never_started =
+      JudgeHang(run.alive, run.log, CustomActionsOf(WindowsPath(LEXSIEVE_PACKAGE)), &why) ==
+      HangVerdict::kHostNeverStarted;
+  std::string alive;
+  for (const std::string &process : run.alive) alive += "\n  " + process;
+  const std::string evidence = line + " had not ended after " +
+                               std::to_string(settings.bound_ms / 1000) +
+                               " s and was ended; processes it had started, alive then:" +
+                               (alive.empty() ? " none" : alive) + "\n" + LogTail(run.log);
+  fprintf(stderr, "test support: %s\n", evidence.c_str());
+  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name =
+      test ? std::string(test->test_suite_name()) + "." + test->name() : "(no test)";
+  if (!run.host_never_started) {
+    ADD_FAILURE() << "the package hangs: " << why;
+    return run;
+  }
+  fprintf(stderr, "test support: %s says nothing of the package: %s\n", name.c_str(), why.c_str());
+  if (settings.exit_on_refusal) {
+    fprintf(stderr,
+            "test support: its machine is half-changed, so package_tests.exe ends here with "
+            "status %d, and the package tests run again in a new prefix\n",
+            kStatusTryInNewPrefix);
+    fflush(stdout);
+    fflush(stderr);
+    _exit(kStatusTryInNewPrefix);
+  }
   return run;
+}
+
+std::vector<std::string> CustomActionsOf(const std::string &package) {
+  std::vector<std::string> actions;
+  MSIHANDLE database = 0;
+  if (MsiOpenDatabaseA(package.c_str(), MSIDBOPEN_READONLY, &database) != ERROR_SUCCESS) {
+    return actions;
+  }
+  PMSIHANDLE owned_database = database;
+  MSIHANDLE view = 0, record = 0;
+  if (MsiDatabaseOpenViewA(database,
+                           "SELECT `Action` FROM `CustomAction` WHERE `Source` = 'Action'",
+                           &view) != ERROR_SUCCESS) {
+    return actions;
+  }
+  PMSIHANDLE owned_view = view;
+  if (MsiViewExecute(view, 0) != ERROR_SUCCESS) return actions;
+  while (MsiViewFetch(view, &record) == ERROR_SUCCESS) {
+    PMSIHANDLE owned_record = record;
+    char buffer[256] = {};
+    DWORD size = sizeof buffer;
+    if (MsiRecordGetStringA(record, 1, buffer, &size) == ERROR_SUCCESS) actions.push_back(buffer);
+  }
+  return actions;
+}
+
+std::string WindowsPath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
 }
 
 std::string PackageProperty(const std::string &package, const char *name) {

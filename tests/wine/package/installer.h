@@ -17,11 +17,33 @@ const DWORD kRestartRequired = ERROR_SUCCESS_REBOOT_REQUIRED;  // 3010
 struct InstallerRun {
   bool started;
   DWORD status;
-  std::string log;  // the /l*v log
+  std::string log;                  // the /l*v log
+  bool outlived = false;            // msiexec had not ended within the bound, and was ended
+  std::vector<std::string> alive;   // then: the processes it had started
+  bool host_never_started = false;  // then: wine's refusal, not the package's hang
 };
 
 // msiexec OPTIONS /qn /l*v LOG; OPTIONS as on a command prompt ("/i C:\x.msi WORDLIST=...").
+// msiexec gets a generous bound; past it, what it started and its log go to standard error and
+// it is ended. The package's hang fails the test. Wine's refusal to start the host of the
+// package's custom action ends this program with kStatusTryInNewPrefix, naming the test, since a
+// machine that a half-run msiexec left behind cannot be judged.
 InstallerRun RunInstaller(const std::string &options);
+
+// What RunInstaller runs; tests of the bound alone change it.
+struct InstallerSettings {
+  std::string program = "msiexec";
+  DWORD bound_ms = 5 * 60 * 1000;  // an installation takes seconds
+  bool exit_on_refusal = true;
+  std::string started_event;  // when named: the bound starts once the program sets this event
+};
+InstallerSettings &Installer();
+
+// The package's custom actions: those that run code of its action DLL.
+std::vector<std::string> CustomActionsOf(const std::string &package);
+
+// A path as CMake writes it ("Z:/x/y.msi"), as Windows writes it.
+std::string WindowsPath(std::string path);
 
 // A value of the package's Property table, or "" when it has none.
 std::string PackageProperty(const std::string &package, const char *name);

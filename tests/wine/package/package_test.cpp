@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/wine/package/installer.h"
+#include "tests/wine/package/installer_wait.h"
 #include "tests/wine/setup/box_recorder.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
@@ -25,11 +26,6 @@ namespace {
 using namespace std::string_literals;
 
 const RegistryValue kBaseline = MultiSz("scecli\0rassfm\0\0"s);
-
-std::string WindowsPath(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
 
 const std::string kPackage = WindowsPath(LEXSIEVE_PACKAGE);
 const std::string kOlderPackage = WindowsPath(LEXSIEVE_OLDER_PACKAGE);
@@ -41,11 +37,7 @@ bool Succeeded(const InstallerRun &run) {
 }
 
 // The last lines of the log, where a failure says why.
-std::string LogTail(const InstallerRun &run) {
-  const size_t keep = 3000;
-  return "\n--- installer log, last part ---\n" +
-         (run.log.size() > keep ? run.log.substr(run.log.size() - keep) : run.log);
-}
+std::string LogTail(const InstallerRun &run) { return "\n" + ::LogTail(run.log); }
 
 bool Says(const InstallerRun &run, const std::string &text) {
   return run.log.find(text) != std::string::npos;

@@ -87,11 +87,6 @@ std::string FileTableVersion(const std::string &package, const char *file) {
   return value;
 }
 
-std::string WindowsPath(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-
 struct ShippedFile {
   const char *name;
   std::string path;
