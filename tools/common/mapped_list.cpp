@@ -1,9 +1,11 @@
 #include "tools/common/mapped_list.h"
 
+#include "tools/common/path_text.h"
+
 MappedList::MappedList(const std::string &path)
     : opening_(ListOpening::kNotOpened), error_(0), size_(0), file_size_(0) {
-  file_.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  file_.reset(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_) {
     error_ = GetLastError();
     return;

@@ -4,7 +4,8 @@
 // way out but a killed process, and that one's name tells whose it was.
 //
 // Used by lint --fix for its copy and by update-list and update-hashes for the files of the
-// system directory (on Windows only, where a screening call may hold the file a moment).
+// system directory (on Windows only, where a screening call may hold the file a moment). On
+// Windows a path is UTF-8 (tools/common/path_text.h), natively the system's bytes.
 #pragma once
 
 #include <stddef.h>

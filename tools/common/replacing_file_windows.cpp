@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "tools/common/path_text.h"
 #include "tools/common/replacing_file.h"
 
 ReplacingFile::~ReplacingFile() { Discard(); }
@@ -9,8 +10,8 @@ bool ReplacingFile::Create(const std::string &path) {
   code_ = ERROR_FILE_EXISTS;
   for (unsigned attempt = 0; attempt < 100 && code_ == ERROR_FILE_EXISTS; ++attempt) {
     const std::string name = TemporaryName(path, GetCurrentProcessId(), attempt);
-    file_.reset(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    file_.reset(CreateFileW(WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file_) {
       temporary_ = name;
       return true;
@@ -57,7 +58,7 @@ bool ReplacingFile::Place(RenameWait *wait) {
   const ULONGLONG started = GetTickCount64();
   const ULONGLONG deadline = started + kRenameRetryMilliseconds;
   for (;;) {
-    const bool renamed = MoveFileExA(temporary_.c_str(), path_.c_str(),
+    const bool renamed = MoveFileExW(WidePath(temporary_).c_str(), WidePath(path_).c_str(),
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     code_ = renamed ? ERROR_SUCCESS : GetLastError();
     if (waited.retries > 0) waited.milliseconds = GetTickCount64() - started;
@@ -75,6 +76,6 @@ bool ReplacingFile::Place(RenameWait *wait) {
 
 void ReplacingFile::Discard() {
   file_.reset();
-  if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
+  if (!temporary_.empty()) DeleteFileW(WidePath(temporary_).c_str());
   temporary_.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "tools/common/path_text.h"
 #include "tools/common/replacing_file.h"
 #include "tools/common/win32_text.h"
 #include "tools/hashes/hash_files.h"
@@ -15,17 +16,18 @@ const size_t kMaxTransfer = 1 << 30;
 
 // The new store's name while it is written, for the console's control handler to remove. The
 // file is open with delete sharing, so the removal takes effect once the program has ended.
-char g_interrupted_path[MAX_PATH + 64];
+wchar_t g_interrupted_path[32768];
 std::atomic<bool> g_have_path(false);
 
 BOOL WINAPI RemoveOnControlEvent(DWORD) {
-  if (g_have_path.load()) DeleteFileA(g_interrupted_path);
+  if (g_have_path.load()) DeleteFileW(g_interrupted_path);
   return FALSE;  // and the system ends the program as it would have
 }
 
 void RemoveOnInterrupt(const std::string &path) {
-  if (path.size() >= sizeof g_interrupted_path) return;
-  memcpy(g_interrupted_path, path.c_str(), path.size() + 1);
+  const std::wstring wide = WidePath(path);
+  if (wide.size() >= sizeof g_interrupted_path / sizeof g_interrupted_path[0]) return;
+  memcpy(g_interrupted_path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
   g_have_path.store(true);
 }
 
@@ -85,8 +87,8 @@ InputFile::~InputFile() = default;
 
 bool InputFile::Open(const std::string &path) {
   // Shared for reading only: no one may write the file while it is read.
-  file_.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  file_.reset(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file_) {
     error_ = LastError();
     return false;
@@ -139,9 +141,9 @@ std::unique_ptr<ScratchFile> FileScratchSpace::Create() {
   for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
     const std::string name = path_ + "." + std::to_string(GetCurrentProcessId()) + "-" +
                              std::to_string(created_++) + ".sort";
-    const HANDLE file =
-        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE file = CreateFileW(WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file != INVALID_HANDLE_VALUE) return std::unique_ptr<ScratchFile>(new WindowsScratchFile(file));
     error = GetLastError();
   }
@@ -157,8 +159,9 @@ bool NewStoreFile::Create(const std::string &path) {
   for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
     temporary_ = TemporaryName(path, (unsigned long)GetCurrentProcessId(), unsigned(attempt));
     RemoveOnInterrupt(temporary_);
-    file_.reset(CreateFileA(temporary_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
-                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    file_.reset(CreateFileW(WidePath(temporary_).c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
     if (file_) return true;
     error = GetLastError();
   }
@@ -187,7 +190,7 @@ bool NewStoreFile::Commit() {
     error_ = LastError();
     done = false;
   }
-  if (done && !MoveFileExA(temporary_.c_str(), path_.c_str(),
+  if (done && !MoveFileExW(WidePath(temporary_).c_str(), WidePath(path_).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error_ = "cannot rename it to " + path_ + ": " + LastError();
     done = false;
@@ -203,7 +206,7 @@ bool NewStoreFile::Commit() {
 void NewStoreFile::Discard() {
   file_.reset();
   if (!temporary_.empty()) {
-    DeleteFileA(temporary_.c_str());
+    DeleteFileW(WidePath(temporary_).c_str());
     KeepOnInterrupt();
   }
   temporary_.clear();

@@ -1,6 +1,7 @@
 #include "tools/lexsieve/left_copies.h"
 
 #include "tools/common/owners.h"
+#include "tools/common/path_text.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/system_files.h"
 
@@ -45,19 +46,20 @@ LeftCopies RemoveLeftCopies(const std::string &replaced) {
   const size_t slash = replaced.find_last_of('\\');
   const std::string directory = slash == std::string::npos ? "." : replaced.substr(0, slash);
   const std::string base = slash == std::string::npos ? replaced : replaced.substr(slash + 1);
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((replaced + ".*" + kCopySuffix).c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(WidePath(replaced + ".*" + kCopySuffix).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return copies;
   do {
-    const DWORD owner = CopyOwner(found.cFileName, base);
+    const std::string name = Utf8Path(found.cFileName);
+    const DWORD owner = CopyOwner(name, base);
     if (owner == 0 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || Runs(owner)) continue;
-    const std::string path = directory + "\\" + found.cFileName;
-    if (DeleteFileA(path.c_str())) {
+    const std::string path = directory + "\\" + name;
+    if (DeleteFileW(WidePath(path).c_str())) {
       copies.removed.push_back(path);
     } else {
       copies.kept.push_back(path + " (" + ErrorText(GetLastError()) + ")");
     }
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return copies;
 }

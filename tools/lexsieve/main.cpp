@@ -19,15 +19,11 @@ namespace {
 int RunTryVerb(const Arguments &arguments) { return RunTry("lexsieve try", arguments); }
 
 int RunLintVerb(const Arguments &arguments) {
-  std::vector<std::string> narrow;
-  if (!InAnsiCodePage(arguments, &narrow)) return kLintFailed;
-  return RunLint("lexsieve lint", narrow);
+  return RunLint("lexsieve lint", Utf8Arguments(arguments));
 }
 
 int RunBuildHashesVerb(const Arguments &arguments) {
-  std::vector<std::string> narrow;
-  if (!InAnsiCodePage(arguments, &narrow)) return kUsageError;
-  return RunBuildHashes("lexsieve build-hashes", narrow);
+  return RunBuildHashes("lexsieve build-hashes", Utf8Arguments(arguments));
 }
 
 int RunHelp(const Arguments &arguments);

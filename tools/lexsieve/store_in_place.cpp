@@ -4,6 +4,7 @@
 
 #include "hashes/store/store_format.h"
 #include "tools/common/owners.h"
+#include "tools/common/path_text.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/system_files.h"
 
@@ -18,8 +19,8 @@ StoreInPlace Unusable(const std::string &problem) {
 }  // namespace
 
 StoreInPlace CheckStoreInPlace(const std::string &path) {
-  UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {

@@ -27,7 +27,7 @@ const int kFailed = 2;
 const DWORD kCopyChunk = 1 << 20;
 
 int Refuse(const std::string &file, const std::string &why) {
-  PrintAnsi(stderr, "lexsieve: update-hashes: %s: %s; nothing changed\n", file.c_str(),
+  PrintUtf8(stderr, "lexsieve: update-hashes: %s: %s; nothing changed\n", file.c_str(),
           why.c_str());
   return kRefused;
 }
@@ -48,10 +48,10 @@ std::string WaitInWords(ULONGLONG milliseconds) {
 void RemoveLeftovers(const std::string &store) {
   const LeftCopies left = RemoveLeftCopies(store);
   for (const std::string &path : left.removed) {
-    PrintAnsi(stdout, "removed %s, left by an update-hashes that did not finish\n", path.c_str());
+    PrintUtf8(stdout, "removed %s, left by an update-hashes that did not finish\n", path.c_str());
   }
   for (const std::string &path : left.kept) {
-    PrintAnsi(stderr,
+    PrintUtf8(stderr,
             "lexsieve: update-hashes: warning: cannot remove %s, left by an update-hashes "
             "that did not finish; delete it by hand\n",
             path.c_str());
@@ -59,7 +59,7 @@ void RemoveLeftovers(const std::string &store) {
 }
 
 int Fail(const std::string &what, DWORD error) {
-  PrintAnsi(stderr, "lexsieve: update-hashes: %s, %s; the store in place is unchanged\n",
+  PrintUtf8(stderr, "lexsieve: update-hashes: %s, %s; the store in place is unchanged\n",
           what.c_str(), ErrorText(error).c_str());
   return kFailed;
 }
@@ -67,17 +67,15 @@ int Fail(const std::string &what, DWORD error) {
 }  // namespace
 
 int RunUpdateHashes(const Arguments &arguments) {
-  std::vector<std::string> names;
   if (arguments.size() != 1 || (arguments[0].size() > 1 && arguments[0][0] == L'-')) {
-    PrintAnsi(stderr, "usage: lexsieve update-hashes STORE\n");
+    PrintUtf8(stderr, "usage: lexsieve update-hashes STORE\n");
     return kUsageError;
   }
-  if (!InAnsiCodePage(arguments, &names)) return kUsageError;
-  const std::string &file = names[0];
+  const std::string file = Utf8Path(arguments[0]);
   if (RunsUnderWow64()) {
     return Refuse(file, kWow64Refusal);
   }
-  const std::string store = HashStorePath();
+  const std::string store = Utf8OfAnsi(HashStorePath());  // as the paths given, UTF-8
   RemoveLeftovers(store);
 
   // Read with writers shut out, checked as it is copied.
@@ -87,7 +85,7 @@ int RunUpdateHashes(const Arguments &arguments) {
   Progress progress("lexsieve update-hashes", StandardErrorIsTerminal());
   ReplacingFile copy;
   if (!copy.Create(store)) {
-    return Fail("cannot create a new file in " + SystemDirectory(), copy.code());
+    return Fail("cannot create a new file in " + Utf8OfAnsi(SystemDirectory()), copy.code());
   }
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[kCopyChunk]);
   uint64_t copied = 0;
@@ -121,9 +119,9 @@ int RunUpdateHashes(const Arguments &arguments) {
                     std::to_string(kRenameRetryMilliseconds / 1000) + " seconds)",
                 copy.code());
   }
-  PrintAnsi(stdout, "replaced %s: %s entries, %s bytes; %s\n", store.c_str(),
+  PrintUtf8(stdout, "replaced %s: %s entries, %s bytes; %s\n", store.c_str(),
          WithSeparators(checker.entries()).c_str(), WithSeparators(copied).c_str(),
          WaitInWords(waited.milliseconds).c_str());
-  PrintAnsi(stdout, "entries sha256 %s\n", HexDigest(checker.digest()).c_str());
+  PrintUtf8(stdout, "entries sha256 %s\n", HexDigest(checker.digest()).c_str());
   return kReplaced;
 }

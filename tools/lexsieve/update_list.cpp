@@ -165,18 +165,16 @@ int RunUpdateList(const Arguments &arguments) {
       files.push_back(argument);
     }
   }
-  std::vector<std::string> names;
   if (files.size() != 1) {
     fprintf(stderr, "usage: lexsieve update-list FILE\n"
                     "   or: lexsieve update-list --strict FILE\n");
     return kUsageError;
   }
-  if (!InAnsiCodePage(files, &names)) return kUsageError;
-  const std::string &file = names[0];
+  const std::string file = Utf8Path(files[0]);
   if (RunsUnderWow64()) {
     return Refuse(file, kWow64Refusal);
   }
-  const std::string list = WordListPath();
+  const std::string list = Utf8OfAnsi(WordListPath());  // as the paths given, UTF-8
   RemoveLeftovers(list);
 
   // Read with writers shut out, and checked as it is read: what is checked is what is copied.
@@ -227,7 +225,7 @@ int RunUpdateList(const Arguments &arguments) {
 
   ReplacingFile copy;
   if (!copy.Create(list)) {
-    return Fail("cannot create a new file in " + SystemDirectory(), copy.code());
+    return Fail("cannot create a new file in " + Utf8OfAnsi(SystemDirectory()), copy.code());
   }
   const Copy copied = CopyList(source, &copy, meter.get());
   if (meter) meter->Finish();

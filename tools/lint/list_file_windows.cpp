@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "tools/common/path_text.h"
 #include "tools/common/win32_text.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool StandardErrorIsConsole() {
 
 bool IdentityOf(const std::string &path, FileIdentity *identity) {
   // No access asked: this open conflicts with no other, the list's own included.
-  UniqueFile file(CreateFileA(path.c_str(), 0,
+  UniqueFile file(CreateFileW(WidePath(path).c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION information;
@@ -37,8 +38,8 @@ ListFile::~ListFile() = default;
 
 bool ListFile::Open(const std::string &path) {
   // Shared for reading only: no one may write the list while it is read.
-  file_.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  file_.reset(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_) {
     error_ = LastError();
     return false;

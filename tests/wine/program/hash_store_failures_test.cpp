@@ -57,17 +57,17 @@ BOOL WINAPI FailingFlushFileBuffers(HANDLE file) {
   return Real(&FlushFileBuffers)(file);
 }
 
-BOOL WINAPI FailingMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+BOOL WINAPI FailingMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   DWORD error = 0;
   if (Fails(&error)) {
     SetLastError(error);
     return FALSE;
   }
-  return Real(&MoveFileExA)(from, to, flags);
+  return Real(&MoveFileExW)(from, to, flags);
 }
 
 // Only the creation of new files: the inputs are opened through the same import.
-HANDLE WINAPI FailingCreateFileA(LPCSTR path, DWORD access, DWORD share,
+HANDLE WINAPI FailingCreateFileW(LPCWSTR path, DWORD access, DWORD share,
                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                                  HANDLE model) {
   DWORD error = 0;
@@ -75,7 +75,7 @@ HANDLE WINAPI FailingCreateFileA(LPCSTR path, DWORD access, DWORD share,
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
-  return Real(&CreateFileA)(path, access, share, security, disposition, flags, model);
+  return Real(&CreateFileW)(path, access, share, security, disposition, flags, model);
 }
 
 struct FailureCase {
@@ -90,13 +90,13 @@ struct FailureCase {
 
 // With the sort's memory at its least, the build writes hundreds of runs before the store.
 const FailureCase kBuildFailures[] = {
-    {"no room for the first scratch file", REPLACEMENT(CreateFileA), 0, ERROR_DISK_FULL},
-    {"no room for the new store", REPLACEMENT(CreateFileA), 2, ERROR_DISK_FULL},
+    {"no room for the first scratch file", REPLACEMENT(CreateFileW), 0, ERROR_DISK_FULL},
+    {"no room for the new store", REPLACEMENT(CreateFileW), 2, ERROR_DISK_FULL},
     {"the disk fills on the first run", REPLACEMENT(WriteFile), 0, ERROR_DISK_FULL},
     {"the disk fills in a merge round", REPLACEMENT(WriteFile), 300, ERROR_DISK_FULL},
     {"a write of the store fails", REPLACEMENT(WriteFile), 2000, ERROR_WRITE_FAULT},
     {"the flush fails", REPLACEMENT(FlushFileBuffers), 0, ERROR_IO_DEVICE},
-    {"the rename fails", REPLACEMENT(MoveFileExA), 0, ERROR_ACCESS_DENIED},
+    {"the rename fails", REPLACEMENT(MoveFileExW), 0, ERROR_ACCESS_DENIED},
 };
 
 TEST(BuildHashesFailures, AFailureMidwayLeavesTheOldStoreAndNoTemporaryFile) {
@@ -142,13 +142,13 @@ TEST(BuildHashesFailures, AFailureMidwayLeavesTheOldStoreAndNoTemporaryFile) {
 }
 
 const FailureCase kUpdateFailures[] = {
-    {"no room for the copy", REPLACEMENT(CreateFileA), 0, ERROR_DISK_FULL},
+    {"no room for the copy", REPLACEMENT(CreateFileW), 0, ERROR_DISK_FULL},
     {"the disk fills on the first write", REPLACEMENT(WriteFile), 0, ERROR_DISK_FULL},
     {"a write fails midway", REPLACEMENT(WriteFile), 1, ERROR_WRITE_FAULT},
     {"the flush fails", REPLACEMENT(FlushFileBuffers), 0, ERROR_IO_DEVICE},
-    {"the rename fails", REPLACEMENT(MoveFileExA), 0, ERROR_DISK_FULL},
+    {"the rename fails", REPLACEMENT(MoveFileExW), 0, ERROR_DISK_FULL},
     // Held for longer than the verb waits: it gives up after its retries.
-    {"the store stays held", REPLACEMENT(MoveFileExA), 0, ERROR_ACCESS_DENIED},
+    {"the store stays held", REPLACEMENT(MoveFileExW), 0, ERROR_ACCESS_DENIED},
 };
 
 TEST(UpdateHashesFailures, AFailureMidwayLeavesTheOldStoreAndNoTemporaryFile) {

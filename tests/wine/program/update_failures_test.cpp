@@ -60,17 +60,17 @@ BOOL WINAPI FailingFlushFileBuffers(HANDLE file) {
   return Real(&FlushFileBuffers)(file);
 }
 
-BOOL WINAPI FailingMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+BOOL WINAPI FailingMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   DWORD error = 0;
   if (Fails(&error)) {
     SetLastError(error);
     return FALSE;
   }
-  return Real(&MoveFileExA)(from, to, flags);
+  return Real(&MoveFileExW)(from, to, flags);
 }
 
 // Only the creation of the temporary copy: the list check opens FILE through the same import.
-HANDLE WINAPI FailingCreateFileA(LPCSTR path, DWORD access, DWORD share,
+HANDLE WINAPI FailingCreateFileW(LPCWSTR path, DWORD access, DWORD share,
                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                                  HANDLE model) {
   DWORD error = 0;
@@ -78,7 +78,7 @@ HANDLE WINAPI FailingCreateFileA(LPCSTR path, DWORD access, DWORD share,
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
-  return Real(&CreateFileA)(path, access, share, security, disposition, flags, model);
+  return Real(&CreateFileW)(path, access, share, security, disposition, flags, model);
 }
 
 struct FailureCase {
@@ -91,7 +91,7 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"no room for the copy", "CreateFileA", reinterpret_cast<void *>(&FailingCreateFileA), 0,
+    {"no room for the copy", "CreateFileW", reinterpret_cast<void *>(&FailingCreateFileW), 0,
      ERROR_DISK_FULL, "cannot create a new file in"},
     {"the disk fills on the first write", "WriteFile",
      reinterpret_cast<void *>(&FailingWriteFile), 0, ERROR_DISK_FULL, "cannot write"},
@@ -101,10 +101,10 @@ const FailureCase kFailures[] = {
      ERROR_WRITE_FAULT, "cannot write"},
     {"the flush fails", "FlushFileBuffers", reinterpret_cast<void *>(&FailingFlushFileBuffers), 0,
      ERROR_IO_DEVICE, "cannot flush"},
-    {"the rename fails", "MoveFileExA", reinterpret_cast<void *>(&FailingMoveFileExA), 0,
+    {"the rename fails", "MoveFileExW", reinterpret_cast<void *>(&FailingMoveFileExW), 0,
      ERROR_DISK_FULL, "cannot rename"},
     // Held for longer than the verb waits: it gives up after its retries.
-    {"the list stays held", "MoveFileExA", reinterpret_cast<void *>(&FailingMoveFileExA), 0,
+    {"the list stays held", "MoveFileExW", reinterpret_cast<void *>(&FailingMoveFileExW), 0,
      ERROR_ACCESS_DENIED, "cannot rename"},
 };
 

@@ -52,11 +52,11 @@ std::string Refusal(const ProcessEnd &end) {
   return "";
 }
 
-}  // namespace
-
-ProcessEnd RunProcess(const std::string &command_line,
-                      const std::function<bool(STARTUPINFOA *)> &prepare,
-                      const std::function<void(const PROCESS_INFORMATION &)> &follow) {
+// The runner itself, on the command line in UTF-16 (CreateProcessW): the narrow one is that of
+// CreateProcessA, in the ANSI code page; command_line is what the messages show.
+ProcessEnd RunWideProcess(const std::wstring &wide_line, const std::string &command_line,
+                          const std::function<bool(STARTUPINFOA *)> &prepare,
+                          const std::function<void(const PROCESS_INFORMATION &)> &follow) {
   ProcessEnd end;
   for (int attempt = 1;; ++attempt) {
     end = ProcessEnd();
@@ -70,10 +70,17 @@ ProcessEnd RunProcess(const std::string &command_line,
       return end;
     }
     const BOOL inherit = (startup.dwFlags & STARTF_USESTDHANDLES) != 0;
+    STARTUPINFOW wide_startup = {};
+    wide_startup.cb = sizeof wide_startup;
+    wide_startup.dwFlags = startup.dwFlags;
+    wide_startup.wShowWindow = startup.wShowWindow;
+    wide_startup.hStdInput = startup.hStdInput;
+    wide_startup.hStdOutput = startup.hStdOutput;
+    wide_startup.hStdError = startup.hStdError;
     PROCESS_INFORMATION started = {};
-    std::string line = command_line;
-    end.started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, inherit, 0, nullptr, nullptr,
-                                 &startup, &started) != 0;
+    std::wstring line = wide_line;
+    end.started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, inherit, 0, nullptr, nullptr,
+                                 &wide_startup, &started) != 0;
     if (!end.started) {
       end.start_error = GetLastError();
     } else {
@@ -102,6 +109,36 @@ ProcessEnd RunProcess(const std::string &command_line,
   }
 }
 
+std::wstring ToWide(const std::string &text, UINT code_page) {
+  const int length = MultiByteToWideChar(code_page, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring wide(size_t(length > 0 ? length : 0), L'\0');
+  if (length > 0) {
+    MultiByteToWideChar(code_page, 0, text.data(), int(text.size()), &wide[0], length);
+  }
+  return wide;
+}
+
+std::string ToNarrow(const std::wstring &text, UINT code_page) {
+  const int length = WideCharToMultiByte(code_page, 0, text.data(), int(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  std::string narrow(size_t(length > 0 ? length : 0), '\0');
+  if (length > 0) {
+    WideCharToMultiByte(code_page, 0, text.data(), int(text.size()), &narrow[0], length, nullptr,
+                        nullptr);
+  }
+  return narrow;
+}
+
+ProgramRun RunWideProgram(const std::wstring &command_line, const std::string &input);
+
+}  // namespace
+
+ProcessEnd RunProcess(const std::string &command_line,
+                      const std::function<bool(STARTUPINFOA *)> &prepare,
+                      const std::function<void(const PROCESS_INFORMATION &)> &follow) {
+  return RunWideProcess(ToWide(command_line, CP_ACP), command_line, prepare, follow);
+}
+
 std::function<bool(STARTUPINFOA *)> WithStandardHandles(HANDLE input, HANDLE output, HANDLE error) {
   return [=](STARTUPINFOA *startup) {
     startup->dwFlags = STARTF_USESTDHANDLES;
@@ -113,6 +150,16 @@ std::function<bool(STARTUPINFOA *)> WithStandardHandles(HANDLE input, HANDLE out
 }
 
 ProgramRun RunProgram(const std::string &command_line, const std::string &input) {
+  return RunWideProgram(ToWide(command_line, CP_ACP), input);
+}
+
+ProgramRun RunProgram(const std::wstring &command_line, const std::string &input) {
+  return RunWideProgram(command_line, input);
+}
+
+namespace {
+
+ProgramRun RunWideProgram(const std::wstring &command_line, const std::string &input) {
   ProgramRun run = {false, 0, "", ""};
   Pipe in, out, err;
   const auto prepare = [&](STARTUPINFOA *startup) {
@@ -143,7 +190,8 @@ ProgramRun RunProgram(const std::string &command_line, const std::string &input)
     writer.join();
     WaitForSingleObject(started.hProcess, INFINITE);
   };
-  const ProcessEnd end = RunProcess(command_line, prepare, follow);
+  const ProcessEnd end =
+      RunWideProcess(command_line, ToNarrow(command_line, CP_UTF8), prepare, follow);
   run.started = end.started;
   if (!run.started) return run;
   run.exit_code = end.exit_code;
@@ -151,6 +199,8 @@ ProgramRun RunProgram(const std::string &command_line, const std::string &input)
   run.err = WithoutCr(run.err);
   return run;
 }
+
+}  // namespace
 
 std::string WriteScratchFile(const char *name, const std::string &bytes) {
   char directory[MAX_PATH] = {};

@@ -49,6 +49,8 @@ struct ProgramRun {
 };
 
 ProgramRun RunProgram(const std::string &command_line, const std::string &input);
+// The same for a command line that the ANSI code page cannot spell (a path outside it).
+ProgramRun RunProgram(const std::wstring &command_line, const std::string &input);
 
 // A scratch file in the temporary directory, written with exactly these bytes; its path.
 std::string WriteScratchFile(const char *name, const std::string &bytes);
