@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tools/common/win32_text.h"
+
 namespace {
 
 // Larger than any Lexsieve module by far; a larger file is not read at all.
@@ -102,7 +104,7 @@ ModuleCheck CheckModule(const std::wstring &path, WORD machine, const ModuleKind
       return Refused(ModuleVerdict::kNotFound, "not found", error);
     }
     return Refused(ModuleVerdict::kUnreadable,
-                   "cannot be read (error " + std::to_string(error) + ")", error);
+                   "cannot be read (" + ErrorText(error) + ")", error);
   }
   std::vector<unsigned char> bytes;
   DWORD error = 0;
@@ -112,7 +114,7 @@ ModuleCheck CheckModule(const std::wstring &path, WORD machine, const ModuleKind
                      "not a Lexsieve module: larger than any module of Lexsieve's");
     }
     return Refused(ModuleVerdict::kUnreadable,
-                   "cannot be read (error " + std::to_string(error) + ")", error);
+                   "cannot be read (" + ErrorText(error) + ")", error);
   }
   ModuleFileFacts facts = ReadModuleFile(bytes.data(), bytes.size());
   ModuleCheck check;

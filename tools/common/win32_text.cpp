@@ -74,6 +74,10 @@ bool WriteText(FILE *stream, const std::wstring &text) {
   return fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }
 
+bool WriteUtf8(FILE *stream, const std::string &text) {
+  return WriteText(stream, WideOf(text, CP_UTF8));
+}
+
 bool PrintUtf8(FILE *stream, const char *format, ...) {
   va_list arguments;
   va_start(arguments, format);

@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "tools/common/text_out.h"
+
 // "error 5: Access is denied" (the system's text, on one line and without its full stop), or
 // "error 5" where the system has no text for the code. In the ANSI code page.
 std::string ErrorText(DWORD code);
@@ -35,16 +37,11 @@ extern const char kWow64Refusal[];
 // Writes text to stream (stdout or stderr) by the rule above; false when the stream did not
 // take it all.
 bool WriteText(FILE *stream, const std::wstring &text);
-inline bool WriteUtf8(FILE *stream, const std::string &text) {
-  return WriteText(stream, WideOf(text, CP_UTF8));
-}
 inline bool WriteAnsi(FILE *stream, const std::string &text) {
   return WriteText(stream, WideOf(text));
 }
 
-// printf's formatting, then WriteText: the format and its %s arguments in UTF-8, or in the ANSI
-// code page.
-bool PrintUtf8(FILE *stream, const char *format, ...)
-    __attribute__((format(__MINGW_PRINTF_FORMAT, 2, 3)));
+// printf's formatting, then WriteText: the format and its %s arguments in the ANSI code page.
+// WriteUtf8 and PrintUtf8 (text_out.h) are the same for UTF-8.
 bool PrintAnsi(FILE *stream, const char *format, ...)
-    __attribute__((format(__MINGW_PRINTF_FORMAT, 2, 3)));
+    __attribute__((format(LEXSIEVE_PRINTF_FORMAT, 2, 3)));

@@ -6,6 +6,7 @@
 
 #include "hashes/store/store_format.h"
 #include "tools/common/owners.h"
+#include "tools/common/win32_text.h"
 #include "tools/hashes/store_check.h"
 #include "tools/lexsieve/status/list_trouble.h"
 #include "tools/lexsieve/status/store_judgement.h"
@@ -30,7 +31,7 @@ std::string Verify(const std::string &path) {
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   LARGE_INTEGER length = {};
   if (!file || !GetFileSizeEx(file.get(), &length) || length.QuadPart < 0) {
-    return "unreadable (error " + std::to_string(GetLastError()) + ")";
+    return "unreadable (" + ErrorText(GetLastError()) + ")";
   }
   const uint64_t size = static_cast<uint64_t>(length.QuadPart);
   StoreChecker checker(size);
@@ -38,8 +39,8 @@ std::string Verify(const std::string &path) {
   for (uint64_t offset = 0; offset < size;) {
     DWORD read = 0;
     if (!ReadAt(file.get(), offset, chunk.data(), kChunk, &read)) {
-      return "unreadable at byte " + std::to_string(offset) + " (error " +
-             std::to_string(GetLastError()) + ")";
+      return "unreadable at byte " + std::to_string(offset) + " (" +
+             ErrorText(GetLastError()) + ")";
     }
     if (read == 0) break;
     if (!checker.Add(chunk.data(), read)) return checker.problem();

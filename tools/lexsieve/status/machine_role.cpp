@@ -2,14 +2,16 @@
 
 #include <windows.h>
 
+#include "tools/common/win32_text.h"
+
 Check MachineRoleCheck() {
   OSVERSIONINFOEXA version = {};
   version.dwOSVersionInfoSize = sizeof version;
   Check check = MakeCheck("role", "machine role", Outcome::kOk, "");
   if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA *>(&version))) {
     check.outcome = Outcome::kWarning;
-    check.message = "cannot tell whether this is a domain controller (error " +
-                    std::to_string(GetLastError()) + ")";
+    check.message = "cannot tell whether this is a domain controller (" +
+                    ErrorText(GetLastError()) + ")";
     AddText(&check, "role", "unknown");
     return check;
   }

@@ -84,8 +84,8 @@ Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
     for (int attempt = 0; attempt < 8; ++attempt) {
       if (!RandomPassword(&unlisted)) {
         WipeBytes(&listed);
-        return SelfCheckNotRun("the system gives no random bytes (error " +
-                               std::to_string(GetLastError()) + ")");
+        return SelfCheckNotRun("the system gives no random bytes (" +
+                               ErrorText(GetLastError()) + ")");
       }
       if (!ListHoldsLine(list.bytes(), list.size(),
                          reinterpret_cast<const unsigned char *>(unlisted.data()),
@@ -141,8 +141,8 @@ Check HashesSelfCheck(const std::wstring &module_path, const std::string &passwo
   std::vector<char> breached(password.begin(), password.end()), random;
   if (!RandomPassword(&random)) {
     WipeBytes(&breached);
-    return HashesSelfCheckNotRun("the system gives no random bytes (error " +
-                                 std::to_string(GetLastError()) + ")");
+    return HashesSelfCheckNotRun("the system gives no random bytes (" +
+                                 ErrorText(GetLastError()) + ")");
   }
   DryRunFilter filter;
   if (!LoadFilter(module_path, kHashesNames, &filter, &check.message)) {
