@@ -14,6 +14,7 @@
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
 #include "tools/common/owners.h"
+#include "tools/common/path_text.h"
 
 namespace {
 
@@ -46,11 +47,21 @@ InstallerSettings &Installer() {
   return settings;
 }
 
-InstallerRun RunInstaller(const std::string &options) {
+std::wstring AnsiToWide(const std::string &text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring wide(size_t(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], length);
+  return wide;
+}
+
+InstallerRun RunInstaller(const std::string &options) { return RunInstaller(AnsiToWide(options)); }
+
+InstallerRun RunInstaller(const std::wstring &options) {
   const std::string log = TempDirectory() + "lexsieve-installer.log";
   DeleteFileA(log.c_str());
   const InstallerSettings &settings = Installer();
-  std::string line = settings.program + " " + options + " /qn /l*v \"" + log + "\"";
+  const std::wstring line =
+      AnsiToWide(settings.program) + L" " + options + L" /qn /l*v \"" + AnsiToWide(log) + L"\"";
   InstallerRun run = {false, 0, ""};
   // msiexec's output goes nowhere: the log holds what it says.
   UniqueFile nowhere(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -84,7 +95,7 @@ InstallerRun RunInstaller(const std::string &options) {
       HangVerdict::kHostNeverStarted;
   std::string alive;
   for (const std::string &process : run.alive) alive += "\n  " + process;
-  const std::string evidence = line + " had not ended after " +
+  const std::string evidence = Utf8Of(line) + " had not ended after " +
                                std::to_string(settings.bound_ms / 1000) +
                                " s and was ended; processes it had started, alive then:" +
                                (alive.empty() ? " none" : alive) + "\n" + LogTail(run.log);

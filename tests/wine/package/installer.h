@@ -29,6 +29,10 @@ struct InstallerRun {
 // package's custom action ends this program with kStatusTryInNewPrefix, naming the test, since a
 // machine that a half-run msiexec left behind cannot be judged.
 InstallerRun RunInstaller(const std::string &options);
+// The same, for options that the ANSI code page cannot spell (a WORDLIST outside it).
+InstallerRun RunInstaller(const std::wstring &options);
+// Text of the ANSI calls, for the wide ones.
+std::wstring AnsiToWide(const std::string &text);
 
 // What RunInstaller runs; tests of the bound alone change it.
 struct InstallerSettings {

@@ -251,32 +251,59 @@ TEST_F(PackageTest, AFailedRegistrationRollsEverythingBack) {
   }
 }
 
+// WORDLIST reaches update-list whole: a name with blanks, and one in a folder whose name the
+// ANSI code page cannot spell (Greek and CJK; wine's is 1252), which goes by the wide calls.
 TEST_F(PackageTest, PutsTheWordListInPlace) {
   const std::string words = "Summer2024\nWinter2025\n";
-  const std::string list = WriteScratchFile("lexsieve new words", words);
-  const InstallerRun install =
-      RunInstaller("/i " + Quoted(kPackage) + " /norestart WORDLIST=" + Quoted(list));
-  EXPECT_EQ(install.status, kRestartRequired) << LogTail(install);
-  EXPECT_EQ(ReadWholeFile(WordListPath()), words);
-  EXPECT_TRUE(Says(install, "Lexsieve package: the word list is in place")) << LogTail(install);
-
-  // What an administrator runs next. Wine runs no LSA, so the check of the running LSA cannot
-  // pass here (the status tests give it a stand-in); every check of what the package put in
-  // place does.
-  const ProgramRun status = RunProgram("\"" + InstalledProgram() + "\" status", "");
-  for (const char *check : {"ok: module:", "ok: package list:", "ok: event source:",
-                            "ok: word list:", "ok: self-check:"}) {
-    EXPECT_NE(status.out.find(check), std::string::npos) << check << " in:\n" << status.out;
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"\x03BB\x03AD\x03BE\x03B5\x03B9\x03C2 \x5B57";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  const std::string ascii_list = WriteScratchFile("lexsieve new words", words);
+  const std::wstring wide_list = folder + L"\\new words";
+  {
+    const UniqueFile file(CreateFileW(wide_list.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file) << "error " << GetLastError();
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), words.data(), DWORD(words.size()), &written, nullptr));
   }
+  const struct {
+    const char *name;
+    std::wstring list;
+  } rows[] = {
+      {"a name with blanks", AnsiToWide(ascii_list)},
+      {"a folder outside the ANSI code page", wide_list},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    DeleteWordList();
+    const InstallerRun install = RunInstaller(L"/i \"" + AnsiToWide(kPackage) +
+                                              L"\" /norestart WORDLIST=\"" + row.list + L"\"");
+    EXPECT_EQ(install.status, kRestartRequired) << LogTail(install);
+    EXPECT_EQ(ReadWholeFile(WordListPath()), words);
+    EXPECT_TRUE(Says(install, "Lexsieve package: the word list is in place")) << LogTail(install);
 
-  // The list is the administrator's: removing the package leaves it.
-  const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
-  EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
-  MachineState expected = before_;
-  expected.word_list = true;
-  expected.word_list_bytes = words;
-  EXPECT_EQ(TakeMachineState(), expected);
-  DeleteFileA(list.c_str());
+    // What an administrator runs next. Wine runs no LSA, so the check of the running LSA cannot
+    // pass here (the status tests give it a stand-in); every check of what the package put in
+    // place does.
+    const ProgramRun status = RunProgram("\"" + InstalledProgram() + "\" status", "");
+    for (const char *check : {"ok: module:", "ok: package list:", "ok: event source:",
+                              "ok: word list:", "ok: self-check:"}) {
+      EXPECT_NE(status.out.find(check), std::string::npos) << check << " in:\n" << status.out;
+    }
+
+    // The list is the administrator's: removing the package leaves it.
+    const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
+    EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
+    MachineState expected = before_;
+    expected.word_list = true;
+    expected.word_list_bytes = words;
+    EXPECT_EQ(TakeMachineState(), expected);
+  }
+  DeleteFileA(ascii_list.c_str());
+  DeleteFileW(wide_list.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 struct WordListCase {

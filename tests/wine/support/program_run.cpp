@@ -139,6 +139,12 @@ ProcessEnd RunProcess(const std::string &command_line,
   return RunWideProcess(ToWide(command_line, CP_ACP), command_line, prepare, follow);
 }
 
+ProcessEnd RunProcess(const std::wstring &command_line,
+                      const std::function<bool(STARTUPINFOA *)> &prepare,
+                      const std::function<void(const PROCESS_INFORMATION &)> &follow) {
+  return RunWideProcess(command_line, ToNarrow(command_line, CP_UTF8), prepare, follow);
+}
+
 std::function<bool(STARTUPINFOA *)> WithStandardHandles(HANDLE input, HANDLE output, HANDLE error) {
   return [=](STARTUPINFOA *startup) {
     startup->dwFlags = STARTF_USESTDHANDLES;
@@ -190,8 +196,7 @@ ProgramRun RunWideProgram(const std::wstring &command_line, const std::string &i
     writer.join();
     WaitForSingleObject(started.hProcess, INFINITE);
   };
-  const ProcessEnd end =
-      RunWideProcess(command_line, ToNarrow(command_line, CP_UTF8), prepare, follow);
+  const ProcessEnd end = RunProcess(command_line, prepare, follow);
   run.started = end.started;
   if (!run.started) return run;
   run.exit_code = end.exit_code;

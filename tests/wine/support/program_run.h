@@ -41,6 +41,12 @@ ProcessEnd RunProcess(const std::string &command_line,
 // none).
 std::function<bool(STARTUPINFOA *)> WithStandardHandles(HANDLE input, HANDLE output, HANDLE error);
 
+// The same runner for a command line that the ANSI code page cannot spell (a path outside it),
+// started with CreateProcessW; prepare's startup information is handed on field by field.
+ProcessEnd RunProcess(const std::wstring &command_line,
+                      const std::function<bool(STARTUPINFOA *)> &prepare,
+                      const std::function<void(const PROCESS_INFORMATION &)> &follow);
+
 struct ProgramRun {
   bool started;
   DWORD exit_code;
