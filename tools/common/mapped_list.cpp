@@ -1,6 +1,6 @@
 #include "tools/common/mapped_list.h"
 
-#include "tools/common/path_text.h"
+#include "tools/common/win32_text.h"
 
 MappedList::MappedList(const std::string &path)
     : opening_(ListOpening::kNotOpened), error_(0), size_(0), file_size_(0) {

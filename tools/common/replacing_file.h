@@ -5,7 +5,7 @@
 //
 // Used by lint --fix for its copy and by update-list and update-hashes for the files of the
 // system directory (on Windows only, where a screening call may hold the file a moment). On
-// Windows a path is UTF-8 (tools/common/path_text.h), natively the system's bytes.
+// Windows a path is UTF-8 (tools/common/win32_text.h), natively the system's bytes.
 #pragma once
 
 #include <stddef.h>

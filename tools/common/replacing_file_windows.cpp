@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "tools/common/path_text.h"
 #include "tools/common/replacing_file.h"
+#include "tools/common/win32_text.h"
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 

@@ -30,6 +30,13 @@ inline std::string AnsiOf(const std::wstring &text) { return NarrowOf(text, CP_A
 inline std::wstring WideOf(const std::string &ansi) { return WideOf(ansi, CP_ACP); }
 inline std::string Utf8OfAnsi(const std::string &ansi) { return Utf8Of(WideOf(ansi)); }
 
+// The programs hold a path as UTF-8 and hand it to the system's wide calls, so that a name
+// outside the ANSI code page reaches the file it names and never another one by its best-fit
+// form. A byte that is not UTF-8 becomes U+FFFD, which no file is named.
+inline std::wstring WidePath(const std::string &utf8) { return WideOf(utf8, CP_UTF8); }
+// UTF-8 of what the system gives (an argument, a name found in a folder).
+inline std::string Utf8Path(const std::wstring &wide) { return Utf8Of(wide); }
+
 // Why a 32-bit program on 64-bit Windows does nothing: it is shown SysWOW64 for System32, and
 // the 64-bit LSA loads nothing from there. A clause, for "lexsieve: VERB: ...: %s".
 extern const char kWow64Refusal[];

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "hashes/store/store_format.h"
+#include "tools/common/text_out.h"
 #include "tools/hashes/hash_files.h"
 #include "tools/hashes/hash_text.h"
 #include "tools/hashes/progress.h"
@@ -53,8 +54,8 @@ class SortingSink : public LineSink {
     ++totals_.malformed;
     if (++malformed_ <= kShownPerFile) {
       progress_.Clear();  // the line goes where the progress line was
-      printf("%s:%llu: skipped: %s\n", input_.path.c_str(), static_cast<unsigned long long>(line),
-             MalformedText(why));
+      PrintUtf8(stdout, "%s:%llu: skipped: %s\n", input_.path.c_str(),
+                static_cast<unsigned long long>(line), MalformedText(why));
     }
   }
   bool failed_ = false;
@@ -137,12 +138,12 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
   std::vector<Input> inputs;
   size_t memory = 0;
   if (!ParseArguments(arguments, &out, &inputs, &error) || !SortMemory(&memory, &error)) {
-    fprintf(stderr, "%s: %s\nusage: %s\n", program.c_str(), error.c_str(),
-            ("lexsieve " + std::string(kBuildHashesUsage)).c_str());
+    PrintUtf8(stderr, "%s: %s\nusage: %s\n", program.c_str(), error.c_str(),
+              ("lexsieve " + std::string(kBuildHashesUsage)).c_str());
     return kBuildUsageError;
   }
   auto refuse = [&](const std::string &why) {
-    fprintf(stderr, "%s: %s; %s not written\n", program.c_str(), why.c_str(), out.c_str());
+    PrintUtf8(stderr, "%s: %s; %s not written\n", program.c_str(), why.c_str(), out.c_str());
     return kNotBuilt;
   };
   const double start = MonotonicSeconds();
@@ -197,8 +198,8 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
     }
     files[i].reset();
     if (sink.malformed_ > kShownPerFile) {
-      printf("%s: %s malformed lines skipped in all, the first %u shown\n",
-             inputs[i].path.c_str(), WithSeparators(sink.malformed_).c_str(), kShownPerFile);
+      PrintUtf8(stdout, "%s: %s malformed lines skipped in all, the first %u shown\n",
+                inputs[i].path.c_str(), WithSeparators(sink.malformed_).c_str(), kShownPerFile);
     }
   }
   if (sorter.added() == 0) {
@@ -228,17 +229,19 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
   if (!built) return refuse(error);
   if (!store.Commit()) return refuse("cannot put the new store in place: " + store.error());
 
-  printf("built %s: %s entries (the self-check password's hash among them), %s bytes\n",
-         out.c_str(), WithSeparators(summary.entries).c_str(),
-         WithSeparators(StoreEntriesOffset(summary.index_bits) + summary.entries * kStoreHashSize).c_str());
-  printf("read %s: %s, %s; %s dropped, %s skipped\n",
-         Counted(inputs.size(), "file", "files").c_str(),
-         Counted(totals.hash_lines, "hash line", "hash lines").c_str(),
-         Counted(totals.word_lines, "word line", "word lines").c_str(),
-         Counted(summary.duplicates, "duplicate", "duplicates").c_str(),
-         Counted(totals.malformed, "malformed line", "malformed lines").c_str());
-  printf("self-check password %s\n", summary.self_check.c_str());
-  printf("entries sha256 %s\n", HexDigest(summary.digest).c_str());
-  printf("took %.1f s\n", MonotonicSeconds() - start);
+  PrintUtf8(stdout, "built %s: %s entries (the self-check password's hash among them), %s bytes\n",
+            out.c_str(), WithSeparators(summary.entries).c_str(),
+            WithSeparators(StoreEntriesOffset(summary.index_bits) +
+                           summary.entries * kStoreHashSize)
+                .c_str());
+  PrintUtf8(stdout, "read %s: %s, %s; %s dropped, %s skipped\n",
+            Counted(inputs.size(), "file", "files").c_str(),
+            Counted(totals.hash_lines, "hash line", "hash lines").c_str(),
+            Counted(totals.word_lines, "word line", "word lines").c_str(),
+            Counted(summary.duplicates, "duplicate", "duplicates").c_str(),
+            Counted(totals.malformed, "malformed line", "malformed lines").c_str());
+  PrintUtf8(stdout, "self-check password %s\n", summary.self_check.c_str());
+  PrintUtf8(stdout, "entries sha256 %s\n", HexDigest(summary.digest).c_str());
+  PrintUtf8(stdout, "took %.1f s\n", MonotonicSeconds() - start);
   return kBuilt;
 }

@@ -2,14 +2,13 @@
 
 #include <atomic>
 
-#include "tools/common/path_text.h"
 #include "tools/common/replacing_file.h"
 #include "tools/common/win32_text.h"
 #include "tools/hashes/hash_files.h"
 
 namespace {
 
-std::string LastError() { return ErrorText(GetLastError()); }
+std::string LastError() { return Utf8OfAnsi(ErrorText(GetLastError())); }
 
 // One read or write at most: the calls take a 32-bit length.
 const size_t kMaxTransfer = 1 << 30;
@@ -147,7 +146,7 @@ std::unique_ptr<ScratchFile> FileScratchSpace::Create() {
     if (file != INVALID_HANDLE_VALUE) return std::unique_ptr<ScratchFile>(new WindowsScratchFile(file));
     error = GetLastError();
   }
-  error_ = ErrorText(error);
+  error_ = Utf8OfAnsi(ErrorText(error));
   return nullptr;
 }
 
@@ -165,7 +164,7 @@ bool NewStoreFile::Create(const std::string &path) {
     if (file_) return true;
     error = GetLastError();
   }
-  error_ = ErrorText(error);
+  error_ = Utf8OfAnsi(ErrorText(error));
   KeepOnInterrupt();
   temporary_.clear();
   return false;

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "tools/common/text_out.h"
 #include "tools/hashes/hash_files.h"
 
 namespace {
@@ -49,8 +50,8 @@ void Progress::Show(const std::string &text, bool now) {
   last_ = moment;
   const std::string line = program_ + ": " + text;
   // Spaces over what a longer line before left on the screen.
-  fprintf(stderr, "\r%s%*s", line.c_str(), int(width_ > line.size() ? width_ - line.size() : 0),
-          "");
+  PrintUtf8(stderr, "\r%s%*s", line.c_str(), int(width_ > line.size() ? width_ - line.size() : 0),
+            "");
   fflush(stderr);
   width_ = line.size();
 }
@@ -85,7 +86,7 @@ void Progress::Copying(uint64_t done, uint64_t total) {
 
 void Progress::Clear() {
   if (!shown_ || width_ == 0) return;
-  fprintf(stderr, "\r%*s\r", int(width_), "");
+  PrintUtf8(stderr, "\r%*s\r", int(width_), "");
   fflush(stderr);
   width_ = 0;
 }

@@ -1,7 +1,6 @@
 #include "tools/lexsieve/left_copies.h"
 
 #include "tools/common/owners.h"
-#include "tools/common/path_text.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/system_files.h"
 
@@ -57,7 +56,7 @@ LeftCopies RemoveLeftCopies(const std::string &replaced) {
     if (DeleteFileW(WidePath(path).c_str())) {
       copies.removed.push_back(path);
     } else {
-      copies.kept.push_back(path + " (" + ErrorText(GetLastError()) + ")");
+      copies.kept.push_back(path + " (" + Utf8OfAnsi(ErrorText(GetLastError())) + ")");
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);

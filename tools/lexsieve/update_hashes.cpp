@@ -60,7 +60,7 @@ void RemoveLeftovers(const std::string &store) {
 
 int Fail(const std::string &what, DWORD error) {
   PrintUtf8(stderr, "lexsieve: update-hashes: %s, %s; the store in place is unchanged\n",
-          what.c_str(), ErrorText(error).c_str());
+            what.c_str(), Utf8OfAnsi(ErrorText(error)).c_str());
   return kFailed;
 }
 

@@ -29,13 +29,13 @@ const int kFailed = 2;
 const size_t kCopyChunk = 64 * 1024;
 
 int Refuse(const std::string &file, const std::string &why) {
-  fprintf(stderr, "lexsieve: update-list: %s: %s; nothing changed\n", file.c_str(), why.c_str());
+  PrintUtf8(stderr, "lexsieve: update-list: %s: %s; nothing changed\n", file.c_str(), why.c_str());
   return kRefused;
 }
 
 int Fail(const std::string &what, DWORD error) {
-  fprintf(stderr, "lexsieve: update-list: %s, %s; the list in place is unchanged\n", what.c_str(),
-          ErrorText(error).c_str());
+  PrintUtf8(stderr, "lexsieve: update-list: %s, %s; the list in place is unchanged\n", what.c_str(),
+            Utf8OfAnsi(ErrorText(error)).c_str());
   return kFailed;
 }
 
@@ -130,23 +130,23 @@ std::string WaitInWords(ULONGLONG milliseconds) {
 
 void PrintUnchanged(const std::string &list, const ListReport &report, const std::string &sha,
                     const std::string &why) {
-  printf("unchanged %s: %s, %s, %s\n", list.c_str(),
-         Counted(report.totals.lines, "line", "lines").c_str(),
-         Counted(report.size, "byte", "bytes").c_str(), why.c_str());
-  printf("sha256 %s\n", sha.c_str());
+  PrintUtf8(stdout, "unchanged %s: %s, %s, %s\n", list.c_str(),
+            Counted(report.totals.lines, "line", "lines").c_str(),
+            Counted(report.size, "byte", "bytes").c_str(), why.c_str());
+  PrintUtf8(stdout, "sha256 %s\n", sha.c_str());
 }
 
 // Copies that killed runs left beside the list, taken away (they hold a whole list each).
 void RemoveLeftovers(const std::string &list) {
   const LeftCopies left = RemoveLeftCopies(list);
   for (const std::string &path : left.removed) {
-    printf("removed %s, left by an update-list that did not finish\n", path.c_str());
+    PrintUtf8(stdout, "removed %s, left by an update-list that did not finish\n", path.c_str());
   }
   for (const std::string &path : left.kept) {
-    fprintf(stderr,
-            "lexsieve: update-list: warning: cannot remove %s, left by an update-list "
-            "that did not finish; delete it by hand\n",
-            path.c_str());
+    PrintUtf8(stderr,
+              "lexsieve: update-list: warning: cannot remove %s, left by an update-list "
+              "that did not finish; delete it by hand\n",
+              path.c_str());
   }
 }
 
@@ -166,8 +166,9 @@ int RunUpdateList(const Arguments &arguments) {
     }
   }
   if (files.size() != 1) {
-    fprintf(stderr, "usage: lexsieve update-list FILE\n"
-                    "   or: lexsieve update-list --strict FILE\n");
+    PrintUtf8(stderr,
+              "usage: lexsieve update-list FILE\n"
+              "   or: lexsieve update-list --strict FILE\n");
     return kUsageError;
   }
   const std::string file = Utf8Path(files[0]);
@@ -192,7 +193,9 @@ int RunUpdateList(const Arguments &arguments) {
       ConsoleMeter("lexsieve update-list: checking " + file, size, 3);
   const ListCheck check = CheckOpenList(source, meter.get());
   if (!check.read) return Refuse(file, check.error);
-  for (const std::string &line : FormatReport(file, check.report)) printf("%s\n", line.c_str());
+  for (const std::string &line : FormatReport(file, check.report)) {
+    PrintUtf8(stdout, "%s\n", line.c_str());
+  }
   if (check.report.utf16.order != Utf16Order::kNone) {
     return Refuse(file, std::string(Utf16Name(check.report.utf16.order)) +
                             " text, which the module matches no password against; convert it "
@@ -247,10 +250,10 @@ int RunUpdateList(const Arguments &arguments) {
                     std::to_string(kRenameRetryMilliseconds / 1000) + " seconds)",
                 copy.code());
   }
-  printf("replaced %s: %s, %s; %s\n", list.c_str(),
-         Counted(check.report.totals.lines, "line", "lines").c_str(),
-         Counted(copied.bytes, "byte", "bytes").c_str(),
-         WaitInWords(waited.milliseconds).c_str());
-  printf("sha256 %s\n", copied.sha256.c_str());
+  PrintUtf8(stdout, "replaced %s: %s, %s; %s\n", list.c_str(),
+            Counted(check.report.totals.lines, "line", "lines").c_str(),
+            Counted(copied.bytes, "byte", "bytes").c_str(),
+            WaitInWords(waited.milliseconds).c_str());
+  PrintUtf8(stdout, "sha256 %s\n", copied.sha256.c_str());
   return kReplaced;
 }

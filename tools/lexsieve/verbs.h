@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/path_text.h"
+#include "tools/common/win32_text.h"
 
 using Arguments = std::vector<std::wstring>;
 
@@ -13,7 +13,7 @@ using Arguments = std::vector<std::wstring>;
 // extra argument), from every verb: nothing is done.
 const int kUsageError = 2;
 
-// The arguments as UTF-8, for the verbs that open files by those names (tools/common/path_text.h).
+// The arguments as UTF-8, for the verbs that open files by those names (common/win32_text.h).
 inline std::vector<std::string> Utf8Arguments(const Arguments &arguments) {
   std::vector<std::string> narrow;
   for (const std::wstring &argument : arguments) narrow.push_back(Utf8Path(argument));

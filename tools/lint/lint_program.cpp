@@ -1,5 +1,6 @@
 #include <stdio.h>
 
+#include "tools/common/text_out.h"
 #include "tools/lint/lint.h"
 #include "tools/lint/list_fix.h"
 
@@ -17,7 +18,7 @@ std::string Usage(const std::string &program) {
 }
 
 void Print(const std::vector<std::string> &lines) {
-  for (const std::string &line : lines) printf("%s\n", line.c_str());
+  for (const std::string &line : lines) PrintUtf8(stdout, "%s\n", line.c_str());
 }
 
 // Writes the fixed copy of list to out; false, with the reason printed, when no copy was made.
@@ -25,7 +26,7 @@ bool WriteFixedCopy(const std::string &program, ListFile &list, const std::strin
                     const std::string &out) {
   FixedCopy copy;
   if (!copy.Create(out)) {
-    fprintf(stderr, "%s: error: cannot create: %s\n", out.c_str(), copy.error().c_str());
+    PrintUtf8(stderr, "%s: error: cannot create: %s\n", out.c_str(), copy.error().c_str());
     return false;
   }
   uint64_t size = 0;
@@ -35,19 +36,20 @@ bool WriteFixedCopy(const std::string &program, ListFile &list, const std::strin
   const FixReport fixed = FixList(source, copy);
   if (meter) meter->Finish();
   if (fixed.out_of_memory) {
-    fprintf(stderr, "%s: error: its text does not fit in this process's memory, which the "
-                    "conversion from %s needs; no copy written: convert it with the x64 "
-                    "lexsieve.exe (in the x64 package, Lexsieve-x64.msi)\n",
-            name.c_str(), Utf16Name(fixed.utf16.order));
+    PrintUtf8(stderr,
+              "%s: error: its text does not fit in this process's memory, which the "
+              "conversion from %s needs; no copy written: convert it with the x64 "
+              "lexsieve.exe (in the x64 package, Lexsieve-x64.msi)\n",
+              name.c_str(), Utf16Name(fixed.utf16.order));
     return false;
   }
   if (fixed.read_failed || !list.Unchanged()) {
-    fprintf(stderr, "%s: error: cannot read: %s; no copy written\n", name.c_str(),
-           list.error().empty() ? kChangedWhileRead : list.error().c_str());
+    PrintUtf8(stderr, "%s: error: cannot read: %s; no copy written\n", name.c_str(),
+              list.error().empty() ? kChangedWhileRead : list.error().c_str());
     return false;
   }
   if (fixed.write_failed || !copy.Commit()) {
-    fprintf(stderr, "%s: error: cannot write the copy: %s\n", out.c_str(), copy.error().c_str());
+    PrintUtf8(stderr, "%s: error: cannot write the copy: %s\n", out.c_str(), copy.error().c_str());
     return false;
   }
   Print(FormatFixReport(name, out, fixed));
@@ -96,39 +98,39 @@ int RunLint(const std::string &program, const std::vector<std::string> &argument
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string &argument = arguments[i];
     if (argument == "--help") {
-      fputs(Usage(program).c_str(), stdout);
+      WriteUtf8(stdout, Usage(program));
       return kLintClean;
     }
     if (argument == "--fix" && i + 1 < arguments.size() && !fix) {
       fix = true;
       out = arguments[++i];
     } else if (argument.size() > 1 && argument[0] == '-') {
-      fprintf(stderr, "%s: unknown option %s\n%s", program.c_str(), argument.c_str(),
-              Usage(program).c_str());
+      PrintUtf8(stderr, "%s: unknown option %s\n%s", program.c_str(), argument.c_str(),
+                Usage(program).c_str());
       return kLintFailed;
     } else if (list.empty()) {
       list = argument;
     } else {
-      fprintf(stderr, "%s: one list at a time\n%s", program.c_str(), Usage(program).c_str());
+      PrintUtf8(stderr, "%s: one list at a time\n%s", program.c_str(), Usage(program).c_str());
       return kLintFailed;
     }
   }
   if (list.empty()) {
-    fputs(Usage(program).c_str(), stderr);
+    WriteUtf8(stderr, Usage(program));
     return kLintFailed;
   }
 
   ListFile file;
   if (!file.Open(list)) {
-    fprintf(stderr, "%s: error: cannot open: %s\n", list.c_str(), file.error().c_str());
+    PrintUtf8(stderr, "%s: error: cannot open: %s\n", list.c_str(), file.error().c_str());
     return kLintFailed;
   }
   // The same file under another name (a link, "./l", another letter case) is refused as the
   // same name is: the copy would take the list's place.
   FileIdentity out_identity;
   if (fix && IdentityOf(out, &out_identity) && out_identity == file.identity()) {
-    fprintf(stderr, "%s: %s: the copy must not overwrite the list it is made from\n",
-            program.c_str(), out.c_str());
+    PrintUtf8(stderr, "%s: %s: the copy must not overwrite the list it is made from\n",
+              program.c_str(), out.c_str());
     return kLintFailed;
   }
   uint64_t size = 0;
@@ -136,7 +138,7 @@ int RunLint(const std::string &program, const std::vector<std::string> &argument
   const ListCheck check =
       CheckOpenList(file, ConsoleMeter(program + ": checking " + list, size, 2).get());
   if (!check.read) {
-    fprintf(stderr, "%s: error: %s\n", list.c_str(), check.error.c_str());
+    PrintUtf8(stderr, "%s: error: %s\n", list.c_str(), check.error.c_str());
     return kLintFailed;
   }
   Print(FormatReport(list, check.report));

@@ -6,7 +6,7 @@
 // device such as /dev/zero may never end, and the duplicate check rereads), its size is taken
 // once, at the open, and a list that is then found shorter, longer or rewritten fails the read
 // with an error that says so, rather than giving a report or a copy of no list that ever was.
-// On Windows a path is UTF-8 (tools/common/path_text.h).
+// On Windows a path is UTF-8 (tools/common/win32_text.h).
 #pragma once
 
 #include <stdint.h>

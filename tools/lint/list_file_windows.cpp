@@ -1,13 +1,11 @@
-#include "tools/lint/list_file.h"
-
 #include <windows.h>
 
-#include "tools/common/path_text.h"
 #include "tools/common/win32_text.h"
+#include "tools/lint/list_file.h"
 
 namespace {
 
-std::string LastError() { return ErrorText(GetLastError()); }
+std::string LastError() { return Utf8OfAnsi(ErrorText(GetLastError())); }
 
 FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION &information) {
   return {information.dwVolumeSerialNumber,
@@ -16,7 +14,7 @@ FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION &information) {
 
 }  // namespace
 
-std::string SystemErrorText(unsigned long code) { return ErrorText(DWORD(code)); }
+std::string SystemErrorText(unsigned long code) { return Utf8OfAnsi(ErrorText(DWORD(code))); }
 
 bool StandardErrorIsConsole() {
   DWORD mode = 0;

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "tools/common/text_out.h"
+
 std::string Grouped(uint64_t count) {
   std::string digits = std::to_string(count);
   for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
@@ -63,6 +65,6 @@ uint64_t MonotonicMilliseconds() {
 }
 
 void WriteToStandardError(const std::string &text) {
-  fputs(text.c_str(), stderr);
+  WriteUtf8(stderr, text);
   fflush(stderr);
 }

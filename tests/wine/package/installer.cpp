@@ -14,7 +14,7 @@
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
 #include "tools/common/owners.h"
-#include "tools/common/path_text.h"
+#include "tools/common/win32_text.h"
 
 namespace {
 

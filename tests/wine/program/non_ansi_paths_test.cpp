@@ -1,6 +1,8 @@
 // Every verb that takes a path, given one in a folder whose name the ANSI code page cannot spell
 // (Greek and CJK: wine's code page is 1252): each opens, writes, renames and deletes the file
-// named, never one of the '?' forms that the ANSI calls would make of it.
+// named, never one of the '?' forms that the ANSI calls would make of it, and prints the path in
+// UTF-8. wine gives these programs no console when their output is a pipe, so the console's
+// UTF-16 (WriteConsoleW) is not observed here.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tools/common/owners.h"
-#include "tools/common/path_text.h"
+#include "tools/common/win32_text.h"
 
 namespace {
 
@@ -101,8 +103,8 @@ TEST(NonAnsiPaths, EveryVerbReachesTheFileNamed) {
       // After the row above: the module under the folder screens against that list.
       {"try with a module path", L"try " + Quoted(module), "summer\nsomething else\n", 1,
        "refused: line 2 of " + WordListPath() + "\naccepted\n", L"", ""},
-      {"build-hashes", L"build-hashes " + Quoted(store) + L" " + Quoted(hashes), "", 0, "", L"",
-       ""},
+      {"build-hashes", L"build-hashes " + Quoted(store) + L" " + Quoted(hashes), "", 0,
+       "built " + u8 + "\\store: ", L"", ""},
       {"update-hashes", L"update-hashes " + Quoted(store), "", 0,
        "replaced " + SystemFile("allhashes") + ": ", L"", ""},
   };

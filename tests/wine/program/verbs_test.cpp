@@ -198,6 +198,10 @@ TEST(ProgramVerbs, WhatIsWrittenToAPipeIsUtf8) {
       {"version with an argument", "version " + ansi, "(got " + utf8 + ")"},
       {"a store that is not there", "update-hashes C:\\" + ansi + "\\allhashes",
        "update-hashes: C:\\" + utf8 + "\\allhashes: cannot open"},
+      {"a list lint cannot open", "lint C:\\" + ansi + "\\allwords",
+       "C:\\" + utf8 + "\\allwords: error: cannot open"},
+      {"a list update-list cannot open", "update-list C:\\" + ansi + "\\allwords",
+       "update-list: C:\\" + utf8 + "\\allwords: "},
   };
   for (const EncodingCase &row : rows) {
     SCOPED_TRACE(row.name);
