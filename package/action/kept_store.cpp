@@ -8,7 +8,6 @@
 #include "package/action/installer_log.h"
 #include "package/action/log_lines.h"
 #include "tools/common/win32_text.h"
-#include "tools/lexsieve/system_files.h"
 
 std::wstring KeptStorePath(const std::wstring &store) { return store + L".kept-by-package"; }
 

@@ -20,20 +20,18 @@
 #include "package/action/log_lines.h"
 #include "package/action/machine_record.h"
 #include "tools/common/owners.h"
+#include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
-#include "tools/lexsieve/system_files.h"
 
 namespace {
 
-const wchar_t kLsaKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Lsa";
+const wchar_t kLsaKey[] = L"" kLsaRegistryKey;
 const wchar_t kPackagesName[] = L"Notification Packages";
-#define SECURITY_LOG L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\"
-const wchar_t kSourceKey[] = SECURITY_LOG kEventSourceName;
+const wchar_t kSourceKey[] = L"" kSecurityLogRegistryKey kEventSourceName;
 const char kSourceText[] = "event source " kEventSourceName;
-const wchar_t kHashesSourceKey[] = SECURITY_LOG kHashesEventSourceName;
+const wchar_t kHashesSourceKey[] = L"" kSecurityLogRegistryKey kHashesEventSourceName;
 const char kHashesSourceText[] = "event source " kHashesEventSourceName;
-const char kPackagesText[] =
-    "Notification Packages under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa";
+const char kPackagesText[] = "Notification Packages under " kLsaRegistryKeyText;
 
 // The rollback action, whose data the record becomes; the actions that keep the old store and
 // drop the kept copy, whose data is the store's path; and the property that tells the package's
@@ -315,7 +313,7 @@ extern "C" __declspec(dllexport) UINT __stdcall RecordMachine(MSIHANDLE install)
                                                    "changed"));
     return ERROR_INSTALL_FAILURE;
   }
-  record.store_path = record.hashes_module_path.substr(0, folder + 1) + L"allhashes";
+  record.store_path = record.hashes_module_path.substr(0, folder + 1) + L"" kHashStoreFileName;
   record.store = IsFile(record.store_path);
   const struct {
     const std::wstring &path;

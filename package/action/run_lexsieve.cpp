@@ -14,7 +14,6 @@
 #include "package/action/log_lines.h"
 #include "tools/common/owners.h"
 #include "tools/common/win32_text.h"
-#include "tools/lexsieve/system_files.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include "tools/common/module_gate.h"
 
-#include <string.h>
-
 #include <vector>
 
+#include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
 
 namespace {
@@ -79,16 +78,7 @@ WORD NativeMachine() {
 }
 
 const char *ModuleFileName(ModuleKind module) {
-  return module == ModuleKind::kHashes ? "LexsieveHashes.dll" : "Lexsieve.dll";
-}
-
-std::wstring SystemModulePath(ModuleKind module) {
-  const char *name = ModuleFileName(module);
-  const std::wstring file(name, name + strlen(name));
-  wchar_t directory[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return file;
-  return std::wstring(directory) + L"\\" + file;
+  return module == ModuleKind::kHashes ? kHashesModuleFileName : kModuleFileName;
 }
 
 namespace {

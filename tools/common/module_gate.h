@@ -53,9 +53,6 @@ WORD NativeMachine();
 // "Lexsieve.dll" or "LexsieveHashes.dll".
 const char *ModuleFileName(ModuleKind module);
 
-// The system directory's Lexsieve.dll (or LexsieveHashes.dll), where the LSA loads it from.
-std::wstring SystemModulePath(ModuleKind module = ModuleKind::kWordList);
-
 // Checks the file at path (a full path: the loader would search elsewhere for a bare name) as
 // that Lexsieve module for machine.
 ModuleCheck CheckModuleFile(const std::wstring &path, WORD machine = OwnMachine(),

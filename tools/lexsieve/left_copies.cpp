@@ -2,7 +2,6 @@
 
 #include "tools/common/owners.h"
 #include "tools/common/win32_text.h"
-#include "tools/lexsieve/system_files.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <wchar.h>
 
 #include "tools/common/module_gate.h"
+#include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
 #include "tools/hashes/build_hashes.h"
 #include "tools/lexsieve/status/status_verb.h"
@@ -178,7 +179,7 @@ int RunHelp(const Arguments &arguments) {
 // A module's line: its version as its version block gives it, as status shows it, or why it
 // cannot be registered.
 std::string ModuleLine(ModuleKind kind, const ModuleCheck &check) {
-  const std::string shown = Utf8Of(SystemModulePath(kind));
+  const std::string shown = Utf8Of(system_paths::Module(kind));
   if (check.verdict == ModuleVerdict::kUsable) {
     return std::string(ModuleFileName(kind)) + " " + check.version + " (" +
            MachineName(check.machine) + "): " + shown + "\n";
@@ -187,7 +188,7 @@ std::string ModuleLine(ModuleKind kind, const ModuleCheck &check) {
 }
 
 ModuleCheck CheckSystemModule(ModuleKind kind) {
-  return CheckModuleFile(SystemModulePath(kind), OwnMachine(), kind);
+  return CheckModuleFile(system_paths::Module(kind), OwnMachine(), kind);
 }
 
 int RunVersion(const Arguments &arguments) {

@@ -8,12 +8,13 @@
 #include "setup/multi_sz.h"
 #include "setup/stored_value.h"
 #include "tools/common/owners.h"
+#include "tools/common/system_names.h"
 #include "tools/lexsieve/status/raw_value.h"
 #include "tools/lexsieve/status/registry_read.h"
 
 namespace {
 
-const char kLsaKey[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
+const char kLsaKey[] = kLsaRegistryKey;
 const char kPackagesValue[] = "Notification Packages";
 // The longest list that the module's commands edit; the program keeps to it when it adds.
 const size_t kModuleListBytes = 255;
@@ -101,7 +102,7 @@ std::string Refusal(const RawValue &value, const char *verb) {
                           static_cast<int>(value.bytes.size())) == kWideText
           ? size + " that read as UTF-16 text (" + EntriesOfWideText(value.bytes) + ")"
           : size + " that do not read as a list of package names (" + HexOf(value.bytes) + ")";
-  return std::string("\"") + kPackagesValue + "\" under HKLM\\" + kLsaKey + " is " +
+  return std::string("\"") + kPackagesValue + "\" under " kLsaRegistryKeyText " is " +
          RegistryTypeName(value.type) + " and holds " + holds +
          "; setup edits only a list of names, and changed nothing. Rewrite it as a REG_MULTI_SZ "
          "of the packages it should list, then run lexsieve " +

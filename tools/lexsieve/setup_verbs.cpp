@@ -13,10 +13,11 @@
 #include "setup/warning_text.h"
 #include "tools/common/module_gate.h"
 #include "tools/common/owners.h"
+#include "tools/common/system_names.h"
+#include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/package_list_step.h"
 #include "tools/lexsieve/store_in_place.h"
-#include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
 
 namespace {
@@ -26,8 +27,8 @@ const int kFailed = 1;
 
 // The breached-password package's event source, registered as setup registers the module's:
 // its texts in the package itself, which reports error events only.
-const char kHashesSourceKey[] = kSecurityLogKey kHashesEventSourceName;
-const char kHashesMessageFile[] = kMessageFileFolder kHashesPackageName ".dll";
+const char kHashesSourceKey[] = kSecurityLogRegistryKey kHashesEventSourceName;
+const char kHashesMessageFile[] = kMessageFileFolder kHashesModuleFileName;
 const DWORD kHashesTypesSupported = EVENTLOG_ERROR_TYPE;
 
 SetupResult AddHashesSource() {
@@ -48,7 +49,7 @@ struct Package {
   const char *after_install;  // what to do once installed
 };
 
-const char kLexsieveSourceKey[] = kSecurityLogKey kEventSourceName;
+const char kLexsieveSourceKey[] = kSecurityLogRegistryKey kEventSourceName;
 
 const Package kLexsieve = {
     ModuleKind::kWordList, kPackageName, kEventSourceName, kLexsieveSourceKey, "install",
@@ -57,8 +58,6 @@ const Package kHashes = {
     ModuleKind::kHashes, kHashesPackageName, kHashesEventSourceName, kHashesSourceKey,
     "install-hashes", "uninstall-hashes", &AddHashesSource, &RemoveHashesSource,
     "lexsieve try shows now which passwords it refuses"};
-
-const char kLsaKeyText[] = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa";
 
 // One step's outcome as the program reports it.
 struct StepOutcome {
@@ -131,7 +130,7 @@ std::string StepText(const StepLines &lines, int index) {
   const Package &package = lines.package;
   if (index == 0) {
     return std::string(package.name) + (lines.uninstalling ? " not listed" : " listed") +
-           " in Notification Packages under " + kLsaKeyText;
+           " in Notification Packages under " + kLsaRegistryKeyText;
   }
   return std::string("event source ") + package.source +
          (lines.uninstalling ? " removed from" : " registered under") + " the Security log";
@@ -195,7 +194,7 @@ bool TakesNoArguments(const char *verb, const Arguments &arguments) {
 }
 
 std::string SystemModuleFile(const Package &package) {
-  return SystemDirectory() + "\\" + ModuleFileName(package.module);
+  return AnsiOf(system_paths::Module(package.module));
 }
 
 // The LSA loads only a module of its own processor from System32: registering anything else is
@@ -207,7 +206,7 @@ bool ModuleIsLoadable(const Package &package) {
     return false;
   }
   const ModuleCheck check =
-      CheckModuleFile(SystemModulePath(package.module), OwnMachine(), package.module);
+      CheckModuleFile(system_paths::Module(package.module), OwnMachine(), package.module);
   if (check.verdict == ModuleVerdict::kUsable) return true;
   // What the administrator has: the package, which carries both modules, or the build's files.
   const char *own = MachineName(OwnMachine());
@@ -216,7 +215,7 @@ bool ModuleIsLoadable(const Package &package) {
             "lexsieve: %s: %s: %s; nothing registered. Copy the %s build of %s (in the %s "
             "package, Lexsieve-%s.msi) into %s, then run lexsieve %s again\n",
             package.install_verb, SystemModuleFile(package).c_str(),
-            check.reason.c_str(), own, file, own, own, SystemDirectory().c_str(),
+            check.reason.c_str(), own, file, own, own, AnsiOf(system_paths::Directory()).c_str(),
             package.install_verb);
   return false;
 }
@@ -224,7 +223,7 @@ bool ModuleIsLoadable(const Package &package) {
 // Listed without a store it can use, the package accepts every password and writes an error
 // event at every password change.
 bool StoreIsUsable() {
-  const std::string path = HashStorePath();
+  const std::string path = AnsiOf(system_paths::HashStore());
   const StoreInPlace store = CheckStoreInPlace(path);
   if (store.usable) return true;
   PrintAnsi(stderr,

@@ -5,7 +5,6 @@
 #include "hashes/store/store_format.h"
 #include "tools/common/owners.h"
 #include "tools/common/win32_text.h"
-#include "tools/lexsieve/system_files.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "tools/common/dry_run_filter.h"
 #include "tools/common/mapped_list.h"
 #include "tools/common/module_gate.h"
+#include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
 #include "tools/common/wipe.h"
 #include "tools/lexsieve/password_lines.h"
-#include "tools/lexsieve/system_files.h"
 #include "tools/lint/module_lines.h"
 
 namespace {
@@ -118,12 +118,7 @@ void PrintEvent(const ModuleCheck &check, const CapturedEvent &event) {
   }
 }
 
-std::string WordListPath() {
-  char directory[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryA(directory, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return "allwords";
-  return std::string(directory, length) + "\\allwords";
-}
+std::string WordListPath() { return AnsiOf(system_paths::WordList()); }
 
 // The line of the word list that refused the password, found as the module finds it: the
 // password in the ANSI code page as the module converts it (at most 256 bytes, up to the first
@@ -159,10 +154,7 @@ struct Tally {
   bool unscreened = false;      // a line could not be screened, or the input not read
 };
 
-std::string StorePath() {
-  const std::string list = WordListPath();
-  return list.substr(0, list.size() - std::string("allwords").size()) + "allhashes";
-}
+std::string StorePath() { return AnsiOf(system_paths::HashStore()); }
 
 // Why the password was refused: by a line of the word list, by the breached-password store, or
 // by both. The word-list module alone keeps the form it has always had.
@@ -288,10 +280,10 @@ bool CheckModules(const char *program, const std::wstring &given,
     ask(path, CheckEitherModuleFile(path));
     return usable;
   }
-  const std::wstring words = FullPath(SystemModulePath(ModuleKind::kWordList));
+  const std::wstring words = FullPath(system_paths::Module(ModuleKind::kWordList));
   ask(words, CheckModuleFile(words, OwnMachine(), ModuleKind::kWordList));
   // The breached-password package is optional: without its file there is nothing to ask.
-  const std::wstring hashes = FullPath(SystemModulePath(ModuleKind::kHashes));
+  const std::wstring hashes = FullPath(system_paths::Module(ModuleKind::kHashes));
   ModuleCheck check = CheckModuleFile(hashes, OwnMachine(), ModuleKind::kHashes);
   if (check.verdict != ModuleVerdict::kNotFound) ask(hashes, std::move(check));
   return usable;

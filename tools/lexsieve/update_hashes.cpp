@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "tools/common/replacing_file.h"
+#include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
 #include "tools/hashes/build_hashes.h"
 #include "tools/hashes/hash_files.h"
 #include "tools/hashes/progress.h"
 #include "tools/hashes/store_check.h"
 #include "tools/lexsieve/left_copies.h"
-#include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
 
 namespace {
@@ -75,7 +75,7 @@ int RunUpdateHashes(const Arguments &arguments) {
   if (RunsUnderWow64()) {
     return Refuse(file, kWow64Refusal);
   }
-  const std::string store = Utf8OfAnsi(HashStorePath());  // as the paths given, UTF-8
+  const std::string store = Utf8Of(system_paths::HashStore());  // as the paths given, UTF-8
   RemoveLeftovers(store);
 
   // Read with writers shut out, checked as it is copied.
@@ -85,7 +85,7 @@ int RunUpdateHashes(const Arguments &arguments) {
   Progress progress("lexsieve update-hashes", StandardErrorIsTerminal());
   ReplacingFile copy;
   if (!copy.Create(store)) {
-    return Fail("cannot create a new file in " + Utf8OfAnsi(SystemDirectory()), copy.code());
+    return Fail("cannot create a new file in " + Utf8Of(system_paths::Directory()), copy.code());
   }
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[kCopyChunk]);
   uint64_t copied = 0;

@@ -13,10 +13,10 @@
 #include "tools/common/mapped_list.h"
 #include "tools/common/replacing_file.h"
 #include "tools/common/sha256.h"
+#include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/left_copies.h"
 #include "tools/lexsieve/status/word_list_check.h"
-#include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
 #include "tools/lint/lint.h"
 
@@ -175,7 +175,7 @@ int RunUpdateList(const Arguments &arguments) {
   if (RunsUnderWow64()) {
     return Refuse(file, kWow64Refusal);
   }
-  const std::string list = Utf8OfAnsi(WordListPath());  // as the paths given, UTF-8
+  const std::string list = Utf8Of(system_paths::WordList());  // as the paths given, UTF-8
   RemoveLeftovers(list);
 
   // Read with writers shut out, and checked as it is read: what is checked is what is copied.
@@ -228,7 +228,7 @@ int RunUpdateList(const Arguments &arguments) {
 
   ReplacingFile copy;
   if (!copy.Create(list)) {
-    return Fail("cannot create a new file in " + Utf8OfAnsi(SystemDirectory()), copy.code());
+    return Fail("cannot create a new file in " + Utf8Of(system_paths::Directory()), copy.code());
   }
   const Copy copied = CopyList(source, &copy, meter.get());
   if (meter) meter->Finish();

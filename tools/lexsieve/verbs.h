@@ -5,22 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/verb.h"
 #include "tools/common/win32_text.h"
 
-using Arguments = std::vector<std::wstring>;
-
-// The status of a command line that cannot be used (an unknown verb or option, a missing or an
-// extra argument), from every verb: nothing is done.
-const int kUsageError = 2;
-
-// The arguments as UTF-8, for the verbs that open files by those names (common/win32_text.h).
+// The arguments as UTF-8, for the verbs that open files by those names (win32_text.h).
 inline std::vector<std::string> Utf8Arguments(const Arguments &arguments) {
   std::vector<std::string> narrow;
   for (const std::wstring &argument : arguments) narrow.push_back(Utf8Path(argument));
   return narrow;
 }
 
-int RunStatus(const Arguments &arguments);
 int RunInstall(const Arguments &arguments);
 int RunUninstall(const Arguments &arguments);
 int RunInstallHashes(const Arguments &arguments);

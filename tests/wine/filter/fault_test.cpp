@@ -7,7 +7,7 @@
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/faulting_view.h"
 #include "tests/wine/support/module_under_test.h"
-#include "tests/wine/support/register_checks.h"
+#include "tests/wine/support/processor_registers.h"
 #include "tests/wine/support/resource_checks.h"
 #include "tests/wine/support/word_list_test.h"
 

@@ -48,7 +48,7 @@ void BuildAndPlace(const std::string &hash_text, const std::string &words) {
 
 // The self-check password the builder wrote into the header, whose NT hash it added.
 std::wstring SelfCheckPassword() {
-  const std::string bytes = ReadWholeFile(StorePath());
+  const std::string bytes = ReadWholeFile(HashStorePath());
   if (bytes.size() < kStoreHeaderFieldsSize) return L"";
   const uint32_t length =
       LoadStoreU32(reinterpret_cast<const unsigned char *>(bytes.data()) + kFieldSelfCheckLength);

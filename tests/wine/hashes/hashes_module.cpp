@@ -4,18 +4,12 @@
 
 #include "tests/wine/support/files.h"
 
-namespace {
-
-const char kModuleFile[] = "\\LexsieveHashes.dll";
-
-}  // namespace
-
 bool InstallHashesModule() {
-  return CopyFileA(LEXSIEVE_HASHES_MODULE, (SystemDirectory() + kModuleFile).c_str(), FALSE) != 0;
+  return CopyFileA(LEXSIEVE_HASHES_MODULE, HashesModulePath().c_str(), FALSE) != 0;
 }
 
 HMODULE HashesModule() {
-  static HMODULE module = LoadLibraryA((SystemDirectory() + kModuleFile).c_str());
+  static HMODULE module = LoadLibraryA(HashesModulePath().c_str());
   return module;
 }
 
@@ -24,13 +18,11 @@ PasswordFilterRoutine HashesFilterExport() {
       reinterpret_cast<void *>(GetProcAddress(HashesModule(), "PasswordFilter")));
 }
 
-std::string StorePath() { return SystemDirectory() + "\\allhashes"; }
-
 void WriteStoreFile(const std::vector<unsigned char> &bytes) {
-  WriteWholeFile(StorePath(), std::string(bytes.begin(), bytes.end()));
+  WriteWholeFile(HashStorePath(), std::string(bytes.begin(), bytes.end()));
 }
 
-void DeleteStore() { DeleteFileA(StorePath().c_str()); }
+void DeleteStore() { DeleteFileA(HashStorePath().c_str()); }
 
 BOOLEAN ScreenHash(const std::wstring &password) {
   const size_t units = password.size();

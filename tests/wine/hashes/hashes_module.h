@@ -21,8 +21,6 @@ bool InstallHashesModule();
 HMODULE HashesModule();
 PasswordFilterRoutine HashesFilterExport();
 
-std::string StorePath();
-
 // Replaces "allhashes" with exactly these bytes, or removes it.
 void WriteStoreFile(const std::vector<unsigned char> &bytes);
 void DeleteStore();

@@ -10,8 +10,6 @@
 
 namespace {
 
-std::string HashesModulePath() { return SystemDirectory() + "\\LexsieveHashes.dll"; }
-
 class HashesImage : public testing::Test {
  protected:
   void SetUp() override {

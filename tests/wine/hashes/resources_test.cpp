@@ -9,7 +9,7 @@
 #include "tests/wine/hashes/hashes_module.h"
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/handle_ledger.h"
-#include "tests/wine/support/register_checks.h"
+#include "tests/wine/support/processor_registers.h"
 #include "tests/wine/support/resource_checks.h"
 #include "tools/common/import_patch.h"
 

@@ -118,7 +118,7 @@ TEST_F(StoreFailures, EachUnusableStoreAcceptsWithItsEventOncePerCall) {
 // A store that another program holds open for writing cannot be opened with read sharing.
 TEST_F(StoreFailures, AStoreHeldOpenForWritingCountsAsMissing) {
   WriteStoreFile(GoodStore());
-  UniqueFile writer(CreateFileA(StorePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  UniqueFile writer(CreateFileA(HashStorePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(writer);
   {

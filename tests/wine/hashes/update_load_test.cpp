@@ -151,7 +151,7 @@ TEST_F(UpdateHashesUnderLoad, EveryCallSeesTheWholeOldStoreOrTheWholeNewOne) {
   EXPECT_EQ(figures.event_one, figures.events) << "events other than 1, store missing";
   EXPECT_GT(figures.old_refused, 0u) << "the old store was never seen";
   EXPECT_GT(figures.new_refused, 0u) << "the new store was never seen";
-  EXPECT_TRUE(ReadWholeFile(StorePath()) == ReadWholeFile(stores_[0]))
+  EXPECT_TRUE(ReadWholeFile(HashStorePath()) == ReadWholeFile(stores_[0]))
       << "the hundredth replacement is the old store";
 }
 
@@ -160,7 +160,7 @@ TEST_F(UpdateHashesUnderLoad, EveryCallSeesTheWholeOldStoreOrTheWholeNewOne) {
 UniqueFile OpenedForWriting(DWORD disposition) {
   UniqueFile file;
   for (int attempt = 0; attempt < 5000 && !file; ++attempt) {
-    file.reset(CreateFileA(StorePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    file.reset(CreateFileA(HashStorePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) Sleep(1);
   }

@@ -131,7 +131,7 @@ TEST(HashesVerdicts, AStorePastFourGigabytesIsReadWhereverTheHashIs) {
   PutStoreU64(head, kFieldEntryCount, entries);
   PutStoreU64(head, kStoreIndexOffset + 8, entries);
   const StoreHash last = SystemNtHash(L"at the very end");
-  ASSERT_TRUE(WriteLargeFile(StorePath(), head.size() + entries * kStoreHashSize,
+  ASSERT_TRUE(WriteLargeFile(HashStorePath(), head.size() + entries * kStoreHashSize,
                              std::string(head.begin(), head.end()),
                              std::string(last.begin(), last.end())));
   EventLogRecorder recorder(HashesModule());

@@ -14,6 +14,7 @@
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
 #include "tools/common/owners.h"
+#include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
 
 namespace {
@@ -246,11 +247,8 @@ PromptRun RunInNewPrompt(const std::string &command) {
   return run;
 }
 
-std::string HashesModulePath() { return SystemDirectory() + "\\LexsieveHashes.dll"; }
-std::string HashStorePath() { return SystemDirectory() + "\\allhashes"; }
 std::string KeptStorePath() { return HashStorePath() + ".kept-by-package"; }
-const char kHashesSourceKeyPath[] =
-    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\LexsieveHashes";
+const char kHashesSourceKeyPath[] = kSecurityLogRegistryKey kHashesEventSourceName;
 
 bool MachineState::operator==(const MachineState &other) const {
   return packages == other.packages && source == other.source &&

@@ -70,10 +70,8 @@ struct PromptRun {
 };
 PromptRun RunInNewPrompt(const std::string &command);
 
-// LexsieveHashes.dll, its store and the copy of the old store that the package keeps while an
-// installation may fail, and the second package's event source.
-std::string HashesModulePath();
-std::string HashStorePath();
+// The copy of the old store that the package keeps while an installation may fail, and the
+// second package's event source.
 std::string KeptStorePath();
 extern const char kHashesSourceKeyPath[];
 

@@ -8,9 +8,9 @@
 
 #include "tests/wine/program/hash_store_files.h"
 #include "tests/wine/support/files.h"
+#include "tests/wine/support/module_under_test.h"
 #include "tools/common/import_patch.h"
 #include "tools/hashes/build_hashes.h"
-#include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
 
 namespace {
@@ -161,7 +161,7 @@ TEST(UpdateHashesFailures, AFailureMidwayLeavesTheOldStoreAndNoTemporaryFile) {
   testing::internal::CaptureStdout();
   ASSERT_EQ(RunBuildHashes("lexsieve build-hashes", {store, corpus}), 0);
   testing::internal::GetCapturedStdout();
-  const std::string allhashes = SystemDirectory() + "\\allhashes";
+  const std::string allhashes = HashStorePath();
   const std::wstring argument(store.begin(), store.end());
   for (const FailureCase &row : kUpdateFailures) {
     SCOPED_TRACE(row.name);

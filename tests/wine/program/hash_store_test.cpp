@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string AllHashes() { return SystemDirectory() + "\\allhashes"; }
-
 // LEXSIEVE_HASHES_MEMORY for the programs this test starts, while it lives.
 class SortMemory {
  public:
@@ -125,10 +123,10 @@ class UpdateHashes : public testing::Test {
               0u);
     ASSERT_EQ(RunLexsieve("build-hashes \"" + new_store_ + "\" \"" + new_corpus + "\"").exit_code,
               0u);
-    ASSERT_TRUE(WriteWholeFile(AllHashes(), ReadWholeFile(old_store_)));
+    ASSERT_TRUE(WriteWholeFile(HashStorePath(), ReadWholeFile(old_store_)));
   }
   void TearDown() override {
-    DeleteFileA(AllHashes().c_str());
+    DeleteFileA(HashStorePath().c_str());
     DeleteFileA(old_store_.c_str());
     DeleteFileA(new_store_.c_str());
   }
@@ -159,7 +157,7 @@ const DamageCase kDamage[] = {
 };
 
 TEST_F(UpdateHashes, RefusesADamagedStoreAndChangesNothing) {
-  const std::string old_bytes = ReadWholeFile(AllHashes());
+  const std::string old_bytes = ReadWholeFile(HashStorePath());
   for (const DamageCase &row : kDamage) {
     SCOPED_TRACE(row.name);
     std::string store = ReadWholeFile(new_store_);
@@ -169,7 +167,7 @@ TEST_F(UpdateHashes, RefusesADamagedStoreAndChangesNothing) {
     EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
     EXPECT_NE(run.err.find(row.in_error), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("nothing changed"), std::string::npos) << run.err;
-    EXPECT_TRUE(ReadWholeFile(AllHashes()) == old_bytes) << "allhashes changed";
+    EXPECT_TRUE(ReadWholeFile(HashStorePath()) == old_bytes) << "allhashes changed";
     EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
   }
 }
@@ -178,7 +176,7 @@ TEST_F(UpdateHashes, PutsASoundStoreInPlaceAndPrintsItsDigest) {
   const ProgramRun run = RunLexsieve("update-hashes \"" + new_store_ + "\"");
   EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
   const std::string bytes = ReadWholeFile(new_store_);
-  EXPECT_TRUE(ReadWholeFile(AllHashes()) == bytes) << "allhashes is not the new store";
+  EXPECT_TRUE(ReadWholeFile(HashStorePath()) == bytes) << "allhashes is not the new store";
   EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
   std::string digest;
   for (int i = 48; i < 80; ++i) {

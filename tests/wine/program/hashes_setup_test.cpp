@@ -15,15 +15,12 @@
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tools/common/owners.h"
+#include "tools/common/system_names.h"
 
 namespace {
 
-const char kHashes[] = "LexsieveHashes";
-const char kHashesSourceKey[] =
-    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\LexsieveHashes";
-
-std::string HashesModulePath() { return SystemDirectory() + "\\LexsieveHashes.dll"; }
-std::string HashStorePath() { return SystemDirectory() + "\\allhashes"; }
+const char kHashes[] = kHashesPackageName;
+const char kHashesSourceKey[] = kSecurityLogRegistryKey kHashesEventSourceName;
 
 std::string Bytes(const std::vector<unsigned char> &bytes) {
   return std::string(bytes.begin(), bytes.end());

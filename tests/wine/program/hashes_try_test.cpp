@@ -16,7 +16,7 @@ namespace {
 const char kList[] = "winter\nsummer2024\n";
 
 std::string ByList(int line) { return "line " + std::to_string(line) + " of " + WordListPath(); }
-std::string ByStore() { return "breached: its NT hash is in " + StorePath(); }
+std::string ByStore() { return "breached: its NT hash is in " + HashStorePath(); }
 
 // Both modules and both lists in place; the package taken out of the system directory again.
 class TryBothModules : public testing::Test {
@@ -84,7 +84,7 @@ TEST_F(TryBothModules, AModuleGivenIsAskedAlone) {
     std::string verdicts;  // for winter, then Password1
   };
   const GivenCase rows[] = {
-      {"the breached-password module", SystemDirectory() + "\\LexsieveHashes.dll",
+      {"the breached-password module", HashesModulePath(),
        "refused: " + ByStore() + "\nrefused: " + ByStore() + "\n"},
       {"the word-list module", ModulePath(), "refused: " + ByList(1) + "\naccepted\n"},
   };
@@ -111,7 +111,7 @@ TEST_F(TryBothModules, ARefusedModuleScreensNothing) {
        "not a Lexsieve module of this name: its version block is Lexsieve.dll's, not "
        "LexsieveHashes.dll's"},
   };
-  const std::string path = SystemDirectory() + "\\LexsieveHashes.dll";
+  const std::string path = HashesModulePath();
   for (const RefusedCase &row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(WriteWholeFile(path, row.bytes));

@@ -8,8 +8,8 @@
 
 #include "tests/wine/program/word_list_files.h"
 #include "tests/wine/support/files.h"
+#include "tests/wine/support/module_under_test.h"
 #include "tools/common/import_patch.h"
-#include "tools/lexsieve/system_files.h"
 #include "tools/lexsieve/verbs.h"
 
 namespace {

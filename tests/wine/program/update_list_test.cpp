@@ -7,8 +7,9 @@
 
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/program/word_list_files.h"
-#include "tests/wine/support/other_names.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/other_names.h"
+#include "tests/wine/support/word_list_test.h"
 #include "tools/common/owners.h"
 
 namespace {
@@ -17,10 +18,9 @@ using namespace std::string_literals;
 
 const std::string kOldList = "Summer2024\nWinter2024\n";
 
-class UpdateList : public testing::Test {
+class UpdateList : public WordListTest {
  protected:
   void SetUp() override { WriteWordList(kOldList); }
-  void TearDown() override { DeleteWordList(); }
 };
 
 // The digest of the new list, from coreutils' sha256sum, and the lint findings on it.

@@ -19,6 +19,7 @@
 #include "tests/wine/program/word_list_files.h"
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/word_list_test.h"
 #include "tools/common/import_patch.h"
 #include "tools/common/owners.h"
 
@@ -146,14 +147,13 @@ double WaitedIn(const std::string &out) {
   return std::stod(out.substr(at + marker.size()));
 }
 
-class UpdateUnderLoad : public testing::Test {
+class UpdateUnderLoad : public WordListTest {
  protected:
   void SetUp() override {
     files_[0] = WriteScratchFile("old-list", old_list_);
     files_[1] = WriteScratchFile("new-list", new_list_);
     WriteWordList(old_list_);
   }
-  void TearDown() override { DeleteWordList(); }
 
   const std::string old_list_ = MakeList("only-in-old", 'o');
   const std::string new_list_ = MakeList("only-in-new", 'n');

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/system_names.h"
+
 // In directory, the system directory as the caller names it.
 inline std::vector<std::string> FilesBesideTheList(const std::string &directory) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((directory + "\\allwords*").c_str(), &found);
+  HANDLE search = FindFirstFileA((directory + "\\" kWordListFileName "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     names.push_back(found.cFileName);

@@ -47,7 +47,7 @@ struct HostRun {
 // Runs "rundll32 <system directory>\Lexsieve.dll,<entry>", answering each box with OK.
 HostRun RunHost(const std::string &entry) {
   HostRun run;
-  const std::string command = "rundll32.exe " + SystemDirectory() + "\\Lexsieve.dll," + entry;
+  const std::string command = "rundll32.exe " + ModulePath() + "," + entry;
   bool hung = false;
   const auto follow = [&](const PROCESS_INFORMATION &started) {
     run = HostRun();

@@ -4,11 +4,11 @@
 
 #include "tests/common/escaped.h"
 #include "tools/common/owners.h"
+#include "tools/common/system_names.h"
 
-const char kLsaKeyPath[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
+const char kLsaKeyPath[] = kLsaRegistryKey;
 const char kPackagesValueName[] = "Notification Packages";
-const char kEventSourceKeyPath[] =
-    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\Verbwarden";
+const char kEventSourceKeyPath[] = kSecurityLogRegistryKey kEventSourceName;
 
 RegistryValue Absent() { return RegistryValue(); }
 

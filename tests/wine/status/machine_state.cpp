@@ -1,16 +1,15 @@
 #include "tests/wine/status/machine_state.h"
 
 #include "tests/wine/support/files.h"
+#include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
+#include "tools/common/system_names.h"
 #include "tools/lexsieve/status/registry_read.h"
-#include "tools/lexsieve/system_files.h"
 
-const char kLsaKey[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
+const char kLsaKey[] = kLsaRegistryKey;
 const char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\System";
-const char kEventSourceKey[] =
-    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\Verbwarden";
-const char kHashesSourceKey[] =
-    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\LexsieveHashes";
+const char kEventSourceKey[] = kSecurityLogRegistryKey kEventSourceName;
+const char kHashesSourceKey[] = kSecurityLogRegistryKey kHashesEventSourceName;
 
 namespace {
 
@@ -36,16 +35,6 @@ std::string StandInModulePath(const char *built = LEXSIEVE_BUILT_MODULE,
   const std::string path = directory + "\\" + name;
   CopyFileA(built, path.c_str(), TRUE);
   return path;
-}
-
-// Moves a file that a process may have loaded out of the way, and deletes it where it can.
-void MoveAside(const std::string &path) {
-  static unsigned moved = 0;
-  const std::string aside = path + "." + std::to_string(GetCurrentProcessId()) + "." +
-                            std::to_string(++moved) + ".old";
-  if (MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(aside.c_str());  // fails while a process has it loaded: left for the prefix
-  }
 }
 
 }  // namespace
@@ -112,14 +101,10 @@ bool ReplaceModule(const std::string &bytes) {
 
 void RemoveModule() { MoveAside(ModulePath()); }
 
-std::string HashesModulePath() { return SystemDirectory() + "\\LexsieveHashes.dll"; }
-
 bool ReplaceHashesModule(const std::string &bytes) {
   RemoveHashesModule();
   return WriteWholeFile(HashesModulePath(), bytes);
 }
-
-void RemoveHashesModule() { MoveAside(HashesModulePath()); }
 
 const std::string &HealthyStore() {
   static const std::string store = [] {
@@ -197,7 +182,7 @@ FileState StateOf(const std::string &path) {
   return state;
 }
 
-bool MachineState::operator==(const MachineState &other) const {
+bool StatusInputs::operator==(const StatusInputs &other) const {
   if (values.size() != other.values.size() || !(module == other.module) ||
       !(list == other.list) || system_files != other.system_files ||
       !(hashes_module == other.hashes_module) || !(store == other.store)) {
@@ -212,8 +197,8 @@ bool MachineState::operator==(const MachineState &other) const {
   return true;
 }
 
-MachineState ReadMachineState() {
-  MachineState state;
+StatusInputs ReadStatusInputs() {
+  StatusInputs state;
   const char *const kValues[][2] = {{kLsaKey, "Notification Packages"},
                                     {kLsaKey, "RunAsPPL"},
                                     {kPolicyKey, "RunAsPPL"},

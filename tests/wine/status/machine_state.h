@@ -38,10 +38,9 @@ bool MakeHealthyWithHashes();
 // self-check password.
 const std::string &HealthyStore();
 std::string StoreSelfCheckPassword();
-// The same for LexsieveHashes.dll as ReplaceModule and RemoveModule for Lexsieve.dll.
+// The same for LexsieveHashes.dll as ReplaceModule for Lexsieve.dll (RemoveHashesModule is
+// the harness's).
 bool ReplaceHashesModule(const std::string &bytes);
-void RemoveHashesModule();
-std::string HashesModulePath();
 
 // Puts bytes in place of the installed module; the old file is moved aside, since the test
 // process itself has it loaded.
@@ -63,16 +62,16 @@ struct FileState {
 FileState StateOf(const std::string &path);
 
 // Everything status reads, to show that it changed nothing.
-struct MachineState {
+struct StatusInputs {
   std::vector<RawValue> values;
   FileState module;
   FileState list;
   FileState hashes_module;
   FileState store;
   std::vector<std::string> system_files;  // the names in the system directory
-  bool operator==(const MachineState &other) const;
+  bool operator==(const StatusInputs &other) const;
 };
-MachineState ReadMachineState();
+StatusInputs ReadStatusInputs();
 
 // A symbolic link at link to the folder target. Wine's CreateSymbolicLink does nothing and
 // reports success; wine shows a link of the host's file system as a link, so the host's ln makes

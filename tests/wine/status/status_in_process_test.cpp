@@ -341,16 +341,19 @@ LONG WINAPI RefusedOpen(HKEY root, LPCSTR subkey, DWORD options, REGSAM access, 
   return reinterpret_cast<decltype(&RegOpenKeyExA)>(real_call)(root, subkey, options, access, key);
 }
 
+// CollectStatus while the Lsa key and the event source's key answer error when opened.
+std::vector<Check> StatusWithKeysRefused(LONG error) {
+  refused_with = error;
+  ScopedImport open(GetModuleHandleA(nullptr), "ADVAPI32.dll", "RegOpenKeyExA",
+                    reinterpret_cast<void *>(&RefusedOpen));
+  EXPECT_TRUE(open.installed()) << "RegOpenKeyExA of the test program not replaced";
+  if (!open.installed()) return {};
+  real_call = open.previous();
+  return CollectStatus();
+}
+
 TEST_F(StatusInProcess, UnreadableKeysCannotTell) {
-  std::vector<Check> checks;
-  refused_with = ERROR_ACCESS_DENIED;
-  {
-    ScopedImport open(GetModuleHandleA(nullptr), "ADVAPI32.dll", "RegOpenKeyExA",
-                      reinterpret_cast<void *>(&RefusedOpen));
-    ASSERT_TRUE(open.installed());
-    real_call = open.previous();
-    checks = CollectStatus();
-  }
+  const std::vector<Check> checks = StatusWithKeysRefused(ERROR_ACCESS_DENIED);
   const struct {
     const char *key;
     const char *words;
@@ -371,15 +374,7 @@ TEST_F(StatusInProcess, UnreadableKeysCannotTell) {
 }
 
 TEST_F(StatusInProcess, MissingKeysAreReportedAsAbsent) {
-  std::vector<Check> checks;
-  refused_with = ERROR_FILE_NOT_FOUND;
-  {
-    ScopedImport open(GetModuleHandleA(nullptr), "ADVAPI32.dll", "RegOpenKeyExA",
-                      reinterpret_cast<void *>(&RefusedOpen));
-    ASSERT_TRUE(open.installed());
-    real_call = open.previous();
-    checks = CollectStatus();
-  }
+  const std::vector<Check> checks = StatusWithKeysRefused(ERROR_FILE_NOT_FOUND);
   const struct {
     const char *key;
     Outcome outcome;

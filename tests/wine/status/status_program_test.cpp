@@ -15,10 +15,10 @@
 
 #include "tests/wine/status/machine_state.h"
 #include "tests/wine/support/files.h"
+#include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
 #include "tools/common/owners.h"
 #include "tools/lexsieve/status/tests/json_reader.h"
-#include "tools/lexsieve/system_files.h"
 
 namespace {
 
@@ -343,7 +343,7 @@ void ExpectStatus(const StatusCase &row) {
     ASSERT_TRUE(lsa->started()) << LEXSIEVE_STAND_IN;
   }
   const std::shared_ptr<void> held = row.breakage();
-  const MachineState before = ReadMachineState();
+  const StatusInputs before = ReadStatusInputs();
 
   const ProgramRun run = RunStatus(row.options);
   ASSERT_TRUE(run.started) << LEXSIEVE_PROGRAM;
@@ -373,7 +373,7 @@ void ExpectStatus(const StatusCase &row) {
     EXPECT_NE(run.out.find(id), std::string::npos) << "the stand-in is the LSA it found";
   }
   ExpectJsonMatches(lines, row.exit_code, TellsOf(row), row.hashes, row.options);
-  EXPECT_TRUE(ReadMachineState() == before) << "status changed what it checks";
+  EXPECT_TRUE(ReadStatusInputs() == before) << "status changed what it checks";
 }
 
 TEST_F(StatusProgram, GivesEachBrokenThingItsLineAndExitStatus) {
@@ -977,7 +977,7 @@ TEST_F(StatusProgram, CountsEachKindOfLineEndInJson) {
 TEST_F(StatusProgram, A32BitProgramOn64BitWindowsSaysItIsTheWrongOne) {
   StandInLsa lsa(true);
   ASSERT_TRUE(lsa.started());
-  const MachineState before = ReadMachineState();
+  const StatusInputs before = ReadStatusInputs();
   const std::string kWrongProgram =
       "this is the 32-bit lexsieve.exe on 64-bit Windows, which is shown SysWOW64 where it asks "
       "for the System32 that the 64-bit LSA loads from; run the x64 lexsieve.exe, from the x64 "
@@ -1006,14 +1006,14 @@ TEST_F(StatusProgram, A32BitProgramOn64BitWindowsSaysItIsTheWrongOne) {
     EXPECT_EQ(run.exit_code, row.status) << run.out;
     EXPECT_EQ(run.out, "") << "no finding, no verdict, no step";
     EXPECT_EQ(run.err, row.err);
-    EXPECT_TRUE(ReadMachineState() == before);
+    EXPECT_TRUE(ReadStatusInputs() == before);
   }
   DeleteFileA(list.c_str());
 }
 #endif
 
 TEST_F(StatusProgram, RefusesWhatIsNotAnOptionAndExplainsItself) {
-  const MachineState before = ReadMachineState();
+  const StatusInputs before = ReadStatusInputs();
   const char *const kBad[] = {"--jsn", "--json --json", "allwords", "-"};
   for (const char *options : kBad) {
     SCOPED_TRACE(options);
@@ -1034,7 +1034,7 @@ TEST_F(StatusProgram, RefusesWhatIsNotAnOptionAndExplainsItself) {
         "\"whole\" or \"failed\""}) {
     EXPECT_NE(help.out.find(words), std::string::npos) << words;
   }
-  EXPECT_TRUE(ReadMachineState() == before);
+  EXPECT_TRUE(ReadStatusInputs() == before);
 }
 
 }  // namespace

@@ -42,3 +42,12 @@ std::string ReadWholeFile(const std::string &path) {
   }
   return bytes;
 }
+
+void MoveAside(const std::string &path) {
+  static unsigned moved = 0;
+  const std::string aside = path + "." + std::to_string(GetCurrentProcessId()) + "." +
+                            std::to_string(++moved) + ".old";
+  if (MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileA(aside.c_str());
+  }
+}

@@ -14,3 +14,7 @@ bool WriteLargeFile(const std::string &path, unsigned long long size, const std:
 
 // The file's bytes, or "" when it cannot be opened.
 std::string ReadWholeFile(const std::string &path);
+
+// Moves a file that a process may have loaded out of the way, and deletes it where it can (the
+// system refuses while a process has it loaded: it is then left for the throwaway prefix).
+void MoveAside(const std::string &path);

@@ -3,29 +3,25 @@
 #include <memory>
 
 #include "tests/wine/support/files.h"
+#include "tools/common/system_paths.h"
+#include "tools/common/win32_text.h"
 
-namespace {
+std::string SystemDirectory() { return AnsiOf(system_paths::Directory()); }
 
-const char kModuleFile[] = "\\Lexsieve.dll";
+std::string ModulePath() { return AnsiOf(system_paths::Module(ModuleKind::kWordList)); }
 
-}  // namespace
+std::string WordListPath() { return AnsiOf(system_paths::WordList()); }
 
-std::string SystemDirectory() {
-  char path[MAX_PATH] = {};
-  GetSystemDirectoryA(path, MAX_PATH);
-  return path;
-}
+std::string HashesModulePath() { return AnsiOf(system_paths::Module(ModuleKind::kHashes)); }
 
-std::string ModulePath() { return SystemDirectory() + kModuleFile; }
-
-std::string WordListPath() { return SystemDirectory() + "\\allwords"; }
+std::string HashStorePath() { return AnsiOf(system_paths::HashStore()); }
 
 bool InstallModuleUnderTest() {
-  return CopyFileA(LEXSIEVE_BUILT_MODULE, (SystemDirectory() + kModuleFile).c_str(), FALSE) != 0;
+  return CopyFileA(LEXSIEVE_BUILT_MODULE, ModulePath().c_str(), FALSE) != 0;
 }
 
 HMODULE LexsieveModule() {
-  static HMODULE module = LoadLibraryA((SystemDirectory() + kModuleFile).c_str());
+  static HMODULE module = LoadLibraryA(ModulePath().c_str());
   return module;
 }
 
@@ -38,7 +34,7 @@ void WriteWordList(const std::string &bytes) { WriteWholeFile(WordListPath(), by
 
 void DeleteWordList() { DeleteFileA(WordListPath().c_str()); }
 
-void RemoveHashesModule() { DeleteFileA((SystemDirectory() + "\\LexsieveHashes.dll").c_str()); }
+void RemoveHashesModule() { MoveAside(HashesModulePath()); }
 
 BOOLEAN ScreenRaw(USHORT length, USHORT maximum_length, PWSTR buffer) {
   UNICODE_STRING account = {0, 0, nullptr};

@@ -16,13 +16,19 @@ bool InstallModuleUnderTest();
 HMODULE LexsieveModule();
 PasswordFilterRoutine PasswordFilterExport();
 
+// The system directory's files (tools/common/system_paths.h) in the ANSI code page, for the
+// tests' ANSI calls and for the lines of the programs they compare: the test prefix's system
+// directory has no character outside it.
 std::string SystemDirectory();
 // The installed module's file, as the LSA and rundll32 find it.
 std::string ModulePath();
 std::string WordListPath();
+std::string HashesModulePath();
+std::string HashStorePath();
 
 // Takes the breached-password package, LexsieveHashes.dll, out of the system directory, where
-// another test program may have left it: for the dry runs of Lexsieve.dll alone.
+// another test program may have left it (MoveAside, since a process may have it loaded): for the
+// dry runs of Lexsieve.dll alone, and for the status rows without it.
 void RemoveHashesModule();
 
 // Replaces "allwords" with exactly these bytes, or removes it.

@@ -7,8 +7,9 @@
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/other_names.h"
 #include "tests/wine/support/program_run.h"
-#include "tools/lint/lint.h"
 #include "tools/common/owners.h"
+#include "tools/lint/lint.h"
+#include "tools/lint/tests/sparse_list_sizes.h"
 
 namespace {
 
@@ -254,17 +255,8 @@ TEST(LintProgram, RefusesWhatIsNotARegularFile) {
 // The program's file layer, in this process: the size it takes of a sparse list at the 4 GiB
 // boundary, from which the size findings come (reading such a list whole would take minutes).
 TEST(LintListFile, SizeOfASparseListAtTheFourGiBBoundary) {
-  const uint64_t four_gib = uint64_t(1) << 32;
-  const struct {
-    uint64_t size;
-    Finding finding;
-  } cases[] = {
-      {four_gib - 1, Finding::kLargeForMapping},
-      {four_gib, Finding::kFrom4GiB},
-      {four_gib + 1, Finding::kFrom4GiB},
-  };
   const std::string path = WriteScratchFile("sparse-list.txt", "");
-  for (const auto &row : cases) {
+  for (const SparseListSize &row : kSparseListSizes) {
     SCOPED_TRACE(row.size);
     {
       UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,

@@ -192,7 +192,7 @@ const char kWrongArchitecture[] =
 #endif
 
 // The same sources built for the other architecture.
-std::string OtherMachine() { return ReadWholeFile(LEXSIEVE_OTHER_ARCHITECTURE_MODULE); }
+std::string OtherMachine() { return ReadWholeFile(LEXSIEVE_OTHER_MODULE); }
 
 std::string Replaced(std::string image, const std::string &from, const std::string &to) {
   for (size_t at = image.find(from); at != std::string::npos; at = image.find(from, at + 1)) {

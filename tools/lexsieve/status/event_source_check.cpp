@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "tools/common/module_gate.h"
+#include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/package_module.h"
 #include "tools/lexsieve/status/registry_read.h"
-#include "tools/lexsieve/system_files.h"
 
 namespace {
 
-const char kSourceKeyParent[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\";
+const char kSourceKeyParent[] = kSecurityLogRegistryKey;
 
 // The longest path Windows opens, in UTF-16 units.
 const size_t kLongestPath = 32767;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "tools/common/system_names.h"
+#include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/event_source_check.h"
 #include "tools/lexsieve/status/hash_store_check.h"
@@ -12,11 +14,10 @@
 #include "tools/lexsieve/status/package_module.h"
 #include "tools/lexsieve/status/registry_read.h"
 #include "tools/lexsieve/status/self_check.h"
-#include "tools/lexsieve/system_files.h"
 
 namespace {
 
-const char kSourceKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\";
+const char kSourceKey[] = kSecurityLogRegistryKey;
 
 bool Exists(const std::string &path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -58,7 +59,7 @@ bool CollectHashesStatus(const RawValue &value, const ProtectionState &protectio
                          std::vector<Check> *checks) {
   const std::wstring module_path = SystemPackageModulePath(kHashesNames);
   const std::string module = AnsiOf(module_path);
-  const std::string store = HashStorePath();
+  const std::string store = AnsiOf(system_paths::HashStore());
   const PackageList packages = AnalysePackageList(value, kHashesNames);
   // The packages put LexsieveHashes.dll in place whether or not a store is given: the module
   // alone is no sign that anyone meant it to screen.

@@ -1,10 +1,11 @@
 #include "tools/lexsieve/status/lsa_protection.h"
 
 #include "common/names.h"
+#include "tools/common/system_names.h"
 
 namespace {
 
-const char kLsaValue[] = "RunAsPPL under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa";
+const char kLsaValue[] = "RunAsPPL under " kLsaRegistryKeyText;
 const char kPolicyValue[] =
     "RunAsPPL under HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\System (Group Policy)";
 

@@ -7,16 +7,16 @@
 #include "tools/common/module_gate.h"
 #include "tools/common/owners.h"
 #include "tools/common/sha256.h"
+#include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/list_trouble.h"
 #include "tools/lexsieve/status/package_module.h"
-#include "tools/lexsieve/system_files.h"
 
 namespace {
 
 std::string CopyAdvice(const PackageNames &names) {
   return std::string("copy the ") + names.module_file + " built for " +
-         MachineName(NativeMachine()) + " into " + SystemDirectory() + ", then restart";
+         MachineName(NativeMachine()) + " into " + AnsiOf(system_paths::Directory()) + ", then restart";
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "tools/lexsieve/status/package_list.h"
 
+#include "tools/common/system_names.h"
 
 namespace {
 
-const char kValuePath[] =
-    "\"Notification Packages\" under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa";
+const char kValuePath[] = "\"Notification Packages\" under " kLsaRegistryKeyText;
 
 unsigned Folded(unsigned unit) { return unit >= 'a' && unit <= 'z' ? unit - 0x20 : unit; }
 

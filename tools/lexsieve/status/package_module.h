@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/common/module_gate.h"
+#include "tools/common/system_paths.h"
 #include "tools/lexsieve/status/package_names.h"
 
 inline ModuleKind ModuleOf(const PackageNames &names) {
@@ -17,5 +18,5 @@ inline ModuleCheck CheckPackageModule(const std::wstring &path, WORD machine,
 }
 
 inline std::wstring SystemPackageModulePath(const PackageNames &names) {
-  return SystemModulePath(ModuleOf(names));
+  return system_paths::Module(ModuleOf(names));
 }

@@ -1,14 +1,14 @@
 #include "tools/lexsieve/status/package_names.h"
 
-#include "common/names.h"
+#include "tools/common/system_names.h"
 
 const PackageNames kWordListNames = {
-    false, kPackageName, kPackageName ".dll", kEventSourceName, "lexsieve install", "", "",
+    false, kPackageName, kModuleFileName, kEventSourceName, "lexsieve install", "", "",
     "set a test account's password to a line of the list that Windows' own password policy "
     "allows: the change is refused only if the LSA has loaded " kPackageName};
 
 const PackageNames kHashesNames = {
-    true, kHashesPackageName, kHashesPackageName ".dll", kHashesEventSourceName,
+    true, kHashesPackageName, kHashesModuleFileName, kHashesEventSourceName,
     "lexsieve install-hashes", "hashes_", "hashes ",
     "set a test account's password to the store's self-check password (the hashes self-check "
     "names it): the change is refused only if the LSA has loaded " kHashesPackageName};

@@ -13,7 +13,6 @@
 #include "tools/common/win32_text.h"
 #include "tools/common/wipe.h"
 #include "tools/lexsieve/status/package_module.h"
-#include "tools/lexsieve/system_files.h"
 #include "tools/lint/module_lines.h"
 
 namespace {

@@ -7,6 +7,9 @@
 
 #include "tools/common/module_file.h"
 #include "tools/common/module_gate.h"
+#include "tools/common/system_names.h"
+#include "tools/common/system_paths.h"
+#include "tools/common/verb.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/event_source_check.h"
 #include "tools/lexsieve/status/hashes_status.h"
@@ -21,12 +24,10 @@
 #include "tools/lexsieve/status/system_log.h"
 #include "tools/lexsieve/status/temporary_lists.h"
 #include "tools/lexsieve/status/word_list_check.h"
-#include "tools/lexsieve/system_files.h"
-#include "tools/lexsieve/verbs.h"
 
 namespace {
 
-const char kLsaKey[] = "SYSTEM\\CurrentControlSet\\Control\\Lsa";
+const char kLsaKey[] = kLsaRegistryKey;
 const char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\System";
 
 const char kHelp[] =
@@ -125,7 +126,7 @@ std::string NowUtc() {
 std::vector<Check> CollectStatus(bool verify) {
   std::vector<Check> checks;
   bool module_usable = false;
-  checks.push_back(ModuleFileCheck(SystemModulePath(), &module_usable));
+  checks.push_back(ModuleFileCheck(system_paths::Module(), &module_usable));
 
   const RawValue packages_value = ReadValue(HKEY_LOCAL_MACHINE, kLsaKey, "Notification Packages");
   const PackageList packages = AnalysePackageList(packages_value);
@@ -147,15 +148,15 @@ std::vector<Check> CollectStatus(bool verify) {
   checks.back().package = Package::kBoth;
 
   bool list_usable = false;
-  checks.push_back(WordListCheck(WordListPath(), &list_usable));
+  checks.push_back(WordListCheck(AnsiOf(system_paths::WordList()), &list_usable));
   if (!module_usable) {
     checks.push_back(SelfCheckNotRun("the module cannot be used (see above)"));
   } else if (!list_usable) {
     checks.push_back(SelfCheckNotRun("the word list cannot be used (see above)"));
   } else {
-    checks.push_back(SelfCheck(SystemModulePath(), WordListPath()));
+    checks.push_back(SelfCheck(system_paths::Module(), AnsiOf(system_paths::WordList())));
   }
-  checks.push_back(TemporaryListsCheck(SystemDirectory()));
+  checks.push_back(TemporaryListsCheck(AnsiOf(system_paths::Directory())));
   const bool hashes_loaded = CollectHashesStatus(
       packages_value, DecideProtection(lsa_ppl, policy_ppl), log, started, verify, &checks);
   if (lsa.state == LsaModule::kLoaded) AllowForLoadedModule(&checks);

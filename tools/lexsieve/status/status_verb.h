@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/verb.h"
 #include "tools/lexsieve/status/status_report.h"
 
 // verify: read the breached-password store whole, not only its header.
@@ -14,3 +15,6 @@ std::vector<Check> CollectStatus(bool verify = false);
 // The fixed-part file version of this program's own version block ("1.0.0.1"); "" when it has
 // none.
 std::string ProgramVersion();
+
+// The verb: the checks printed, or as JSON with --json; its exit status.
+int RunStatus(const Arguments &arguments);

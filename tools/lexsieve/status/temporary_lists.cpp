@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "tools/common/owners.h"
+#include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/list_shape.h"
-#include "tools/lexsieve/system_files.h"
 
 namespace {
 
 const size_t kNamesShown = 5;
-const char kListName[] = "allwords";
+const char kListName[] = kWordListFileName;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ Check TemporaryListsCheck(const std::string &directory) {
   std::vector<std::string> names;
   uint64_t bytes = 0;
   WIN32_FIND_DATAA found = {};
-  const UniqueSearch search(FindFirstFileA((directory + "\\allwords.*.new").c_str(), &found));
+  const UniqueSearch search(FindFirstFileA((directory + "\\" kWordListFileName ".*.new").c_str(), &found));
   if (!search) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) {
@@ -57,6 +57,6 @@ Check TemporaryListsCheck(const std::string &directory) {
                   "update-list runs that were stopped before they ended, " +
                   std::to_string(bytes) + " bytes in all (" + shown +
                   "); the module never reads them: once no lexsieve update-list is running, "
-                  "delete them (del " + directory + "\\allwords.*-*.new)";
+                  "delete them (del " + directory + "\\" kWordListFileName ".*-*.new)";
   return check;
 }

@@ -4,7 +4,6 @@
 #include "tools/common/sha256.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/list_trouble.h"
-#include "tools/lexsieve/system_files.h"
 #include "tools/lint/bytes_source.h"
 #include "tools/lint/lint.h"
 #include "tools/lint/list_check.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tools/lint/lint.h"
+#include "tools/lint/tests/sparse_list_sizes.h"
 
 namespace {
 
@@ -209,16 +210,7 @@ TEST_F(LintProgram, AListThatChangesWhileReadIsRefused) {
 // The size warnings come from the size the file system gives, the one the reading keeps to; a
 // sparse file has it without the bytes.
 TEST_F(LintProgram, SizeOfASparseListAtTheFourGiBBoundary) {
-  const uint64_t four_gib = uint64_t(1) << 32;
-  const struct {
-    uint64_t size;
-    Finding finding;
-  } cases[] = {
-      {four_gib - 1, Finding::kLargeForMapping},
-      {four_gib, Finding::kFrom4GiB},
-      {four_gib + 1, Finding::kFrom4GiB},
-  };
-  for (const auto &row : cases) {
+  for (const SparseListSize &row : kSparseListSizes) {
     SCOPED_TRACE(row.size);
     Write("sparse", "");
     ASSERT_EQ(truncate(Path("sparse").c_str(), off_t(row.size)), 0);

@@ -1,4 +1,4 @@
-#include "tests/wine/support/register_checks.h"
+#include "tests/wine/support/processor_registers.h"
 
 // The call itself is in assembly: compiled code would keep its own values in those registers.
 // It returns a mask with one bit per register that came back changed, in the order of kNames.

@@ -1,0 +1,26 @@
+// The names under which Lexsieve's files and registry entries are found on a machine, for the
+// programs, the package's custom actions and the tests. The module spells the ones it uses in
+// its own sources, which stay as they are; these build on its package and source names
+// (common/names.h).
+#pragma once
+
+#include "common/names.h"
+
+// The two modules' files in the system directory.
+#define kModuleFileName kPackageName ".dll"
+#define kHashesModuleFileName kHashesPackageName ".dll"
+
+// What they read there: the word list, and the breached-password store.
+#define kWordListFileName "allwords"
+#define kHashStoreFileName "allhashes"
+
+// The LSA's key under HKLM, which holds "Notification Packages" and RunAsPPL, as the calls take
+// it and as the messages show it.
+#define kLsaRegistryKey "SYSTEM\\CurrentControlSet\\Control\\Lsa"
+#define kLsaRegistryKeyText "HKLM\\" kLsaRegistryKey
+
+// The parent under HKLM of the event sources of the Security log, with its trailing backslash: a
+// source's key is this followed by its name.
+#define kSecurityLogRegistryKey "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\"
+
+// Wide forms are L"" followed by the name: adjacent literals join as the wide one.
