@@ -24,7 +24,7 @@ const char kBuildHashesHelp[] =
     "OUT is written beside itself and renamed into place once complete; a build that fails or\n"
     "is interrupted leaves the old OUT.\n"
     "Exit status: 0 built, 1 not built (an input unreadable or OUT not written: OUT as it was),\n"
-    "2 the command line cannot be used (nothing done).\n";
+    LEXSIEVE_USAGE_STATUS_LINE ".\n";
 
 namespace {
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/usage_status.h"
+
 // Exit statuses.
 const int kBuilt = 0;
 const int kNotBuilt = 1;        // an input could not be read, or OUT not written: OUT as it was
-const int kBuildUsageError = 2;  // nothing done
+const int kBuildUsageError = kUsageError;  // nothing done
 
 // For the programs' help.
 extern const char kBuildHashesUsage[];

@@ -46,37 +46,37 @@ const char kInstallHelp[] =
     "(every other entry kept) and registers the event source Verbwarden under the Security\n"
     "log, one line per step with its Win32 code. Run it as an administrator, then restart.\n"
     "Exit status: 0 done (a restart loads the change), 1 refused (nothing registered) or a step\n"
-    "failed (a step that succeeded stays; running it again is harmless).\n";
+    "failed (a step that succeeded stays; running it again is harmless), " LEXSIEVE_USAGE_STATUS_LINE ".\n";
 const char kUninstallHelp[] =
     "Takes Lexsieve out of Notification Packages and removes the event source Verbwarden, one\n"
     "line per step with its Win32 code. Run it as an administrator, then restart, and only\n"
     "then delete Lexsieve.dll.\n"
-    "Exit status: 0 done (also when nothing was registered), 1 a step failed.\n";
+    "Exit status: 0 done (also when nothing was registered), 1 a step failed,\n" LEXSIEVE_USAGE_STATUS_LINE ".\n";
 const char kInstallHashesHelp[] =
     "Checks that the system directory holds LexsieveHashes.dll built for this processor and a\n"
     "usable store allhashes, then lists LexsieveHashes in Notification Packages and registers\n"
     "its event source, as install does for Lexsieve. Run it as an administrator, then restart.\n"
-    "Exit status: 0 done, 1 refused (nothing registered) or a step failed.\n";
+    "Exit status: 0 done, 1 refused (nothing registered) or a step failed,\n" LEXSIEVE_USAGE_STATUS_LINE ".\n";
 const char kUninstallHashesHelp[] =
     "Takes LexsieveHashes out of Notification Packages and removes its event source, as\n"
     "uninstall does for Lexsieve; Lexsieve stays listed.\n"
-    "Exit status: 0 done (also when nothing was registered), 1 a step failed.\n";
+    "Exit status: 0 done (also when nothing was registered), 1 a step failed,\n" LEXSIEVE_USAGE_STATUS_LINE ".\n";
 const char kUpdateListHelp[] =
     "Checks FILE as lint does, then copies it beside the word list allwords in the system\n"
     "directory and renames the copy over it in one step, so that no password change sees a\n"
     "partial list; a FILE that holds the list's bytes already changes nothing. Prints the\n"
     "list's SHA-256. --strict refuses a list with any lint warning.\n"
     "Exit status: 0 replaced or unchanged, 1 refused (nothing changed), 2 failed (the old list\n"
-    "is intact).\n";
+    "is intact), " LEXSIEVE_USAGE_STATUS_LINE ".\n";
 const char kUpdateHashesHelp[] =
     "Checks the breached-password store STORE whole as it copies it beside allhashes in the\n"
     "system directory, then renames the copy over allhashes in one step. Prints the digest of\n"
     "its entries.\n"
-    "Exit status: 0 replaced, 1 refused (nothing changed), 2 failed (the old store is intact).\n";
+    "Exit status: 0 replaced, 1 refused (nothing changed), 2 failed (the old store is intact),\n" LEXSIEVE_USAGE_STATUS_LINE ".\n";
 const char kVersionHelp[] =
     "Prints the version of this program, and that of each Lexsieve module in the system\n"
     "directory as its version block gives it, which install and install-hashes would register.\n"
-    "Exit status: 0.\n";
+    "Exit status: 0, " LEXSIEVE_USAGE_STATUS_LINE ".\n";
 const char kHelpHelp[] = "";  // help prints the whole list
 
 const Verb kVerbs[] = {
@@ -130,7 +130,7 @@ const char kExitStatuses[] =
     "                       is intact)\n"
     "  version, help        0\n"
     "An unknown verb or option, or a missing or extra argument: a message on standard error, and\n"
-    "2 from every verb; nothing is done.\n"
+    "64 from every verb (sysexits' EX_USAGE, which no verdict uses); nothing is done.\n"
     "No verb takes a password on its command line.\n"
     "lexsieve VERB -h (or --help, or /?) shows that verb's help; lexsieve --version is lexsieve\n"
     "version.\n"

@@ -13,6 +13,7 @@
 #include "tools/common/mapped_list.h"
 #include "tools/common/module_gate.h"
 #include "tools/common/system_paths.h"
+#include "tools/common/usage_status.h"
 #include "tools/common/win32_text.h"
 #include "tools/common/wipe.h"
 #include "tools/lexsieve/password_lines.h"
@@ -30,7 +31,7 @@ void PrintUsage(FILE *to, const char *program) {
           "refused and which list\nrefused it (the word list's line), for each.\n"
           "Exit status: 0 all accepted, 1 some refused, 2 the word list or the store was "
           "unusable, a\nmodule was refused or could not be loaded, or a line could not be "
-          "screened.\n",
+          "screened,\n" LEXSIEVE_USAGE_STATUS_LINE ".\n",
           program);
 }
 
@@ -299,7 +300,7 @@ int RunTry(const char *program, const std::vector<std::wstring> &arguments) {
       PrintUtf8(stderr, "%s: takes one module path at most, and passwords only on standard input\n",
               program);
       PrintUsage(stderr, program);
-      return kTryTrouble;
+      return kUsageError;
     case Request::kRun: break;
   }
   WarnOnWow64(program);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/usage_status.h"
 #include "tools/lint/list_check.h"
 #include "tools/lint/list_file.h"
 #include "tools/lint/progress.h"
@@ -26,11 +27,12 @@
 // Exit statuses of the program.
 const int kLintClean = 0;
 const int kLintWarnings = 1;
-const int kLintFailed = 2;  // usage error, list not readable or changed, copy not written
+const int kLintFailed = 2;  // list not readable or changed, copy not written
+const int kLintUsageError = kUsageError;  // a command line it cannot take: nothing read
 
 // The program: program names it in its usage and its messages ("lexsieve lint"), arguments are
 // those after the program's name ("--fix", "OUT", "LIST"). Returns kLintClean, kLintWarnings or
-// kLintFailed.
+// kLintFailed, or kLintUsageError.
 int RunLint(const std::string &program, const std::vector<std::string> &arguments);
 
 struct ListCheck {

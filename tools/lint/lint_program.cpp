@@ -14,7 +14,7 @@ std::string Usage(const std::string &program) {
          "             duplicates dropped, UTF-8 lines converted to code page 1252; a UTF-16\n"
          "             list is read as its text and converted the same way\n"
          "Exit status: 0 clean, 1 warnings, 2 the list could not be read or the copy not "
-         "written.\n";
+         "written,\n" LEXSIEVE_USAGE_STATUS_LINE ".\n";
 }
 
 void Print(const std::vector<std::string> &lines) {
@@ -107,17 +107,17 @@ int RunLint(const std::string &program, const std::vector<std::string> &argument
     } else if (argument.size() > 1 && argument[0] == '-') {
       PrintUtf8(stderr, "%s: unknown option %s\n%s", program.c_str(), argument.c_str(),
                 Usage(program).c_str());
-      return kLintFailed;
+      return kLintUsageError;
     } else if (list.empty()) {
       list = argument;
     } else {
       PrintUtf8(stderr, "%s: one list at a time\n%s", program.c_str(), Usage(program).c_str());
-      return kLintFailed;
+      return kLintUsageError;
     }
   }
   if (list.empty()) {
     WriteUtf8(stderr, Usage(program));
-    return kLintFailed;
+    return kLintUsageError;
   }
 
   ListFile file;

@@ -9,35 +9,44 @@
 #include "tests/wine/hashes/hashes_module.h"
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tools/common/usage_status.h"
 
 namespace {
 
 struct UsageCase {
   const char *name;
   const char *arguments;
-  DWORD status;
   const char *in_error;  // a part of what standard error says
 };
 
 const char kUpdateUsage[] =
     "usage: lexsieve update-list FILE\n   or: lexsieve update-list --strict FILE\n";
 
+// Every verb, and the program itself, end a command line they cannot take with one status.
 const UsageCase kUsageErrors[] = {
-    {"no verb", "", 2, "no verb given"},
-    {"unknown verb", "frobnicate", 2, "unknown verb frobnicate"},
-    {"a verb in other letters", "INSTALL", 2, "unknown verb INSTALL"},
-    {"an option for a verb", "--install", 2, "unknown verb --install"},
-    {"install with an argument", "install now", 2, "install takes no arguments"},
-    {"uninstall with an option", "uninstall --force", 2, "uninstall takes no arguments"},
-    {"install-hashes with an argument", "install-hashes C:\\allhashes", 2,
+    {"no verb", "", "no verb given"},
+    {"unknown verb", "frobnicate", "unknown verb frobnicate"},
+    {"a verb in other letters", "INSTALL", "unknown verb INSTALL"},
+    {"an option for a verb", "--install", "unknown verb --install"},
+    {"install with an argument", "install now", "install takes no arguments"},
+    {"uninstall with an option", "uninstall --force", "uninstall takes no arguments"},
+    {"install-hashes with an argument", "install-hashes C:\\allhashes",
      "install-hashes takes no arguments"},
-    {"uninstall-hashes with an option", "uninstall-hashes --force", 2,
+    {"uninstall-hashes with an option", "uninstall-hashes --force",
      "uninstall-hashes takes no arguments"},
-    {"update-list without a file", "update-list", 2, kUpdateUsage},
-    {"update-list with two files", "update-list a b", 2, kUpdateUsage},
-    {"update-list with an option", "update-list --now", 2, kUpdateUsage},
-    {"update-list --strict without a file", "update-list --strict", 2, kUpdateUsage},
-    {"help with an argument", "help install", 2, "help takes no arguments"},
+    {"update-list without a file", "update-list", kUpdateUsage},
+    {"update-list with two files", "update-list a b", kUpdateUsage},
+    {"update-list with an option", "update-list --now", kUpdateUsage},
+    {"update-list --strict without a file", "update-list --strict", kUpdateUsage},
+    {"status with a misspelt option", "status --jsn", "--jsn is not an option of status"},
+    {"try with two modules", "try a.dll b.dll", "takes one module path at most"},
+    {"try with an option", "try --all", "takes one module path at most"},
+    {"lint with an unknown option", "lint --frob C:\\list", "unknown option --frob"},
+    {"lint without a list", "lint", "usage: lexsieve lint"},
+    {"build-hashes without inputs", "build-hashes C:\\store", "no input given"},
+    {"update-hashes without a store", "update-hashes", "usage: lexsieve update-hashes STORE"},
+    {"version with an argument", "version now", "version takes no arguments"},
+    {"help with an argument", "help install", "help takes no arguments"},
 };
 
 TEST(ProgramVerbs, AnUnusableCommandLineIsNamedAndDoesNothing) {
@@ -45,7 +54,7 @@ TEST(ProgramVerbs, AnUnusableCommandLineIsNamedAndDoesNothing) {
     SCOPED_TRACE(row.name);
     const ProgramRun run = RunLexsieve(row.arguments);
     ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exit_code, row.status);
+    EXPECT_EQ(run.exit_code, DWORD(kUsageError));
     EXPECT_NE(run.err.find(row.in_error), std::string::npos) << "standard error: " << run.err;
     EXPECT_EQ(run.out, "") << "nothing is done, so nothing is reported";
   }
@@ -174,7 +183,7 @@ TEST(ProgramVerbs, VersionNamesTheProgramAndTheModulesItWouldRegister) {
   }
   RemoveHashesModule();
   const ProgramRun extra = RunLexsieve("version now");
-  EXPECT_EQ(extra.exit_code, 2u);
+  EXPECT_EQ(extra.exit_code, DWORD(kUsageError));
   EXPECT_EQ(extra.out, "");
   EXPECT_EQ(extra.err, "lexsieve: version takes no arguments (got now)\n");
 }
@@ -239,7 +248,7 @@ TEST(ProgramVerbs, TryPrintsTheVerdictsComplaintsAndStatus) {
       {"two modules", "a.dll b.dll", "", "",
        "lexsieve try: takes one module path at most, and passwords only on standard input\n" +
            help.out,
-       2},
+       kUsageError},
       {"a module that is not there", "C:\\no\\such.dll", "x\n", "",
        "lexsieve try: C:\\no\\such.dll: not found\n", 2},
   };
@@ -281,7 +290,7 @@ TEST(ProgramVerbs, LintPrintsTheReportComplaintsAndStatus) {
       {"no list", clean + ".not-there", "", clean + ".not-there: error: cannot open: ", 2},
       // The complaint, then the usage that --help prints.
       {"an unknown option", "--frob " + clean, "",
-       "lexsieve lint: unknown option --frob\n" + help.out, 2},
+       "lexsieve lint: unknown option --frob\n" + help.out, kUsageError},
   };
   for (const LintVerbCase &row : cases) {
     SCOPED_TRACE(row.name);

@@ -18,6 +18,7 @@
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
 #include "tools/common/owners.h"
+#include "tools/common/usage_status.h"
 #include "tools/lexsieve/status/tests/json_reader.h"
 
 namespace {
@@ -989,8 +990,8 @@ TEST_F(StatusProgram, A32BitProgramOn64BitWindowsSaysItIsTheWrongOne) {
     std::string err;
   };
   const WrongProgramCase rows[] = {
-      {"status", 2, "lexsieve: status: nothing checked: " + kWrongProgram + "\n"},
-      {"status --json", 2, "lexsieve: status: nothing checked: " + kWrongProgram + "\n"},
+      {"status", kUsageError, "lexsieve: status: nothing checked: " + kWrongProgram + "\n"},
+      {"status --json", kUsageError, "lexsieve: status: nothing checked: " + kWrongProgram + "\n"},
       {"install", 1, "lexsieve: install: nothing registered: " + kWrongProgram + "\n"},
       {"install-hashes", 1,
        "lexsieve: install-hashes: nothing registered: " + kWrongProgram + "\n"},
@@ -1018,7 +1019,7 @@ TEST_F(StatusProgram, RefusesWhatIsNotAnOptionAndExplainsItself) {
   for (const char *options : kBad) {
     SCOPED_TRACE(options);
     const ProgramRun run = RunStatus(options);
-    EXPECT_EQ(run.exit_code, 2u);
+    EXPECT_EQ(run.exit_code, DWORD(kUsageError));
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("is not an option of status"), std::string::npos) << run.err;
   }

@@ -7,6 +7,7 @@
 
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
+#include "tools/common/usage_status.h"
 #include "tests/wine/support/word_list_test.h"
 
 namespace {
@@ -167,7 +168,7 @@ TEST_F(TryProgram, LoadsTheModuleNamedOnTheCommandLine) {
 TEST_F(TryProgram, APasswordIsNeverTakenFromTheCommandLine) {
   WriteWordList(kLf);
   const ProgramRun run = RunProgram(Try("C:\\windows\\system32\\Lexsieve.dll winter"), "");
-  EXPECT_EQ(run.exit_code, 2u);
+  EXPECT_EQ(run.exit_code, DWORD(kUsageError));
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("passwords only on standard input"), std::string::npos) << run.err;
 }

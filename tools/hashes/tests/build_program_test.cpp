@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/usage_status.h"
 #include "tools/hashes/hash_text.h"
 #include "tools/hashes/tests/store_oracle.h"
 
@@ -277,10 +278,10 @@ const RefusalCase kRefusals[] = {
     {"a directory as input", {"@/store", "@"}, 1, "a directory"},
     {"a device as input", {"@/store", "/dev/zero"}, 1, "not a regular file"},
     {"only malformed lines", {"@/store", "@/bad"}, 1, "no hash in the inputs"},
-    {"no input", {"@/store"}, 2, "no input given"},
-    {"nothing at all", {}, 2, "no OUT given"},
-    {"--words without its file", {"@/store", "@/hashes", "--words"}, 2, "--words wants a file"},
-    {"an unknown option", {"@/store", "@/hashes", "--sort"}, 2, "unknown option --sort"},
+    {"no input", {"@/store"}, kUsageError, "no input given"},
+    {"nothing at all", {}, kUsageError, "no OUT given"},
+    {"--words without its file", {"@/store", "@/hashes", "--words"}, kUsageError, "--words wants a file"},
+    {"an unknown option", {"@/store", "@/hashes", "--sort"}, kUsageError, "unknown option --sort"},
 };
 
 TEST(BuildHashes, RefusesWhatItCannotBuildAndChangesNothing) {
@@ -381,9 +382,9 @@ TEST(NativeProgram, HelpListsItsVerbsAndAnUnknownVerbIsRefused) {
   const VerbCase rows[] = {
       {"help", {"help"}, 0, "  build-hashes OUT FILE... [--words FILE]...", ""},
       {"--help", {"--help"}, 0, "  lint [--fix OUT] LIST", ""},
-      {"help with an argument", {"help", "lint"}, 2, "", "help takes no arguments"},
-      {"no verb", {}, 2, "", "no verb given"},
-      {"a Windows verb", {"update-hashes", "store"}, 2, "", "unknown verb update-hashes"},
+      {"help with an argument", {"help", "lint"}, kUsageError, "", "help takes no arguments"},
+      {"no verb", {}, kUsageError, "", "no verb given"},
+      {"a Windows verb", {"update-hashes", "store"}, kUsageError, "", "unknown verb update-hashes"},
       {"lint as a verb", {"lint", "/nonexistent-list"}, 2, "", "/nonexistent-list"},
   };
   for (const VerbCase &row : rows) {
@@ -440,7 +441,7 @@ TEST(NativeProgram, VersionIsTheModulesVersion) {
     EXPECT_EQ(outcome.err, "");
   }
   const Outcome extra = RunNative({"version", "now"});
-  EXPECT_EQ(extra.status, 2);
+  EXPECT_EQ(extra.status, kUsageError);
   EXPECT_EQ(extra.out, "");
   EXPECT_EQ(extra.err, "lexsieve: version takes no arguments (got now)\n");
 }

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/usage_status.h"
 #include "tools/hashes/build_hashes.h"
 #include "tools/lint/lint.h"
 
 namespace {
 
 using Arguments = std::vector<std::string>;
-const int kUsageError = 2;
 
 int RunBuildHashesVerb(const Arguments &arguments) {
   return RunBuildHashes("lexsieve build-hashes", arguments);
@@ -61,7 +61,8 @@ void PrintHelp(FILE *stream) {
           "  lint                 0 clean, 1 warnings, 2 the list cannot be read\n"
           "  version, help        0\n"
           "An unknown verb or option, or a missing or extra argument: a message on standard "
-          "error,\nand 2 from every verb; nothing is done.\n"
+          "error,\nand 64 from every verb (sysexits' EX_USAGE, which no verdict uses); nothing "
+          "is done.\n"
           "lexsieve VERB -h (or --help, or /?) shows that verb's help; lexsieve --version is "
           "lexsieve\nversion.\n");
 }

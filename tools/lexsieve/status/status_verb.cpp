@@ -83,9 +83,9 @@ const char kHelp[] =
     "   \"verdict\": TEXT, \"exit_status\": N}\n"
     "Exit status: 0 every check ok; 1 passwords are screened but something needs attention, or\n"
     "whether the running LSA has loaded Lexsieve cannot be told; 2 passwords are not screened\n"
-    "now (by the word list, or by the breached-password store where it is installed), or the\n"
-    "command line cannot be used, or this is the 32-bit program on 64-bit Windows\n"
-    "(which says so on standard error, and nothing about the machine).\n";
+    "now (by the word list, or by the breached-password store where it is installed);\n"
+    LEXSIEVE_USAGE_STATUS_LINE ", or this is the 32-bit program on\n"
+    "64-bit Windows (which says so on standard error, and nothing about the machine).\n";
 
 std::string ComputerName() {
   char name[256] = {};
