@@ -157,6 +157,9 @@ int main(int argc, char **argv) {
   Put32(&head[kFieldIndexBits], bits);
   Put64(&head[kFieldIndexOffset], kStoreIndexOffset);
   Put64(&head[kFieldEntriesOffset], entries_offset);
+  Put64(&head[kFieldMinimumCount], 1);
+  Put32(&head[kFieldMode], kStoreModeEnforce);
+  Put32(&head[kFieldHeaderChecksum], StoreHeaderChecksum(head.data()));
   if (pwrite(file, head.data(), head.size(), 0) != ssize_t(head.size()) || fsync(file) != 0 ||
       close(file) != 0 || rename(temporary.c_str(), argv[1]) != 0) {
     Fail("cannot finish " + std::string(argv[1]));

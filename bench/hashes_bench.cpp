@@ -245,8 +245,9 @@ int main(int argc, char **argv) {
     ComputeNtHash(reinterpret_cast<const uint16_t *>(password.text.data()),
                   uint32_t(password.text.size()), state, hash);
     Recorder recorder = {store, &password.reads};
+    StoreLayout layout;
     const StoreLookupResult result =
-        LookUpStoreHash(&RecordingRead, &recorder, uint64_t(store_size.QuadPart), hash);
+        LookUpStoreHash(&RecordingRead, &recorder, uint64_t(store_size.QuadPart), hash, layout);
     if (result != (password.present ? kHashPresent : kHashAbsent)) {
       std::fprintf(stderr, "the store does not answer as the benchmark expects\n");
       return 1;

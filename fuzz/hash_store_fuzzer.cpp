@@ -4,7 +4,7 @@
 // store sits in a buffer of exactly its size and is read only through the lookup's read routine,
 // which aborts on any read outside it. A verdict of "present" must be true of the bytes: the
 // hash is one of the entries the header describes, so no password is refused on a damaged store
-// for a hash that is not in it.
+// for a hash that is not in it; and any verdict comes with the header's mode, enforce or audit.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,10 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   memcpy(hash, data, hash_size);
   std::vector<unsigned char> bytes(data + hash_size, data + size);
   const Store store = {bytes.data(), bytes.size()};
+  StoreLayout layout = {};
   const StoreLookupResult result =
-      LookUpStoreHash(&ReadStore, const_cast<Store *>(&store), store.size, hash);
+      LookUpStoreHash(&ReadStore, const_cast<Store *>(&store), store.size, hash, layout);
   if (result == kHashPresent && !AmongEntries(store, hash)) {
     fprintf(stderr, "present, but the hash is not among the entries\n");
+    abort();
+  }
+  // A verdict on the hash is given only under a header whose checksum held: its mode is one of
+  // the two.
+  if ((result == kHashPresent || result == kHashAbsent) && layout.mode != kStoreModeEnforce &&
+      layout.mode != kStoreModeAudit) {
+    fprintf(stderr, "a verdict under a store of mode %u\n", layout.mode);
     abort();
   }
   return 0;

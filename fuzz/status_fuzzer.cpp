@@ -114,7 +114,7 @@ void ExpectStoreJudged(const std::vector<unsigned char> &bytes, uint8_t selector
                           header.empty() ? nullptr : header.data(), fields};
   std::string password;
   Check check = StoreCheck("allhashes", file, &password);
-  StoreLayout layout = {0, 0, 0};
+  StoreLayout layout = {};
   const bool usable = CheckStoreHeader(header.data(), fields, size, layout) == kHeaderUsable;
   if (!usable && check.outcome != Outcome::kError) Fail("an unusable store not an error");
   if (!password.empty() && check.outcome != Outcome::kOk) Fail("a self-check of a bad store");

@@ -54,12 +54,14 @@ bool StoreFile::Read(void *context, uint64_t offset, unsigned char *bytes, uint3
 }
 
 bool StoreFile::Contains(const NtHash &hash) {
-  switch (LookUpStoreHash(&Read, this, size_, hash)) {
+  StoreLayout layout;
+  switch (LookUpStoreHash(&Read, this, size_, hash, layout)) {
     case kHashPresent:
       return true;
     case kHashAbsent:
       return false;
     case kStoreNotAStore:
+    case kStoreOldFormat:
       ReportStoreFailure(kStoreNotOurs);
       return false;
     case kStoreDamaged:

@@ -7,12 +7,14 @@
 const uint32_t kStorePageSize = 4096;
 const uint32_t kStoreHeaderSize = 4096;
 // The header's fields; the rest of its page is reserved.
-const uint32_t kStoreHeaderFieldsSize = 192;
+const uint32_t kStoreHeaderFieldsSize = 216;
 const uint32_t kStoreHashSize = 16;
 const uint32_t kStoreIndexRecordSize = 16;
 const uint32_t kStoreMaxIndexBits = 26;
 const uint64_t kStoreMaxEntries = uint64_t(1) << 32;
-const uint32_t kStoreFormatVersion = 1;
+const uint32_t kStoreFormatVersion = 2;
+// The version that earlier Lexsieves wrote: no minimum count, mode or checksum.
+const uint32_t kStoreOldFormatVersion = 1;
 const uint32_t kStoreHashKindNt = 1;
 extern const unsigned char kStoreSignature[8];
 
@@ -34,15 +36,26 @@ enum StoreHeaderField {
   kFieldWordLines = 168,
   kFieldDuplicates = 176,
   kFieldMalformed = 184,
+  kFieldMinimumCount = 192,
+  kFieldBelowMinimum = 200,
+  kFieldMode = 208,
+  kFieldHeaderChecksum = 212,
 };
+
+// The mode field: whether the package refuses the breached passwords or only logs them.
+const uint32_t kStoreModeEnforce = 0;
+const uint32_t kStoreModeAudit = 1;
 
 // What a header, checked against its file's size, says of the file.
 enum StoreHeaderCheck {
   kHeaderUsable,
   // Not this format: no signature, or a format version or hash kind this reader does not know.
   kHeaderNotAStore,
-  // The signature, but the header is cut short or disagrees with itself or with the file's size.
+  // The signature, but the header is cut short, fails its checksum, or disagrees with itself or
+  // with the file's size.
   kHeaderDamaged,
+  // A store of the format version that earlier Lexsieves built: built again, it can be read.
+  kHeaderOldFormat,
 };
 
 // What a checked header says about where things are.
@@ -50,6 +63,7 @@ struct StoreLayout {
   uint64_t entries;         // N
   uint32_t index_bits;      // B
   uint64_t entries_offset;  // where entry 0 starts
+  uint32_t mode;            // kStoreModeEnforce or kStoreModeAudit
 };
 
 // The index records' offset and the entries' offset for B index bits.
@@ -66,9 +80,14 @@ inline uint32_t StoreIndexBitsFor(uint64_t entries) {
   return bits;
 }
 
+// The CRC-32 (the zlib one) of the header's bytes before the checksum field, [0, 212).
+uint32_t StoreHeaderChecksum(const unsigned char *fields);
+
 // Checks the header's fields (the first fields_size bytes of the file, at most
-// kStoreHeaderFieldsSize) against the file's size, and on kHeaderUsable fills layout. Trusts no
-// offset before it has checked it, and reads nothing past fields[fields_size).
+// kStoreHeaderFieldsSize) against the file's size, and on kHeaderUsable fills layout. In order:
+// the signature, the format version and hash kind, the checksum, then the mode, the counts and the
+// offsets; trusts no offset before the checksum holds and it has checked it, and reads nothing
+// past fields[fields_size).
 StoreHeaderCheck CheckStoreHeader(const unsigned char *fields, uint32_t fields_size,
                                   uint64_t file_size, StoreLayout &layout);
 

@@ -23,12 +23,11 @@ bool WindowHolds(const unsigned char *window, uint32_t count, const unsigned cha
 }  // namespace
 
 StoreLookupResult LookUpStoreHash(StoreRead read, void *context, uint64_t file_size,
-                                  const unsigned char *hash) {
+                                  const unsigned char *hash, StoreLayout &layout) {
   unsigned char window[kStoreLookupWindow];
   const uint32_t fields_size =
       file_size < kStoreHeaderFieldsSize ? uint32_t(file_size) : kStoreHeaderFieldsSize;
   if (fields_size != 0 && !read(context, 0, window, fields_size)) return kStoreUnreadable;
-  StoreLayout layout;
   switch (CheckStoreHeader(window, fields_size, file_size, layout)) {
     case kHeaderUsable:
       break;
@@ -36,6 +35,8 @@ StoreLookupResult LookUpStoreHash(StoreRead read, void *context, uint64_t file_s
       return kStoreNotAStore;
     case kHeaderDamaged:
       return kStoreDamaged;
+    case kHeaderOldFormat:
+      return kStoreOldFormat;
   }
 
   // The header has been checked against the file's size: the index and the entries lie inside.

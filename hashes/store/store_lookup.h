@@ -18,11 +18,15 @@ enum StoreLookupResult {
   kHashAbsent,
   kHashPresent,
   kStoreNotAStore,   // the header's signature, format version or hash kind
-  kStoreDamaged,     // the header against the file's size, or the index record out of bounds
+  kStoreDamaged,     // the header's checksum, its fields against the file's size, or the index
+                     // record out of bounds
   kStoreUnreadable,  // a read failed
+  kStoreOldFormat,   // a store of the format earlier Lexsieves built
 };
 
 // Reads the header, checks it against file_size, reads the hash's index record, checks it, and
-// binary-searches its bucket: the header's page, the record's page and the bucket's pages.
+// binary-searches its bucket: the header's page, the record's page and the bucket's pages. Once
+// the header has been found usable (every result but the store's own failures), layout holds
+// what it says, its mode included.
 StoreLookupResult LookUpStoreHash(StoreRead read, void *context, uint64_t file_size,
-                                  const unsigned char *hash);
+                                  const unsigned char *hash, StoreLayout &layout);

@@ -26,5 +26,6 @@ StoreLookupResult MemoryStore::LookUp(const unsigned char *hash) {
   pages.clear();
   outside = false;
   reads = 0;
-  return LookUpStoreHash(&ReadMemory, this, bytes.size(), hash);
+  layout = {};
+  return LookUpStoreHash(&ReadMemory, this, bytes.size(), hash, layout);
 }

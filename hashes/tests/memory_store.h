@@ -15,6 +15,7 @@ struct MemoryStore {
   StoreLookupResult LookUp(const unsigned char *hash);
 
   const std::vector<unsigned char> &bytes;
+  StoreLayout layout = {};   // what the last lookup found in the header
   std::set<uint64_t> pages;  // of the last lookup
   bool outside = false;      // a read of the last lookup reached outside the store
   uint32_t reads = 0;        // of the last lookup

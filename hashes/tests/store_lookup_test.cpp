@@ -19,6 +19,18 @@ std::vector<StoreHash> RandomHashes(size_t count, std::mt19937_64 &random) {
   return hashes;
 }
 
+// The entries of a store the writer made, as hashes again.
+std::vector<StoreHash> EntriesOf(const std::vector<unsigned char> &store) {
+  const uint64_t entries = LoadStoreU64(store.data() + kFieldEntryCount);
+  const uint64_t offset = LoadStoreU64(store.data() + kFieldEntriesOffset);
+  std::vector<StoreHash> hashes(entries);
+  for (uint64_t i = 0; i < entries; ++i) {
+    std::copy(store.begin() + offset + i * kStoreHashSize,
+              store.begin() + offset + (i + 1) * kStoreHashSize, hashes[i].begin());
+  }
+  return hashes;
+}
+
 std::string Hex(const StoreHash &hash) {
   static const char kDigits[] = "0123456789abcdef";
   std::string text;
@@ -41,6 +53,8 @@ const char *Name(StoreLookupResult result) {
       return "damaged";
     case kStoreUnreadable:
       return "unreadable";
+    case kStoreOldFormat:
+      return "old format";
   }
   return "?";
 }
@@ -91,7 +105,8 @@ void ExpectAgreesWithOracle(const std::vector<StoreHash> &sorted,
 
 TEST(StoreLookup, AgreesWithTheOracleOnRandomStoresOfManySizes) {
   // Around the sizes where the index grows by a bit (64 << B entries) and a bucket fills a page.
-  const size_t kSizes[] = {0,    1,    2,    3,     63,    64,    65,     127,
+  // No size 0: a store of no entry is damaged (every built store holds its self-check hash).
+  const size_t kSizes[] = {1,    2,    3,     63,    64,    65,     127,
                            128,  129,  255,  256,   257,   4095,  4096,   4097,
                            8191, 8192, 8193, 65535, 65536, 65537, 1000000};
   std::mt19937_64 random(20);
@@ -131,6 +146,8 @@ TEST(StoreLookup, HashesSharingTheirTopBitsFillOneBucket) {
 struct Damage {
   const char *what;
   void (*apply)(std::vector<unsigned char> &store);
+  // The checksum written again over the change, so that the change itself is what is found.
+  bool sealed;
   StoreLookupResult expected;
 };
 
@@ -140,46 +157,93 @@ TEST(StoreLookup, UnusableStoresAreToldApart) {
   const std::vector<unsigned char> good = WriteStore(sorted);
   const uint32_t bits = StoreIndexBitsFor(sorted.size());
   const Damage kDamages[] = {
-      {"empty", [](std::vector<unsigned char> &s) { s.clear(); }, kStoreNotAStore},
-      {"seven bytes of the signature", [](std::vector<unsigned char> &s) { s.resize(7); },
+      {"empty", [](std::vector<unsigned char> &s) { s.clear(); }, false, kStoreNotAStore},
+      {"seven bytes of the signature", [](std::vector<unsigned char> &s) { s.resize(7); }, false,
        kStoreNotAStore},
-      {"the signature alone", [](std::vector<unsigned char> &s) { s.resize(8); }, kStoreDamaged},
-      {"a short header", [](std::vector<unsigned char> &s) { s.resize(100); }, kStoreDamaged},
+      {"the signature alone", [](std::vector<unsigned char> &s) { s.resize(8); }, false,
+       kStoreDamaged},
+      {"a short header", [](std::vector<unsigned char> &s) { s.resize(100); }, false,
+       kStoreDamaged},
+      {"the fields but the checksum",
+       [](std::vector<unsigned char> &s) { s.resize(kFieldHeaderChecksum); }, false,
+       kStoreDamaged},
       {"the header's page, nothing after it",
-       [](std::vector<unsigned char> &s) { s.resize(kStoreHeaderSize); }, kStoreDamaged},
-      {"a wrong signature", [](std::vector<unsigned char> &s) { s[7] = '2'; }, kStoreNotAStore},
-      {"a word list", [](std::vector<unsigned char> &s) { s.assign(5000, 'a'); }, kStoreNotAStore},
-      {"format version 2", [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldVersion, 2); },
+       [](std::vector<unsigned char> &s) { s.resize(kStoreHeaderSize); }, false, kStoreDamaged},
+      {"a wrong signature", [](std::vector<unsigned char> &s) { s[7] = '2'; }, true,
        kStoreNotAStore},
+      {"a word list", [](std::vector<unsigned char> &s) { s.assign(5000, 'a'); }, false,
+       kStoreNotAStore},
+      {"format version 1, as earlier Lexsieves wrote it",
+       [](std::vector<unsigned char> &s) {
+         s = WriteFlawedStore(EntriesOf(s), StoreFlaw::kOldFormat);
+       },
+       false, kStoreOldFormat},
+      {"format version 1 on a header of version 2",
+       [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldVersion, 1); }, true,
+       kStoreOldFormat},
+      {"format version 3", [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldVersion, 3); },
+       true, kStoreNotAStore},
       {"format version 0", [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldVersion, 0); },
-       kStoreNotAStore},
+       true, kStoreNotAStore},
       {"hash kind 2", [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldHashKind, 2); },
-       kStoreNotAStore},
+       true, kStoreNotAStore},
+      {"a summary field changed after the checksum",
+       [](std::vector<unsigned char> &s) {
+         s = WriteFlawedStore(EntriesOf(s), StoreFlaw::kChangedAfterChecksum);
+       },
+       false, kStoreDamaged},
+      {"the checksum changed",
+       [](std::vector<unsigned char> &s) { s[kFieldHeaderChecksum + 3] ^= 0x80; }, false,
+       kStoreDamaged},
+      {"the self-check password changed",
+       [](std::vector<unsigned char> &s) { s[kFieldSelfCheckPassword] ^= 1; }, false,
+       kStoreDamaged},
+      {"the minimum count changed",
+       [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldMinimumCount, 2); }, false,
+       kStoreDamaged},
+      {"mode 7", [](std::vector<unsigned char> &s) {
+         s = WriteFlawedStore(EntriesOf(s), StoreFlaw::kUnknownMode);
+       },
+       false, kStoreDamaged},
+      {"mode 2", [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldMode, 2); }, true,
+       kStoreDamaged},
+      {"mode with every bit set",
+       [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldMode, ~uint32_t(0)); }, true,
+       kStoreDamaged},
+      {"0 entries", [](std::vector<unsigned char> &s) {
+         s = WriteFlawedStore({}, StoreFlaw::kNoEntries);
+       },
+       false, kStoreDamaged},
       {"a count one more than the size holds",
-       [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldEntryCount, 1001); },
+       [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldEntryCount, 1001); }, true,
        kStoreDamaged},
       {"a count one less than the size holds",
-       [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldEntryCount, 999); }, kStoreDamaged},
+       [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldEntryCount, 999); }, true,
+       kStoreDamaged},
       {"a count beyond 2^32",
-       [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldEntryCount, ~uint64_t(0)); },
+       [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldEntryCount, ~uint64_t(0)); }, true,
        kStoreDamaged},
-      {"one byte cut off", [](std::vector<unsigned char> &s) { s.pop_back(); }, kStoreDamaged},
-      {"one byte more", [](std::vector<unsigned char> &s) { s.push_back(0); }, kStoreDamaged},
+      {"one byte cut off", [](std::vector<unsigned char> &s) { s.pop_back(); }, false,
+       kStoreDamaged},
+      {"one byte more", [](std::vector<unsigned char> &s) { s.push_back(0); }, false,
+       kStoreDamaged},
       {"index bits 27", [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldIndexBits, 27); },
-       kStoreDamaged},
+       true, kStoreDamaged},
       {"index bits disagreeing with the entries' offset",
-       [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldIndexBits, 9); }, kStoreDamaged},
+       [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldIndexBits, 9); }, true,
+       kStoreDamaged},
       {"the index elsewhere",
-       [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldIndexOffset, 8192); },
+       [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldIndexOffset, 8192); }, true,
        kStoreDamaged},
       {"the entries elsewhere",
-       [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldEntriesOffset, 4096); },
+       [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldEntriesOffset, 4096); }, true,
        kStoreDamaged},
   };
   for (const Damage &damage : kDamages) {
     SCOPED_TRACE(damage.what);
     std::vector<unsigned char> bytes = good;
     damage.apply(bytes);
+    if (damage.sealed) SealStoreHeader(bytes);
     MemoryStore store(bytes);
     EXPECT_EQ(Name(store.LookUp(sorted[500].data())), std::string(Name(damage.expected)));
     EXPECT_FALSE(store.outside);
@@ -207,12 +271,44 @@ TEST(StoreLookup, UnusableStoresAreToldApart) {
   }
 }
 
+TEST(StoreLookup, FillsTheLayoutWithTheStoresMode) {
+  std::mt19937_64 random(25);
+  const std::vector<StoreHash> sorted = RandomHashes(300, random);
+  for (uint32_t mode : {kStoreModeEnforce, kStoreModeAudit}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const std::vector<unsigned char> bytes =
+        WriteStore(sorted, StoreIndexBitsFor(sorted.size()), mode);
+    MemoryStore store(bytes);
+    EXPECT_EQ(store.LookUp(sorted[7].data()), kHashPresent);
+    EXPECT_EQ(store.layout.mode, mode);
+    EXPECT_EQ(store.layout.entries, sorted.size());
+    StoreHash other = sorted[7];
+    other[kStoreHashSize - 1] ^= 1;
+    EXPECT_EQ(store.LookUp(other.data()), kHashAbsent);
+    EXPECT_EQ(store.layout.mode, mode);
+  }
+}
+
+TEST(StoreHeaderChecksum, IsTheCrc32OfTheFieldsBeforeIt) {
+  // The values of zlib's crc32 over bytes 0 to 211, with the bytes after them set to show that
+  // they are not covered.
+  std::vector<unsigned char> zeros(kStoreHeaderFieldsSize, 0xEE);
+  std::fill(zeros.begin(), zeros.begin() + kFieldHeaderChecksum, 0);
+  EXPECT_EQ(StoreHeaderChecksum(zeros.data()), 0xF6F3E2C3u);
+  std::vector<unsigned char> counting(kStoreHeaderFieldsSize, 0x11);
+  for (uint32_t i = 0; i < kFieldHeaderChecksum; ++i) counting[i] = uint8_t(i * 7);
+  EXPECT_EQ(StoreHeaderChecksum(counting.data()), 0x931FD609u);
+}
+
 TEST(StoreLookup, ReservedBytesAreNotRefused) {
   std::mt19937_64 random(24);
   const std::vector<StoreHash> sorted = RandomHashes(10, random);
   std::vector<unsigned char> bytes = WriteStore(sorted);
+  // A reserved field inside the checksum's cover is covered (the checksum written again over it);
+  // the bytes after the fields are not.
   for (uint64_t at : {uint64_t(28), uint64_t(kStoreHeaderFieldsSize), uint64_t(4095)})
     bytes[at] = 0xAB;
+  SealStoreHeader(bytes);
   MemoryStore store(bytes);
   EXPECT_EQ(store.LookUp(sorted[3].data()), kHashPresent);
 }

@@ -11,6 +11,10 @@ void PutStoreU64(std::vector<unsigned char> &store, uint64_t offset, uint64_t va
   PutStoreU32(store, offset + 4, static_cast<uint32_t>(value >> 32));
 }
 
+void SealStoreHeader(std::vector<unsigned char> &store) {
+  PutStoreU32(store, kFieldHeaderChecksum, StoreHeaderChecksum(store.data()));
+}
+
 std::vector<unsigned char> WriteStore(std::vector<StoreHash> hashes) {
   std::sort(hashes.begin(), hashes.end());
   hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
@@ -18,7 +22,8 @@ std::vector<unsigned char> WriteStore(std::vector<StoreHash> hashes) {
   return WriteStore(std::move(hashes), bits);
 }
 
-std::vector<unsigned char> WriteStore(std::vector<StoreHash> hashes, uint32_t index_bits) {
+std::vector<unsigned char> WriteStore(std::vector<StoreHash> hashes, uint32_t index_bits,
+                                      uint32_t mode) {
   std::sort(hashes.begin(), hashes.end());
   hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
   const uint64_t entries_offset = StoreEntriesOffset(index_bits);
@@ -30,6 +35,9 @@ std::vector<unsigned char> WriteStore(std::vector<StoreHash> hashes, uint32_t in
   PutStoreU32(store, kFieldIndexBits, index_bits);
   PutStoreU64(store, kFieldIndexOffset, kStoreIndexOffset);
   PutStoreU64(store, kFieldEntriesOffset, entries_offset);
+  PutStoreU64(store, kFieldMinimumCount, 1);
+  PutStoreU32(store, kFieldMode, mode);
+  SealStoreHeader(store);
 
   uint64_t position = 0;
   const uint64_t records = uint64_t(1) << index_bits;
@@ -46,4 +54,29 @@ std::vector<unsigned char> WriteStore(std::vector<StoreHash> hashes, uint32_t in
     std::copy(hashes[i].begin(), hashes[i].end(), store.begin() + entries_offset + i * 16);
   }
   return store;
+}
+
+std::vector<unsigned char> WriteFlawedStore(std::vector<StoreHash> hashes, StoreFlaw flaw) {
+  switch (flaw) {
+    case StoreFlaw::kChangedAfterChecksum: {
+      std::vector<unsigned char> store = WriteStore(std::move(hashes));
+      PutStoreU64(store, kFieldHashLines, LoadStoreU64(store.data() + kFieldHashLines) + 1);
+      return store;
+    }
+    case StoreFlaw::kOldFormat: {
+      std::vector<unsigned char> store = WriteStore(std::move(hashes));
+      PutStoreU32(store, kFieldVersion, kStoreOldFormatVersion);
+      std::fill(store.begin() + kFieldMinimumCount, store.begin() + kStoreHeaderFieldsSize, 0);
+      return store;
+    }
+    case StoreFlaw::kUnknownMode: {
+      std::sort(hashes.begin(), hashes.end());
+      hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+      const uint32_t bits = StoreIndexBitsFor(hashes.size());
+      return WriteStore(std::move(hashes), bits, 7);
+    }
+    case StoreFlaw::kNoEntries:
+      return WriteStore({}, 0);
+  }
+  return {};
 }

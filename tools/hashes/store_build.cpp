@@ -201,6 +201,10 @@ bool BuildStore(HashSorter &sorter, const StoreInputs &inputs, StoreOutput &outp
     summary->duplicates = sorter.added() - counter.unique_;
     StoreU64(header + kFieldDuplicates, summary->duplicates);
     StoreU64(header + kFieldMalformed, inputs.malformed);
+    StoreU64(header + kFieldMinimumCount, inputs.minimum_count);
+    StoreU64(header + kFieldBelowMinimum, inputs.below_minimum);
+    StoreU32(header + kFieldMode, kStoreModeEnforce);
+    StoreU32(header + kFieldHeaderChecksum, StoreHeaderChecksum(header));
     if ((!zeros.empty() && !output.WriteAt(index_end, zeros.data(), zeros.size())) ||
         !output.WriteAt(0, header, sizeof header) ||
         !output.SetSize(StoreEntriesOffset(index_bits) + writer.position_ * kStoreHashSize)) {

@@ -28,6 +28,8 @@ struct StoreInputs {
   uint64_t hash_lines;
   uint64_t word_lines;
   uint64_t malformed;
+  uint64_t minimum_count = 1;  // the least count a hash line needed to be kept
+  uint64_t below_minimum = 0;  // hashes dropped for a count under it
 };
 
 struct StoreSummary {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "hashes/store/store_problem.h"
 #include "tools/hashes/hash_text.h"
 
 namespace {
@@ -27,15 +28,10 @@ bool StoreChecker::Fail(const std::string &problem) {
 
 bool StoreChecker::Header() {
   const uint32_t fields = uint32_t(std::min<uint64_t>(position_, kStoreHeaderFieldsSize));
-  switch (CheckStoreHeader(header_, fields, file_size_, layout_)) {
-    case kHeaderUsable:
-      break;
-    case kHeaderNotAStore:
-      return Fail("not a breached-password store: no LXSHASH1 signature, or a format version or "
-                  "hash kind this lexsieve does not know");
-    case kHeaderDamaged:
-      return Fail("damaged: its header does not fit the file's size of " + Number(file_size_) +
-                  " bytes (cut short, or added to?)");
+  const StoreHeaderCheck check = CheckStoreHeader(header_, fields, file_size_, layout_);
+  if (check != kHeaderUsable) {
+    old_format_ = check == kHeaderOldFormat;
+    return Fail(StoreHeaderProblem(check, header_, fields, file_size_));
   }
   const uint32_t length = LoadStoreU32(header_ + kFieldSelfCheckLength);
   bool printable = length >= 1 && length <= 64;

@@ -1,5 +1,5 @@
-// The whole check of a store file (docs/hash-store.md), in one sequential read: the header
-// against the file's size, every index record against the entries it must describe, the zeros
+// The whole check of a store file (docs/hash-store.md), in one sequential read: the header's
+// checksum and its fields against the file's size, every index record against the entries it must describe, the zeros
 // between the index and the entries, every entry above the one before it, the self-check hash
 // among them and the digest of them all. The bytes are given in order, in pieces of any size, so
 // that update-hashes checks exactly what it copies.
@@ -24,7 +24,11 @@ class StoreChecker {
   bool Finish();
 
   const std::string &problem() const { return problem_; }
+  // Whether the problem is a store of the earlier format: built again, not copied again.
+  bool old_format() const { return old_format_; }
   uint64_t entries() const { return layout_.entries; }
+  // Once the header has been read and found usable.
+  uint32_t mode() const { return layout_.mode; }
   const Sha256::Digest &digest() const { return digest_; }
 
  private:
@@ -37,8 +41,9 @@ class StoreChecker {
   const uint64_t file_size_;
   uint64_t position_ = 0;
   std::string problem_;
+  bool old_format_ = false;
   unsigned char header_[kStoreHeaderSize];
-  StoreLayout layout_ = {0, 0, 0};
+  StoreLayout layout_ = {0, 0, 0, 0};
   Sha256::Digest digest_ = {};      // the header's
   HashEntry self_check_ = {};
   bool self_check_found_ = false;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "hashes/store/store_format.h"
+#include "hashes/store/store_problem.h"
 #include "tools/common/owners.h"
 #include "tools/common/win32_text.h"
 
@@ -47,17 +48,11 @@ StoreInPlace CheckStoreInPlace(const std::string &path) {
     done += count;
   }
   StoreLayout layout = {};
-  switch (CheckStoreHeader(fields, done, file_size, layout)) {
-    case kHeaderUsable: break;
-    case kHeaderNotAStore:
-      return Unusable("not a breached-password store: its signature, format version or hash "
-                      "kind is not that of the store LexsieveHashes.dll reads");
-    case kHeaderDamaged:
-      return Unusable("damaged: its header is cut short or disagrees with the file's size (" +
-                      std::to_string(file_size) + " bytes)");
-  }
+  const StoreHeaderCheck check = CheckStoreHeader(fields, done, file_size, layout);
+  if (check != kHeaderUsable) return Unusable(StoreHeaderProblem(check, fields, done, file_size));
   StoreInPlace store;
   store.usable = true;
   store.entries = layout.entries;
+  store.mode = layout.mode;
   return store;
 }

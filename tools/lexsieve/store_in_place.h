@@ -12,6 +12,7 @@ struct StoreInPlace {
   // Why not, as a phrase after the path: "not found", "damaged: ...". Empty when usable.
   std::string problem;
   uint64_t entries = 0;  // when usable
+  uint32_t mode = 0;     // when usable: kStoreModeEnforce or kStoreModeAudit
 };
 
 StoreInPlace CheckStoreInPlace(const std::string &path);

@@ -32,8 +32,10 @@ int Refuse(const std::string &file, const std::string &why) {
   return kRefused;
 }
 
-int RefuseDamaged(const std::string &file, const std::string &why) {
-  return Refuse(file, why + " (build it again with lexsieve build-hashes, or copy it again)");
+int RefuseDamaged(const std::string &file, const StoreChecker &checker) {
+  if (checker.old_format()) return Refuse(file, checker.problem());
+  return Refuse(file,
+                checker.problem() + " (build it again with lexsieve build-hashes, or copy it again)");
 }
 
 std::string WaitInWords(ULONGLONG milliseconds) {
@@ -98,7 +100,7 @@ int RunUpdateHashes(const Arguments &arguments) {
     if (count == 0) break;
     if (!checker.Add(buffer.get(), count)) {
       progress.Clear();
-      return RefuseDamaged(file, checker.problem());
+      return RefuseDamaged(file, checker);
     }
     if (!copy.Write(buffer.get(), count)) {
       progress.Clear();
@@ -108,7 +110,7 @@ int RunUpdateHashes(const Arguments &arguments) {
     progress.Copying(copied, source.size());
   }
   progress.Clear();
-  if (!checker.Finish()) return RefuseDamaged(file, checker.problem());
+  if (!checker.Finish()) return RefuseDamaged(file, checker);
   if (!copy.Flush()) return Fail("cannot flush " + copy.temporary(), copy.code());
   if (!copy.Close()) return Fail("cannot close " + copy.temporary(), copy.code());
 

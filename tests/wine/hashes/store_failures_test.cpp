@@ -3,6 +3,7 @@
 // event log's own calls nothing else; no handle is left on any of these paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,10 +54,34 @@ const UnusableStore kUnusableStores[] = {
     {"allhashes of 0 bytes", [](std::vector<unsigned char> &s) { s.clear(); }, kNotAStore},
     {"a short header", [](std::vector<unsigned char> &s) { s.resize(100); }, kDamaged},
     {"a wrong signature", [](std::vector<unsigned char> &s) { s[0] = 'M'; }, kNotAStore},
-    {"format version 2", [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldVersion, 2); },
+    {"format version 3",
+     [](std::vector<unsigned char> &s) {
+       PutStoreU32(s, kFieldVersion, 3);
+       SealStoreHeader(s);
+     },
      kNotAStore},
-    {"hash kind 2", [](std::vector<unsigned char> &s) { PutStoreU32(s, kFieldHashKind, 2); },
+    {"a store of the earlier format, version 1",
+     [](std::vector<unsigned char> &s) {
+       PutStoreU32(s, kFieldVersion, kStoreOldFormatVersion);
+       std::fill(s.begin() + kFieldMinimumCount, s.begin() + kStoreHeaderFieldsSize, 0);
+     },
      kNotAStore},
+    {"hash kind 2",
+     [](std::vector<unsigned char> &s) {
+       PutStoreU32(s, kFieldHashKind, 2);
+       SealStoreHeader(s);
+     },
+     kNotAStore},
+    {"a header field changed after its checksum",
+     [](std::vector<unsigned char> &s) { PutStoreU64(s, kFieldHashLines, 1); }, kDamaged},
+    {"mode 7",
+     [](std::vector<unsigned char> &s) {
+       PutStoreU32(s, kFieldMode, 7);
+       SealStoreHeader(s);
+     },
+     kDamaged},
+    {"no entry", [](std::vector<unsigned char> &s) { s = WriteFlawedStore({}, StoreFlaw::kNoEntries); },
+     kDamaged},
     {"a word list in its place",
      [](std::vector<unsigned char> &s) {
        const std::string words = "password\r\nstored\r\n";
@@ -66,6 +91,7 @@ const UnusableStore kUnusableStores[] = {
     {"a count that disagrees with the size",
      [](std::vector<unsigned char> &s) {
        PutStoreU64(s, kFieldEntryCount, LoadStoreU64(s.data() + kFieldEntryCount) + 1);
+       SealStoreHeader(s);
      },
      kDamaged},
     {"the last entry cut short", [](std::vector<unsigned char> &s) { s.resize(s.size() - 8); },

@@ -130,6 +130,7 @@ TEST(HashesVerdicts, AStorePastFourGigabytesIsReadWhereverTheHashIs) {
   std::vector<unsigned char> head = WriteStore({}, 0);
   PutStoreU64(head, kFieldEntryCount, entries);
   PutStoreU64(head, kStoreIndexOffset + 8, entries);
+  SealStoreHeader(head);
   const StoreHash last = SystemNtHash(L"at the very end");
   ASSERT_TRUE(WriteLargeFile(HashStorePath(), head.size() + entries * kStoreHashSize,
                              std::string(head.begin(), head.end()),

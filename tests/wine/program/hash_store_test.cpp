@@ -149,9 +149,12 @@ const DamageCase kDamage[] = {
      },
      "is below the one before it"},
     {"cut short", [](std::string &store) { store.resize(store.size() - 40); },
-     "does not fit the file's size"},
+     "so it was cut short"},
     {"the digest changed", [](std::string &store) { store[48] ^= 0x80; },
-     "SHA-256 is not the one in the header"},
+     "damaged: its header's checksum does not match its fields"},
+    {"of the earlier format", [](std::string &store) { store[8] = 1; },
+     "a store of format version 1, built by an earlier Lexsieve, which LexsieveHashes.dll no "
+     "longer reads: build it again with lexsieve build-hashes; nothing changed\n"},
     {"not a store", [](std::string &store) { store = "password\r\n"; },
      "not a breached-password store"},
 };

@@ -375,21 +375,29 @@ TEST_F(HashesSetup, InstallHashesRefusesWithoutAUsableStore) {
     std::string problem;  // as standard error names it
   };
   const std::string store = SmallStore();
-  std::string other_version = store;
-  other_version[8] = 2;  // the format version
-  const std::string damaged = "damaged: its header is cut short or disagrees with the file's size";
-  const std::string not_a_store = "not a breached-password store: its signature, format version "
-                                  "or hash kind is not that of the store LexsieveHashes.dll reads";
+  std::string other_version = store, old_format = store;
+  other_version[8] = 3;  // the format version
+  old_format[8] = 1;
+  const std::string not_a_store = "not a breached-password store: no LXSHASH1 signature, or a "
+                                  "format version or hash kind this lexsieve does not know";
   const StoreCase rows[] = {
       {"missing", kNone, "", "not found"},
       {"empty", kBytes, "", "not a breached-password store: an empty file"},
       {"a word list in its place", kBytes, "winter\nsummer\n", not_a_store},
       {"another format version", kBytes, other_version, not_a_store},
+      {"of the earlier format", kBytes, old_format,
+       "a store of format version 1, built by an earlier Lexsieve, which LexsieveHashes.dll no "
+       "longer reads: build it again with lexsieve build-hashes"},
       {"cut short by a byte", kBytes, store.substr(0, store.size() - 1),
-       damaged + " (" + std::to_string(store.size() - 1) + " bytes)"},
-      {"a byte longer", kBytes, store + "x", damaged + " (" + std::to_string(store.size() + 1) +
-                                                  " bytes)"},
-      {"only the header's first bytes", kBytes, store.substr(0, 100), damaged + " (100 bytes)"},
+       "damaged: it is " + std::to_string(store.size() - 1) + " bytes, where its header's "
+       "entries need " + std::to_string(store.size()) + ", so it was cut short"},
+      {"a byte longer", kBytes, store + "x",
+       "damaged: it is " + std::to_string(store.size() + 1) + " bytes, where its header's "
+       "entries need only " + std::to_string(store.size()) + ", so something was added to it"},
+      {"only the header's first bytes", kBytes, store.substr(0, 100),
+       "damaged: it is 100 bytes, shorter than its header of 4096 bytes, so it was cut short"},
+      {"a header field changed", kBytes, std::string(store).replace(160, 1, "\x7f"),
+       "damaged: its header's checksum does not match its fields"},
       {"a folder", kDirectory, "", "cannot be opened (error 5"},
       {"held open for writing", kHeld, store, "cannot be opened (error 32"},
   };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hashes/store/store_format.h"
 #include "tests/wine/status/machine_state.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
@@ -609,6 +610,13 @@ TEST_F(StatusProgram, SaysWhatCarelessHandsLeaveBehind) {
 }
 
 // The healthy store with some of its bytes changed, or cut to size bytes.
+// The header's checksum written again after a change, so that status finds the change itself.
+void Seal(std::string *store) {
+  const uint32_t checksum =
+      StoreHeaderChecksum(reinterpret_cast<const unsigned char *>(store->data()));
+  for (int i = 0; i < 4; ++i) (*store)[kFieldHeaderChecksum + i] = char(checksum >> (8 * i));
+}
+
 Breakage StoreChanged(std::function<void(std::string *)> change) {
   return [=] {
     std::string store = HealthyStore();
@@ -741,10 +749,28 @@ TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
                                 "it does not know" + accepts + "2"},
         kSelfCheckNoStore},
        2, true},
+      {"store of the earlier format", Lsa::kWithModule,
+       StoreChanged([](std::string *store) { (*store)[8] = 1; }),
+       {{"error: hash store: ", "(8256 bytes) is a store of format version 1, built by an "
+                                "earlier Lexsieve, which the module no longer reads" + accepts +
+                                "2; build it again with lexsieve build-hashes and put a store in "
+                                "place with lexsieve update-hashes STORE"},
+        kSelfCheckNoStore},
+       2, true},
       {"store with a damaged header", Lsa::kWithModule,
-       StoreChanged([](std::string *store) { (*store)[40] ^= 0x10; }),  // the entries' offset
-       {{"error: hash store: ", "allhashes is damaged: its header disagrees with itself or with "
-                                "the file's size of 8256 bytes" + accepts + "3"},
+       StoreChanged([](std::string *store) {
+         (*store)[40] ^= 0x10;  // the entries' offset
+         Seal(store);
+       }),
+       {{"error: hash store: ", "allhashes is damaged: its header's index or entries offset "
+                                "disagrees with its index bits" + accepts + "3"},
+        kSelfCheckNoStore},
+       2, true},
+      {"store with a header field changed after its checksum", Lsa::kWithModule,
+       StoreChanged([](std::string *store) { (*store)[160] ^= 1; }),  // the hash lines' count
+       {{"error: hash store: ", "allhashes is damaged: its header's checksum does not match its "
+                                "fields (a field of the header was changed after the store was "
+                                "built)" + accepts + "3"},
         kSelfCheckNoStore},
        2, true},
       {"store cut short", Lsa::kWithModule,
@@ -753,16 +779,24 @@ TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
                                 "entries need 8256, so it was cut short" + accepts + "3"},
         kSelfCheckNoStore},
        2, true},
-      // The header's digest is read only by a whole verification.
+      // The header's checksum covers the digest; the entries are read only by a whole
+      // verification.
       {"store with a changed digest", Lsa::kWithModule,
        StoreChanged([](std::string *store) { (*store)[48] ^= 1; }),
+       {{"error: hash store: ", "allhashes is damaged: its header's checksum does not match its "
+                                "fields" + std::string(" (a field of the header was changed after "
+                                "the store was built)") + accepts + "3"},
+        kSelfCheckNoStore},
+       2, true},
+      {"store with a byte set between its index and its entries", Lsa::kWithModule,
+       StoreChanged([](std::string *store) { (*store)[5000] = 1; }),
        {{"ok: hash store: ", "(its header agrees with its size; lexsieve status --verify reads "
                              "it whole)"}},
        0, true},
-      {"store with a changed digest, read whole", Lsa::kWithModule,
-       StoreChanged([](std::string *store) { (*store)[48] ^= 1; }),
-       {{"error: hash store: ", "but read whole it is damaged: the entries' SHA-256 is not the "
-                                "one in the header"},
+      {"store with a byte set between its index and its entries, read whole", Lsa::kWithModule,
+       StoreChanged([](std::string *store) { (*store)[5000] = 1; }),
+       {{"error: hash store: ", "but read whole it is damaged: bytes between the index and the "
+                                "entries are not zero"},
         kSelfCheckNoStore},
        2, true, "--verify"},
       {"store held open for writing", Lsa::kWithModule,

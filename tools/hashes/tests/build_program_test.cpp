@@ -224,6 +224,9 @@ TEST(BuildHashes, StoresHoldTheUniqueWellFormedHashes) {
       EXPECT_EQ(fields.word_lines, row.word_lines);
       EXPECT_EQ(fields.duplicates, row.duplicates);
       EXPECT_EQ(fields.malformed, row.malformed);
+      // No --min-count: every hash kept, as with a minimum of 1.
+      EXPECT_EQ(fields.minimum_count, 1u);
+      EXPECT_EQ(fields.below_minimum, 0u);
       for (const std::string &line : row.shown) {
         EXPECT_NE(outcome.out.find(line), std::string::npos) << line << "\nin\n" << outcome.out;
       }

@@ -87,6 +87,14 @@ struct DamageCase {
   const char *problem;
 };
 
+// Changes the header and writes its checksum again, so that the change is what the check finds.
+void Seal(std::string &store, const std::function<void()> &change) {
+  change();
+  const uint32_t checksum =
+      StoreHeaderChecksum(reinterpret_cast<const unsigned char *>(store.data()));
+  for (int i = 0; i < 4; ++i) store[kFieldHeaderChecksum + i] = char(checksum >> (8 * i));
+}
+
 void Swap16(std::string &store, size_t first, size_t second) {
   std::string saved = store.substr(first, 16);
   store.replace(first, 16, store.substr(second, 16));
@@ -101,12 +109,14 @@ const DamageCase kDamage[] = {
      [](std::string &s, uint64_t e) { s.replace(size_t(e) + 16 * 9, 16, s.substr(size_t(e) + 16 * 8, 16)); },
      "entry 9 repeats the one before it"},
     {"cut short by one entry", [](std::string &s, uint64_t) { s.resize(s.size() - 16); },
-     "does not fit the file's size"},
+     "so it was cut short"},
     {"cut short by a byte", [](std::string &s, uint64_t) { s.resize(s.size() - 1); },
-     "does not fit the file's size"},
-    {"cut to its header", [](std::string &s, uint64_t) { s.resize(100); }, "does not fit"},
-    {"a byte added", [](std::string &s, uint64_t) { s += 'x'; }, "does not fit the file's size"},
-    {"the digest changed", [](std::string &s, uint64_t) { s[kFieldEntriesDigest + 5] ^= 1; },
+     "so it was cut short"},
+    {"cut to its header", [](std::string &s, uint64_t) { s.resize(100); },
+     "damaged: it is 100 bytes, shorter than its header of 4096 bytes"},
+    {"a byte added", [](std::string &s, uint64_t) { s += 'x'; }, "so something was added to it"},
+    {"the digest changed, under a checksum that holds",
+     [](std::string &s, uint64_t) { Seal(s, [&] { s[kFieldEntriesDigest + 5] ^= 1; }); },
      "SHA-256 is not the one in the header"},
     {"an entry changed in its last bit, still in order",
      [](std::string &s, uint64_t e) { s[size_t(e) + 16 * 300 + 15] ^= 1; },
@@ -124,13 +134,33 @@ const DamageCase kDamage[] = {
      [](std::string &s, uint64_t e) { s[size_t(e) - 1] = 1; }, "not zero"},
     {"another signature", [](std::string &s, uint64_t) { s[3] = 'X'; },
      "not a breached-password store"},
-    {"another format version", [](std::string &s, uint64_t) { s[kFieldVersion] = 2; },
+    {"another format version", [](std::string &s, uint64_t) { Seal(s, [&] { s[kFieldVersion] = 3; }); },
      "not a breached-password store"},
-    {"the self-check password changed",
-     [](std::string &s, uint64_t) { s[kFieldSelfCheckPassword + 20] ^= 1; },
+    {"the earlier format version",
+     [](std::string &s, uint64_t) { Seal(s, [&] { s[kFieldVersion] = 1; }); },
+     "a store of format version 1, built by an earlier Lexsieve, which LexsieveHashes.dll no "
+     "longer reads: build it again with lexsieve build-hashes"},
+    {"a summary field changed after the checksum",
+     [](std::string &s, uint64_t) { s[kFieldHashLines] ^= 1; },
+     "damaged: its header's checksum does not match its fields"},
+    {"the checksum changed", [](std::string &s, uint64_t) { s[kFieldHeaderChecksum] ^= 1; },
+     "damaged: its header's checksum does not match its fields"},
+    {"mode 7", [](std::string &s, uint64_t) { Seal(s, [&] { s[kFieldMode] = 7; }); },
+     "damaged: its mode is 7, neither 0 (enforce) nor 1 (audit only)"},
+    {"0 entries",
+     [](std::string &s, uint64_t) {
+       Seal(s, [&] { memset(&s[kFieldEntryCount], 0, 8); });
+     },
+     "damaged: it holds no entry"},
+    {"the self-check password changed, under a checksum that holds",
+     [](std::string &s, uint64_t) { Seal(s, [&] { s[kFieldSelfCheckPassword + 20] ^= 1; }); },
      "self-check password's hash is not among"},
+    {"the self-check password changed", [](std::string &s, uint64_t) {
+       s[kFieldSelfCheckPassword + 20] ^= 1;
+     },
+     "damaged: its header's checksum does not match its fields"},
     {"the self-check password empty",
-     [](std::string &s, uint64_t) { s[kFieldSelfCheckLength] = 0; },
+     [](std::string &s, uint64_t) { Seal(s, [&] { s[kFieldSelfCheckLength] = 0; }); },
      "not 1 to 64 printable"},
 };
 

@@ -15,6 +15,16 @@ uint64_t Little(const std::string &bytes, size_t at, int size) {
   return value;
 }
 
+// The CRC-32 of zlib, bit by bit, as its documentation states it.
+uint64_t Crc32(const std::string &bytes, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= uint8_t(bytes[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
 std::string Got(const char *what, uint64_t got, uint64_t expected) {
   return std::string(what) + ": got " + std::to_string(got) + ", expected " +
          std::to_string(expected);
@@ -36,7 +46,7 @@ std::string CheckStoreBytes(const std::string &bytes, const std::set<HashEntry> 
                             StoreFields *fields) {
   if (bytes.size() < 4096) return Got("size", bytes.size(), 4096);
   if (bytes.compare(0, 8, "LXSHASH1") != 0) return "no signature";
-  if (Little(bytes, 8, 4) != 1) return Got("format version", Little(bytes, 8, 4), 1);
+  if (Little(bytes, 8, 4) != 2) return Got("format version", Little(bytes, 8, 4), 2);
   if (Little(bytes, 12, 4) != 1) return Got("hash kind", Little(bytes, 12, 4), 1);
 
   // The self-check password names the digest of the hashes without its own.
@@ -76,7 +86,11 @@ std::string CheckStoreBytes(const std::string &bytes, const std::set<HashEntry> 
   if (bytes.compare(84, 64, password + std::string(64 - password.size(), '\0')) != 0) {
     return "self-check password is not " + password;
   }
-  if (bytes.find_first_not_of('\0', 192) < 4096) return "reserved header bytes not zero";
+  if (Little(bytes, 208, 4) != 0) return Got("mode", Little(bytes, 208, 4), 0);
+  if (Little(bytes, 212, 4) != Crc32(bytes, 212)) {
+    return Got("header checksum", Little(bytes, 212, 4), Crc32(bytes, 212));
+  }
+  if (bytes.find_first_not_of('\0', 216) < 4096) return "reserved header bytes not zero";
 
   // Record i: the entries whose top bits are i.
   uint64_t first = 0;
@@ -104,8 +118,9 @@ std::string CheckStoreBytes(const std::string &bytes, const std::set<HashEntry> 
       return "entry " + std::to_string(i) + " is not " + HexOf(entries[i]);
     }
   }
-  *fields = {Little(bytes, 148, 8),      uint32_t(Little(bytes, 156, 4)), Little(bytes, 160, 8),
-             Little(bytes, 168, 8),      Little(bytes, 176, 8),           Little(bytes, 184, 8)};
+  *fields = {Little(bytes, 148, 8), uint32_t(Little(bytes, 156, 4)), Little(bytes, 160, 8),
+             Little(bytes, 168, 8), Little(bytes, 176, 8),           Little(bytes, 184, 8),
+             Little(bytes, 192, 8), Little(bytes, 200, 8)};
   return "";
 }
 

@@ -12,10 +12,12 @@ struct StoreFields {
   uint64_t inputs_time;
   uint32_t input_files;
   uint64_t hash_lines, word_lines, duplicates, malformed;
+  uint64_t minimum_count, below_minimum;
 };
 
 // "" when bytes are the store of exactly these hashes (with the self-check hash beside them),
-// else what differs first. fields gets the header's input summary.
+// enforcing, under a header checksum that holds, else what differs first. fields gets the
+// header's input summary.
 std::string CheckStoreBytes(const std::string &bytes, const std::set<HashEntry> &hashes,
                             StoreFields *fields);
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "hashes/store/store_format.h"
+#include "hashes/store/store_problem.h"
 #include "tools/common/sha256.h"
 
 namespace {
@@ -24,16 +25,6 @@ std::string Utc(uint64_t seconds) {
   const uint64_t year = uint64_t(int64_t(yoe) + era * 400) + (month <= 2);
   return Iso8601Utc(unsigned(year), month, day, unsigned(rest / 3600), unsigned(rest / 60 % 60),
                     unsigned(rest % 60));
-}
-
-// What the header's own fields ask of the file's size, where they are within the format's
-// bounds; 0 where they are not.
-uint64_t SizeTheHeaderAsks(const unsigned char *fields, uint32_t fields_size) {
-  if (fields_size < kStoreHeaderFieldsSize) return 0;
-  const uint64_t entries = LoadStoreU64(fields + kFieldEntryCount);
-  const uint32_t bits = LoadStoreU32(fields + kFieldIndexBits);
-  if (entries > kStoreMaxEntries || bits > kStoreMaxIndexBits) return 0;
-  return StoreEntriesOffset(bits) + entries * kStoreHashSize;
 }
 
 std::string Unusable(const std::string &path, const StoreReading &file) {
@@ -82,7 +73,7 @@ Check StoreCheck(const std::string &path, const StoreReading &file, std::string 
   }
   AddNumber(&check, "bytes", file.size);
   const std::string size = std::to_string(file.size) + " bytes";
-  StoreLayout layout = {0, 0, 0};
+  StoreLayout layout = {0, 0, 0, 0};
   switch (CheckStoreHeader(file.fields, file.fields_size, file.size, layout)) {
     case kHeaderUsable: break;
     case kHeaderNotAStore:
@@ -91,20 +82,17 @@ Check StoreCheck(const std::string &path, const StoreReading &file, std::string 
                       "know" + kAccepts + "2; build a store with lexsieve build-hashes and " +
                       kPutInPlace;
       return check;
-    case kHeaderDamaged: {
-      const uint64_t asked = SizeTheHeaderAsks(file.fields, file.fields_size);
-      check.message = path + " is damaged: " +
-                      (asked > file.size ? "it is " + size + ", where its header's entries need " +
-                                               std::to_string(asked) + ", so it was cut short"
-                       : asked != 0 && asked < file.size
-                           ? "it is " + size + ", where its header's entries need only " +
-                                 std::to_string(asked) + ", so something was added to it"
-                           : std::string("its header disagrees with itself or with the file's "
-                                         "size of ") + size) +
-                      kAccepts + "3; put the store in place again with lexsieve update-hashes "
-                      "STORE, which verifies the whole store before it replaces this one";
+    case kHeaderOldFormat:
+      check.message = path + " (" + size + ") is a store of format version 1, built by an "
+                      "earlier Lexsieve, which the module no longer reads" + kAccepts + "2; " +
+                      kStoreBuildAgain + " and " + kPutInPlace;
       return check;
-    }
+    case kHeaderDamaged:
+      check.message = path + " is damaged: " +
+                      StoreHeaderDamage(file.fields, file.fields_size, file.size) + kAccepts +
+                      "3; put the store in place again with lexsieve update-hashes STORE, which "
+                      "verifies the whole store before it replaces this one";
+      return check;
   }
   Sha256::Digest digest;
   memcpy(digest.data(), file.fields + kFieldEntriesDigest, digest.size());
@@ -116,11 +104,6 @@ Check StoreCheck(const std::string &path, const StoreReading &file, std::string 
   AddText(&check, "verified", "header");
   check.message = path + ": " + std::to_string(layout.entries) + " entries, " + size +
                   ", built from inputs of " + built + ", entries SHA-256 " + hex;
-  if (layout.entries == 0) {
-    check.message += ": it holds no hash, so the module refuses no password; build a store "
-                     "with lexsieve build-hashes and " + std::string(kPutInPlace);
-    return check;
-  }
   *self_check = StoreSelfCheckPassword(file.fields, file.fields_size);
   check.outcome = Outcome::kOk;
   check.message += " (its header agrees with its size; lexsieve status --verify reads it whole)";

@@ -113,6 +113,7 @@ std::vector<unsigned char> SoundStore() {
   PutStoreU32(store, kFieldSelfCheckLength, uint32_t(strlen(kPassword)));
   memcpy(store.data() + kFieldSelfCheckPassword, kPassword, strlen(kPassword));
   PutStoreU64(store, kFieldInputsTime, 951782400);  // 2000-02-29
+  SealStoreHeader(store);
   return store;
 }
 
@@ -128,11 +129,21 @@ StoreReading Opened(StoreOpening opening, unsigned long error = 0) {
 TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
   const std::vector<unsigned char> sound = SoundStore();
   std::vector<unsigned char> other_version = sound, bad_offset = sound, no_password = sound,
-                             empty_store = WriteStore({}), unprintable = sound;
-  PutStoreU32(other_version, kFieldVersion, 2);
+                             empty_store = WriteFlawedStore({}, StoreFlaw::kNoEntries),
+                             unprintable = sound, unsealed = sound, audit = sound,
+                             old_format = sound, bad_mode = sound;
+  PutStoreU32(other_version, kFieldVersion, 3);
+  PutStoreU32(old_format, kFieldVersion, kStoreOldFormatVersion);
   PutStoreU64(bad_offset, kFieldEntriesOffset, 8192 + 16);
   PutStoreU32(no_password, kFieldSelfCheckLength, 0);
   unprintable[kFieldSelfCheckPassword + 3] = ' ';
+  PutStoreU32(bad_mode, kFieldMode, 7);
+  PutStoreU32(audit, kFieldMode, kStoreModeAudit);
+  for (std::vector<unsigned char> *store :
+       {&other_version, &old_format, &bad_offset, &no_password, &unprintable, &bad_mode, &audit}) {
+    SealStoreHeader(*store);
+  }
+  PutStoreU64(unsealed, kFieldHashLines, 1);
   const std::vector<unsigned char> nothing;
   std::vector<unsigned char> grown = sound;
   grown.resize(sound.size() + 16);
@@ -179,19 +190,32 @@ TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
        "cut short: LexsieveHashes.dll accepts every password and writes event 3",
        ""},
       {"cut short inside its header", Read(sound, 100), Outcome::kError,
-       "allhashes is damaged: its header disagrees with itself or with the file's size of 100 "
-       "bytes",
+       "allhashes is damaged: it is 100 bytes, shorter than its header of 4096 bytes, so it was "
+       "cut short",
        ""},
       {"added to", Read(grown, grown.size()), Outcome::kError,
        "it is 8256 bytes, where its header's entries need only 8240, so something was added to it",
        ""},
       {"an entries offset of its own", Read(bad_offset, bad_offset.size()), Outcome::kError,
-       "its header disagrees with itself or with the file's size of 8240 bytes", ""},
+       "its header's index or entries offset disagrees with its index bits", ""},
       {"no entries", Read(empty_store, empty_store.size()), Outcome::kError,
-       "0 entries, 8192 bytes, built from inputs of 1970-01-01T00:00:00Z, entries SHA-256 "
-       "0000000000000000000000000000000000000000000000000000000000000000: it holds no hash, so "
-       "the module refuses no password",
+       "allhashes is damaged: it holds no entry, not even its self-check password's hash: "
+       "LexsieveHashes.dll accepts every password and writes event 3",
        ""},
+      {"of the earlier format", Read(old_format, old_format.size()), Outcome::kError,
+       "allhashes (8240 bytes) is a store of format version 1, built by an earlier Lexsieve, "
+       "which the module no longer reads: LexsieveHashes.dll accepts every password and writes "
+       "event 2; build it again with lexsieve build-hashes and put a store in place with "
+       "lexsieve update-hashes STORE",
+       ""},
+      {"a field changed after its checksum", Read(unsealed, unsealed.size()), Outcome::kError,
+       "allhashes is damaged: its header's checksum does not match its fields (a field of the "
+       "header was changed after the store was built): LexsieveHashes.dll accepts every "
+       "password and writes event 3",
+       ""},
+      {"mode 7", Read(bad_mode, bad_mode.size()), Outcome::kError,
+       "allhashes is damaged: its mode is 7, neither 0 (enforce) nor 1 (audit only)", ""},
+      {"audit only", Read(audit, audit.size()), Outcome::kOk, "3 entries", kPassword},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -204,8 +228,7 @@ TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
     EXPECT_EQ(self_check, row.self_check);
     ASSERT_NE(FactOf(check, "path"), nullptr);
     EXPECT_EQ(FactOf(check, "path")->text, kPath);
-    EXPECT_EQ(FactOf(check, "entries") != nullptr,
-              row.outcome == Outcome::kOk || strcmp(row.name, "no entries") == 0);
+    EXPECT_EQ(FactOf(check, "entries") != nullptr, row.outcome == Outcome::kOk);
   }
   std::string self_check;
   const Check sound_check = StoreCheck(kPath, Read(sound, sound.size()), &self_check);

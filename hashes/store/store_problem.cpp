@@ -1,0 +1,58 @@
+#include "hashes/store/store_problem.h"
+
+const char kStoreBuildAgain[] = "build it again with lexsieve build-hashes";
+
+namespace {
+
+std::string Bytes(uint64_t count) { return std::to_string(count) + " bytes"; }
+
+}  // namespace
+
+std::string StoreHeaderDamage(const unsigned char *fields, uint32_t fields_size,
+                              uint64_t file_size) {
+  if (fields_size < kStoreHeaderFieldsSize || file_size < kStoreHeaderSize) {
+    return "it is " + Bytes(file_size) + ", shorter than its header of " +
+           Bytes(kStoreHeaderSize) + ", so it was cut short";
+  }
+  if (LoadStoreU32(fields + kFieldHeaderChecksum) != StoreHeaderChecksum(fields)) {
+    return "its header's checksum does not match its fields (a field of the header was changed "
+           "after the store was built)";
+  }
+  const uint32_t mode = LoadStoreU32(fields + kFieldMode);
+  if (mode != kStoreModeEnforce && mode != kStoreModeAudit) {
+    return "its mode is " + std::to_string(mode) + ", neither 0 (enforce) nor 1 (audit only)";
+  }
+  const uint64_t entries = LoadStoreU64(fields + kFieldEntryCount);
+  const uint32_t bits = LoadStoreU32(fields + kFieldIndexBits);
+  if (entries == 0) return "it holds no entry, not even its self-check password's hash";
+  if (entries > kStoreMaxEntries || bits > kStoreMaxIndexBits) {
+    return "its header's entry count or index bits are beyond what a store holds";
+  }
+  const uint64_t asked = StoreEntriesOffset(bits) + entries * kStoreHashSize;
+  if (asked > file_size) {
+    return "it is " + Bytes(file_size) + ", where its header's entries need " +
+           std::to_string(asked) + ", so it was cut short";
+  }
+  if (asked < file_size) {
+    return "it is " + Bytes(file_size) + ", where its header's entries need only " +
+           std::to_string(asked) + ", so something was added to it";
+  }
+  return "its header's index or entries offset disagrees with its index bits";
+}
+
+std::string StoreHeaderProblem(StoreHeaderCheck check, const unsigned char *fields,
+                               uint32_t fields_size, uint64_t file_size) {
+  switch (check) {
+    case kHeaderUsable:
+      break;
+    case kHeaderNotAStore:
+      return "not a breached-password store: no LXSHASH1 signature, or a format version or hash "
+             "kind this lexsieve does not know";
+    case kHeaderOldFormat:
+      return std::string("a store of format version 1, built by an earlier Lexsieve, which "
+                         "LexsieveHashes.dll no longer reads: ") + kStoreBuildAgain;
+    case kHeaderDamaged:
+      return "damaged: " + StoreHeaderDamage(fields, fields_size, file_size);
+  }
+  return "";
+}
