@@ -10,6 +10,7 @@
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
 #include "tools/hashes/build_hashes.h"
+#include "tools/lexsieve/audit_verb.h"
 #include "tools/lexsieve/status/status_verb.h"
 #include "tools/lexsieve/try_verb.h"
 #include "tools/lexsieve/verbs.h"
@@ -26,6 +27,8 @@ int RunLintVerb(const Arguments &arguments) {
 int RunBuildHashesVerb(const Arguments &arguments) {
   return RunBuildHashes("lexsieve build-hashes", Utf8Arguments(arguments));
 }
+
+int RunAuditVerbOf(const Arguments &arguments) { return RunAuditVerb(Utf8Arguments(arguments)); }
 
 int RunHelp(const Arguments &arguments);
 int RunVersion(const Arguments &arguments);
@@ -103,6 +106,7 @@ const Verb kVerbs[] = {
     {L"update-hashes", "update-hashes STORE",
      "checks STORE whole and puts it in place as the breached-password store", kUpdateHashesHelp,
      &RunUpdateHashes},
+    {L"audit", kAuditUsage, kAuditSummary, kAuditHelp, &RunAuditVerbOf},
     {L"version", "version",
      "the version of this program and of the modules it would register", kVersionHelp,
      &RunVersion},
@@ -128,6 +132,7 @@ const char kExitStatuses[] =
     LEXSIEVE_BUILD_HASHES_STATUSES
     "  update-hashes        0 replaced, 1 refused (nothing changed), 2 failed (the old store\n"
     "                       is intact)\n"
+    LEXSIEVE_AUDIT_STATUSES
     "  version, help        0\n"
     "An unknown verb or option, or a missing or extra argument: a message on standard error, and\n"
     "64 from every verb (sysexits' EX_USAGE, which no verdict uses); nothing is done.\n"

@@ -9,7 +9,7 @@
 namespace {
 
 const char kNotRegular[] =
-    "not a regular file (a pipe or a device?): give the list as a file";
+    "not a regular file (a pipe or a device?): give it as a file";
 
 uint64_t ChangeTime(const struct stat &status) {
   return uint64_t(status.st_mtim.tv_sec) * 1000000000u + uint64_t(status.st_mtim.tv_nsec);
@@ -45,7 +45,7 @@ bool ListFile::Open(const std::string &path) {
     return false;
   }
   if (S_ISDIR(status.st_mode)) {
-    error_ = "a directory, not a word list";
+    error_ = "a directory, not a file";
     return false;
   }
   if (!S_ISREG(status.st_mode)) {

@@ -45,12 +45,12 @@ bool ListFile::Open(const std::string &path) {
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileType(file_.get()) != FILE_TYPE_DISK ||
       !GetFileInformationByHandle(file_.get(), &information)) {
-    error_ = "not a regular file (a pipe or a device?): give the list as a file";
+    error_ = "not a regular file (a pipe or a device?): give it as a file";
     file_.reset();
     return false;
   }
   if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    error_ = "a directory, not a word list";
+    error_ = "a directory, not a file";
     file_.reset();
     return false;
   }

@@ -10,6 +10,7 @@
 
 #include "tools/common/usage_status.h"
 #include "tools/hashes/build_hashes.h"
+#include "tools/lexsieve/audit_verb.h"
 #include "tools/lint/lint.h"
 
 namespace {
@@ -44,6 +45,7 @@ const Verb kVerbs[] = {
      &RunBuildHashesVerb},
     {"lint", "lint [--fix OUT] LIST", "tells what the filter will make of a word list", nullptr,
      &RunLintVerb},
+    {"audit", kAuditUsage, kAuditSummary, kAuditHelp, &RunAuditVerb},
     {"version", "version", "the version of this program", kVersionHelp, &RunVersion},
     {"help", "help", "shows this", "", &RunHelp},
 };
@@ -59,6 +61,7 @@ void PrintHelp(FILE *stream) {
   fprintf(stream,
           "\nExit status:\n" LEXSIEVE_BUILD_HASHES_STATUSES
           "  lint                 0 clean, 1 warnings, 2 the list cannot be read\n"
+          LEXSIEVE_AUDIT_STATUSES
           "  version, help        0\n"
           "An unknown verb or option, or a missing or extra argument: a message on standard "
           "error,\nand 64 from every verb (sysexits' EX_USAGE, which no verdict uses); nothing "

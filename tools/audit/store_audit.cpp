@@ -1,0 +1,230 @@
+#include "tools/audit/store_audit.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "tools/common/wipe.h"
+
+namespace {
+
+const uint64_t kPage = kStorePageSize;
+// The pass reads this much at a time (a multiple of the hash size and of the page).
+const size_t kPassChunk = size_t(8) << 20;
+// A bucket is read in pieces of at most this many entries, whatever a damaged index says.
+const uint64_t kBucketPiece = 65536;
+
+uint64_t PagesTouched(uint64_t offset, uint64_t length) {
+  if (length == 0) return 0;
+  return ((offset + length - 1) / kPage - offset / kPage + 1) * kPage;
+}
+
+bool ReadExactly(ListSource &store, uint64_t offset, unsigned char *bytes, size_t length) {
+  size_t count = 0;
+  return store.ReadAt(offset, bytes, length, &count) && count == length;
+}
+
+uint64_t IndexPageOf(uint32_t bucket) {
+  return (kStoreIndexOffset + uint64_t(bucket) * kStoreIndexRecordSize) / kPage;
+}
+
+// Marks the run of records [first, end) breached.
+void MarkRun(std::vector<AccountRecord> &records, size_t first, size_t end, uint64_t *breached) {
+  for (size_t i = first; i < end; ++i) {
+    if (!(records[i].flags & kAccountBreached)) ++*breached;
+    records[i].flags |= kAccountBreached;
+  }
+}
+
+size_t RunEnd(const std::vector<AccountRecord> &records, size_t first) {
+  size_t end = first + 1;
+  while (end < records.size() && records[end].hash == records[first].hash) ++end;
+  return end;
+}
+
+// One pass over the entries, merged with the sorted records.
+StoreOutcome ReadInOnePass(ListSource &store, std::vector<AccountRecord> &records,
+                           StoreAudit *audit,
+                           const std::function<void(uint64_t, uint64_t)> &progress) {
+  const StoreLayout &layout = audit->layout;
+  const uint64_t total = layout.entries * kStoreHashSize;
+  std::vector<unsigned char> chunk(kPassChunk);
+  HashEntry previous = {};
+  bool have_previous = false;
+  size_t next = 0;  // the first record not yet settled
+  StoreOutcome outcome = StoreOutcome::kRead;
+  for (uint64_t done = 0; done < total && outcome == StoreOutcome::kRead;) {
+    const size_t length = size_t(std::min<uint64_t>(kPassChunk, total - done));
+    if (!ReadExactly(store, layout.entries_offset + done, chunk.data(), length)) {
+      outcome = StoreOutcome::kUnreadable;
+      break;
+    }
+    const size_t count = length / kStoreHashSize;
+    const HashEntry *entries = reinterpret_cast<const HashEntry *>(chunk.data());
+    // Ascending, no two equal: what the lookup and this merge both rely on.
+    for (size_t i = 0; i < count; ++i) {
+      if (have_previous && !(previous < entries[i])) {
+        outcome = StoreOutcome::kDamaged;
+        break;
+      }
+      previous = entries[i];
+      have_previous = true;
+    }
+    if (outcome != StoreOutcome::kRead) break;
+    const HashEntry &last = entries[count - 1];
+    while (next < records.size() && !(last < records[next].hash)) {
+      const size_t end = RunEnd(records, next);
+      const HashEntry *found = std::lower_bound(entries, entries + count, records[next].hash);
+      if (found != entries + count && *found == records[next].hash) {
+        MarkRun(records, next, end, &audit->breached);
+      }
+      next = end;
+    }
+    done += length;
+    audit->bytes_read += length;
+    progress(done, total);
+  }
+  WipeBytes(&chunk);
+  WipeBytes(&previous, sizeof previous);
+  return outcome;
+}
+
+// Each distinct bucket of the records: its index record, then its entries.
+StoreOutcome ReadByBucket(ListSource &store, std::vector<AccountRecord> &records,
+                          StoreAudit *audit,
+                          const std::function<void(uint64_t, uint64_t)> &progress) {
+  const StoreLayout &layout = audit->layout;
+  const uint64_t total = audit->plan.bucket_bytes;
+  const uint64_t index_end =
+      kStoreIndexOffset + (uint64_t(kStoreIndexRecordSize) << layout.index_bits);
+  unsigned char page[kStorePageSize];
+  uint64_t page_number = 0;  // of the index page in page[]; 0 is the header's, never an index's
+  std::vector<unsigned char> piece;
+  StoreOutcome outcome = StoreOutcome::kRead;
+  size_t next = 0;
+  while (next < records.size() && outcome == StoreOutcome::kRead) {
+    const uint32_t bucket_number = StoreIndexRecordOf(records[next].hash.bytes, layout.index_bits);
+    size_t bucket_end = next;
+    while (bucket_end < records.size() &&
+           StoreIndexRecordOf(records[bucket_end].hash.bytes, layout.index_bits) == bucket_number) {
+      ++bucket_end;
+    }
+    if (IndexPageOf(bucket_number) != page_number) {
+      page_number = IndexPageOf(bucket_number);
+      const uint64_t offset = page_number * kPage;
+      const size_t length = size_t(std::min<uint64_t>(kPage, index_end - offset));
+      if (!ReadExactly(store, offset, page, length)) {
+        outcome = StoreOutcome::kUnreadable;
+        break;
+      }
+      audit->bytes_read += kPage;
+    }
+    StoreBucket bucket;
+    const uint64_t record_offset =
+        kStoreIndexOffset + uint64_t(bucket_number) * kStoreIndexRecordSize;
+    if (!DecodeStoreIndexRecord(page + record_offset % kPage, layout, bucket)) {
+      outcome = StoreOutcome::kDamaged;
+      break;
+    }
+    audit->bytes_read += PagesTouched(layout.entries_offset + bucket.first * kStoreHashSize,
+                                      (bucket.end - bucket.first) * kStoreHashSize);
+    size_t at = next;  // the records of this bucket not yet settled
+    const unsigned char *previous = nullptr;
+    unsigned char previous_bytes[kStoreHashSize];
+    for (uint64_t first = bucket.first; first < bucket.end && outcome == StoreOutcome::kRead;) {
+      const uint64_t count = std::min<uint64_t>(kBucketPiece, bucket.end - first);
+      piece.resize(size_t(count * kStoreHashSize));
+      if (!ReadExactly(store, layout.entries_offset + first * kStoreHashSize, piece.data(),
+                       piece.size())) {
+        outcome = StoreOutcome::kUnreadable;
+        break;
+      }
+      const unsigned char *entries = piece.data();
+      for (uint64_t i = 0; i < count; ++i) {
+        const unsigned char *entry = entries + i * kStoreHashSize;
+        if ((previous != nullptr && CompareStoreHashes(previous, entry) >= 0) ||
+            StoreIndexRecordOf(entry, layout.index_bits) != bucket_number) {
+          outcome = StoreOutcome::kDamaged;
+          break;
+        }
+        memcpy(previous_bytes, entry, kStoreHashSize);
+        previous = previous_bytes;
+      }
+      if (outcome != StoreOutcome::kRead) break;
+      const unsigned char *last = entries + (count - 1) * kStoreHashSize;
+      while (at < bucket_end && CompareStoreHashes(records[at].hash.bytes, last) <= 0) {
+        const size_t end = RunEnd(records, at);
+        // Binary search of the piece, by the store's own order.
+        uint64_t low = 0, high = count;
+        while (low < high) {
+          const uint64_t middle = low + (high - low) / 2;
+          if (CompareStoreHashes(entries + middle * kStoreHashSize, records[at].hash.bytes) < 0) {
+            low = middle + 1;
+          } else {
+            high = middle;
+          }
+        }
+        if (low < count &&
+            CompareStoreHashes(entries + low * kStoreHashSize, records[at].hash.bytes) == 0) {
+          MarkRun(records, at, end, &audit->breached);
+        }
+        at = end;
+      }
+      first += count;
+    }
+    WipeBytes(previous_bytes, sizeof previous_bytes);
+    next = bucket_end;
+    progress(std::min(audit->bytes_read, total), total);
+  }
+  WipeBytes(page, sizeof page);
+  WipeBytes(&piece);
+  return outcome;
+}
+
+}  // namespace
+
+StoreReadPlan PlanStoreRead(const StoreLayout &layout, const std::vector<AccountRecord> &records) {
+  StoreReadPlan plan = {};
+  plan.pass_bytes = layout.entries * kStoreHashSize;
+  uint64_t index_pages = 0, last_page = 0;
+  bool any = false;
+  uint32_t last_bucket = 0;
+  for (const AccountRecord &record : records) {
+    const uint32_t bucket = StoreIndexRecordOf(record.hash.bytes, layout.index_bits);
+    if (any && bucket == last_bucket) continue;
+    ++plan.buckets;
+    if (!any || IndexPageOf(bucket) != last_page) ++index_pages;
+    last_page = IndexPageOf(bucket);
+    last_bucket = bucket;
+    any = true;
+  }
+  // A bucket of a random corpus holds about N / 2^B entries: a page, and the rest of its bytes.
+  const uint64_t bucket_entries_bytes = (layout.entries >> layout.index_bits) * kStoreHashSize;
+  plan.bucket_bytes = index_pages * kPage + plan.buckets * (kPage + bucket_entries_bytes);
+  plan.way = plan.pass_bytes <= plan.bucket_bytes ? StoreReadWay::kPass : StoreReadWay::kBuckets;
+  return plan;
+}
+
+StoreOutcome AuditStore(ListSource &store, std::vector<AccountRecord> &records, StoreAudit *audit,
+                        const StoreProgress &progress, const StoreReadWay *forced) {
+  uint64_t size = 0;
+  if (!store.Size(&size)) return StoreOutcome::kUnreadable;
+  unsigned char fields[kStoreHeaderFieldsSize] = {};
+  const size_t wanted = size_t(std::min<uint64_t>(size, sizeof fields));
+  size_t count = 0;
+  if (!store.ReadAt(0, fields, wanted, &count) || count != wanted) {
+    return StoreOutcome::kUnreadable;
+  }
+  switch (CheckStoreHeader(fields, uint32_t(wanted), size, audit->layout)) {
+    case kHeaderUsable: break;
+    case kHeaderNotAStore: return StoreOutcome::kNotAStore;
+    case kHeaderDamaged: return StoreOutcome::kDamaged;
+  }
+  audit->audit_only = false;
+  audit->plan = PlanStoreRead(audit->layout, records);
+  if (forced != nullptr) audit->plan.way = *forced;
+  if (records.empty()) return StoreOutcome::kRead;
+  return audit->plan.way == StoreReadWay::kPass ? ReadInOnePass(store, records, audit, progress)
+                                                : ReadByBucket(store, records, audit, progress);
+}
