@@ -88,7 +88,7 @@ void CountsLines(const FindingCounts &counts, uint32_t groups, bool with_groups,
   out << "  own_name  " + Counted(counts.own_name, "account", "accounts") + "\n";
 }
 
-std::string StoreLine(const StoreSummary &store) {
+std::string StoreLine(const AuditedStore &store) {
   const StoreAudit &audit = store.audit;
   std::string line = "store " + store.path + ": " +
                      Counted(audit.layout.entries, "entry", "entries");

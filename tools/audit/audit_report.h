@@ -28,7 +28,7 @@ struct WordListSummary {
   uint64_t accounts = 0;   // audited accounts whose password is one of its lines
 };
 
-struct StoreSummary {
+struct AuditedStore {
   bool used = false;
   std::string path;
   StoreAudit audit;
@@ -44,7 +44,7 @@ struct FindingCounts {
 struct AuditSummary {
   std::vector<ExportSummary> exports;
   std::vector<WordListSummary> lists;
-  StoreSummary store;
+  AuditedStore store;
   bool computers = false;  // --computers
   bool history = false;    // --history
   uint64_t computers_left_out = 0;

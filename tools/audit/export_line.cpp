@@ -109,36 +109,6 @@ void AppendUtf8(uint32_t c, std::string *text) {
   }
 }
 
-// Whether the bytes are well-formed UTF-8: shortest forms, no surrogates, nothing past U+10FFFF.
-bool IsUtf8(const unsigned char *bytes, size_t length) {
-  size_t at = 0;
-  while (at < length) {
-    const unsigned char lead = bytes[at];
-    size_t count;
-    uint32_t value, minimum;
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      count = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      count = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      count = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (count > length - at) return false;
-    for (size_t i = 1; i < count; ++i) {
-      if ((bytes[at + i] & 0xC0) != 0x80) return false;
-      value = value << 6 | (bytes[at + i] & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    at += count;
-  }
-  return true;
-}
-
 }  // namespace
 
 ExportLineKind ParseExportLine(const unsigned char *line, size_t length, ExportAccount *account) {
@@ -196,7 +166,7 @@ ExportLineKind ParseExportLine(const unsigned char *line, size_t length, ExportA
 }
 
 std::string NameAsUtf8(const unsigned char *name, size_t length) {
-  if (IsUtf8(name, length)) return std::string(reinterpret_cast<const char *>(name), length);
+  if (IsWellFormedUtf8(name, length)) return std::string(reinterpret_cast<const char *>(name), length);
   std::string text;
   for (size_t i = 0; i < length; ++i) AppendUtf8(CodePage1252Character(name[i]), &text);
   return text;

@@ -30,6 +30,19 @@ void ExportReader::Hold(const unsigned char *bytes, size_t length) {
   held_length_ += length;
 }
 
+// The line held from earlier chunks is complete: handed on, or malformed when it was too long.
+void ExportReader::EndHeldLine() {
+  if (overlong_) {
+    ++line_;
+    sink_.Malformed(line_);
+  } else {
+    Line(held_, held_length_);
+  }
+  WipeBytes(held_, held_length_);
+  held_length_ = 0;
+  overlong_ = false;
+}
+
 void ExportReader::Add(const unsigned char *bytes, size_t length) {
   const unsigned char *const limit = bytes + length;
   while (bytes < limit) {
@@ -41,15 +54,7 @@ void ExportReader::Add(const unsigned char *bytes, size_t length) {
     }
     if (held_length_ > 0 || overlong_) {
       Hold(bytes, size_t(end - bytes));
-      if (overlong_) {
-        ++line_;
-        sink_.Malformed(line_);
-      } else {
-        Line(held_, held_length_);
-      }
-      WipeBytes(held_, held_length_);
-      held_length_ = 0;
-      overlong_ = false;
+      EndHeldLine();
     } else if (size_t(end - bytes) > kMaxExportLineBytes) {
       ++line_;
       sink_.Malformed(line_);
@@ -61,14 +66,5 @@ void ExportReader::Add(const unsigned char *bytes, size_t length) {
 }
 
 void ExportReader::Finish() {
-  if (held_length_ == 0 && !overlong_) return;
-  if (overlong_) {
-    ++line_;
-    sink_.Malformed(line_);
-  } else {
-    Line(held_, held_length_);
-  }
-  WipeBytes(held_, held_length_);
-  held_length_ = 0;
-  overlong_ = false;
+  if (held_length_ > 0 || overlong_) EndHeldLine();
 }

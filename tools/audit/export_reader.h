@@ -32,6 +32,7 @@ class ExportReader {
  private:
   void Line(const unsigned char *bytes, size_t length);
   void Hold(const unsigned char *bytes, size_t length);
+  void EndHeldLine();
 
   ExportSink &sink_;
   uint64_t line_ = 0;

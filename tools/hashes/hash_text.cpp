@@ -149,6 +149,16 @@ bool DecodeWordLine(const unsigned char *line, size_t length, std::u16string *un
   return true;
 }
 
+bool IsWellFormedUtf8(const unsigned char *bytes, size_t length) {
+  for (size_t at = 0; at < length;) {
+    uint32_t code_point;
+    size_t count;
+    if (!NextUtf8(bytes + at, length - at, &code_point, &count)) return false;
+    at += count;
+  }
+  return true;
+}
+
 HashEntry NtHashOf(const std::u16string &units) {
   Md4State state;
   NtHash hash;

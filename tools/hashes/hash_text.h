@@ -52,6 +52,10 @@ bool ParseHashLine(const unsigned char *line, size_t length, HashEntry *hash, Ma
 bool DecodeWordLine(const unsigned char *line, size_t length, std::u16string *units,
                     Malformed *why);
 
+// Whether the bytes are well-formed UTF-8 (shortest forms, no surrogates, nothing past U+10FFFF),
+// as DecodeWordLine tells UTF-8 from code page 1252.
+bool IsWellFormedUtf8(const unsigned char *bytes, size_t length);
+
 // The NT hash of a password's UTF-16 units.
 HashEntry NtHashOf(const std::u16string &units);
 

@@ -10,6 +10,7 @@
 #include "tools/audit/export_reader.h"
 #include "tools/audit/store_audit.h"
 #include "tools/common/text_out.h"
+#include "tools/common/usage_status.h"
 #include "tools/common/wipe.h"
 #include "tools/hashes/hash_text.h"
 #include "tools/lint/list_file.h"
@@ -65,8 +66,7 @@ const char kAuditHelp[] =
     "(yes or no); RFC 4180, UTF-8 with a byte-order mark.\n"
     "The export is as sensitive as the passwords: delete it once the audit is done.\n"
     "Exit status: 0 no finding, 1 findings, 2 could not audit (an export unreadable, the store\n"
-    "or a word list unusable); a command line that cannot be used: the usage status of every\n"
-    "verb (lexsieve help).\n";
+    "or a word list unusable), " LEXSIEVE_USAGE_STATUS_LINE ".\n";
 
 namespace {
 

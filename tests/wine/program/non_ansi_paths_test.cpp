@@ -85,10 +85,12 @@ TEST(NonAnsiPaths, EveryVerbReachesTheFileNamed) {
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   const std::wstring list = folder + L"\\allwords.txt", notepad = folder + L"\\notepad.txt",
                      fixed = folder + L"\\fixed.txt", module = folder + L"\\Lexsieve.dll",
-                     hashes = folder + L"\\hashes.txt", store = folder + L"\\store";
+                     hashes = folder + L"\\hashes.txt", store = folder + L"\\store",
+                     accounts = folder + L"\\export.txt";
   WriteWide(list, kList);
   WriteWide(notepad, "winter\r\nsummer\r\n");
   WriteWide(hashes, kHashes);
+  WriteWide(accounts, std::string("CORP\\alice:") + kHashes);
   WriteWide(module, ReadWholeFile(LEXSIEVE_BUILT_MODULE));
   RemoveHashesModule();  // Lexsieve.dll alone screens the passwords of the try row
   const std::string system_list = SystemFile("allwords");
@@ -107,6 +109,8 @@ TEST(NonAnsiPaths, EveryVerbReachesTheFileNamed) {
        "built " + u8 + "\\store: ", L"", ""},
       {"update-hashes", L"update-hashes " + Quoted(store), "", 0,
        "replaced " + SystemFile("allhashes") + ": ", L"", ""},
+      {"audit", L"audit --store " + Quoted(store) + L" " + Quoted(accounts), "", 1,
+       "  " + u8 + "\\export.txt: 1 account line audited, 0 malformed lines\n", L"", ""},
   };
   for (const VerbCase &row : cases) {
     SCOPED_TRACE(row.name);
@@ -121,9 +125,10 @@ TEST(NonAnsiPaths, EveryVerbReachesTheFileNamed) {
   EXPECT_NE(ReadWide(store), "(none)") << "the store build-hashes wrote";
   EXPECT_EQ(ReadWholeFile(SystemFile("allhashes")), ReadWide(store));
   // Nothing else was written there, and no copy was left.
-  EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"Lexsieve.dll", "allwords.txt", "fixed.txt",
-                                                       "hashes.txt", "notepad.txt", "store"}));
-  for (const std::wstring &file : {list, notepad, fixed, module, hashes, store}) {
+  EXPECT_EQ(NamesIn(folder),
+            (std::vector<std::string>{"Lexsieve.dll", "allwords.txt", "export.txt", "fixed.txt",
+                                      "hashes.txt", "notepad.txt", "store"}));
+  for (const std::wstring &file : {list, notepad, fixed, module, hashes, store, accounts}) {
     DeleteFileW(file.c_str());
   }
   RemoveDirectoryW(folder.c_str());

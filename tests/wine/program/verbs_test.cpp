@@ -103,6 +103,9 @@ const VerbHelpCase kVerbHelps[] = {
     {"lint", kScratchList, "usage: lexsieve lint [--fix OUT] LIST\n"},
     {"build-hashes", "", "usage: lexsieve build-hashes OUT FILE... [--words FILE]...\n"},
     {"update-hashes", "", "usage: lexsieve update-hashes STORE\n"},
+    {"audit", kScratchList,
+     "usage: lexsieve audit [--store STORE] [--words LIST]... [--json | --csv] [--computers] "
+     "[--history] EXPORT...\n"},
     {"version", "", "usage: lexsieve version\n"},
     {"help", "", "usage: lexsieve VERB [ARGUMENTS]\n"},
 };

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "hashes/tests/store_writer.h"
+#include "tests/common/scratch_folder.h"
 #include "tools/common/verb.h"
 #include "tools/hashes/hash_text.h"
+#include "tools/hashes/tests/store_oracle.h"
 #include "tools/lexsieve/status/tests/json_reader.h"
 
 namespace {
@@ -29,49 +31,6 @@ namespace {
 struct AuditRun {
   int status;
   std::string out, err;
-};
-
-std::string Slurp(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-void Spill(const std::string &path, const std::string &bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << bytes;
-}
-
-// One folder per test, removed with what is in it.
-class Folder {
- public:
-  Folder() {
-    char name[] = "/tmp/audit-test-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~Folder() {
-    for (const std::string &name : Names()) {
-      const std::string path = path_ + "/" + name;
-      if (unlink(path.c_str()) != 0) rmdir(path.c_str());
-    }
-    rmdir(path_.c_str());
-  }
-  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    if (DIR *directory = opendir(path_.c_str())) {
-      while (const dirent *entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      closedir(directory);
-    }
-    return names;
-  }
-
- private:
-  std::string path_;
 };
 
 // lexsieve audit ARGUMENTS..., with its standard output and error in files of their own (not in
@@ -96,8 +55,8 @@ AuditRun Audit(const std::vector<std::string> &arguments, rlim_t address_space =
   }
   int status = 0;
   waitpid(child, &status, 0);
-  AuditRun run = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Slurp(out_name),
-             Slurp(err_name)};
+  AuditRun run = {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(out_name),
+             ReadFile(err_name)};
   close(out);
   close(err);
   unlink(out_name);
@@ -106,11 +65,9 @@ AuditRun Audit(const std::vector<std::string> &arguments, rlim_t address_space =
 }
 
 std::string Hex(const HashEntry &hash, bool upper) {
-  const char *digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : hash.bytes) {
-    text += digits[byte >> 4];
-    text += digits[byte & 15];
+  std::string text = HexOf(hash);
+  if (upper) {
+    for (char &c : text) c = char(toupper(static_cast<unsigned char>(c)));
   }
   return text;
 }
@@ -296,11 +253,11 @@ bool Any(const Expected &e) { return e.breached || e.empty || e.lm || e.own_name
 class AuditProgram : public ::testing::Test {
  protected:
   void Write(const Scenario &scenario) {
-    Spill(folder / "export.txt", scenario.Export());
-    Spill(folder / "first.txt", scenario.ListText(0));
-    Spill(folder / "second.txt", scenario.ListText(1));
+    WriteFile(folder / "export.txt", scenario.Export());
+    WriteFile(folder / "first.txt", scenario.ListText(0));
+    WriteFile(folder / "second.txt", scenario.ListText(1));
     const std::vector<unsigned char> store = scenario.Store();
-    Spill(folder / "allhashes", std::string(store.begin(), store.end()));
+    WriteFile(folder / "allhashes", std::string(store.begin(), store.end()));
   }
   std::vector<std::string> Inputs(const std::vector<std::string> &options) {
     std::vector<std::string> arguments = {"--store", folder / "allhashes", "--words",
@@ -309,7 +266,7 @@ class AuditProgram : public ::testing::Test {
     arguments.push_back(folder / "export.txt");
     return arguments;
   }
-  Folder folder;
+  Scratch folder{"audit-test"};
 };
 
 // The JSON document's accounts against the oracle, with and without computers and history.
@@ -457,7 +414,7 @@ TEST_F(AuditProgram, NoSecretOut) {
     utf16 += c;
     utf16 += '\0';
   }
-  Spill(folder / "export16.txt", utf16);
+  WriteFile(folder / "export16.txt", utf16);
   const std::set<std::string> before = folder.Names();
   std::vector<std::string> secrets(scenario.matched_words.begin(), scenario.matched_words.end());
   for (const Account &a : scenario.accounts) {
@@ -486,12 +443,12 @@ TEST_F(AuditProgram, NoSecretOut) {
 
 // The person's report: the summary first, then the sections, the reminder last.
 TEST_F(AuditProgram, TheReportForAPerson) {
-  Spill(folder / "export.txt",
+  WriteFile(folder / "export.txt",
         "CORP\\alice:1001:aad3b435b51404eeaad3b435b51404ee:" + Hex(Nt("Summer2024"), false) +
             ":::\nCORP\\bob:" + Hex(Nt("bob"), true) + "\nCORP\\carol:" + Hex(Nt(""), false) +
             "\nWS01$:" + Hex(Nt("x"), false) + "\nCORP\\dave_history0:" + Hex(Nt("y"), false) +
             "\nnot a line\n");
-  Spill(folder / "words.txt", "Summer2024\n");
+  WriteFile(folder / "words.txt", "Summer2024\n");
   const AuditRun run = Audit({"--words", folder / "words.txt", folder / "export.txt"});
   EXPECT_EQ(run.status, 1) << run.err;
   const std::vector<std::string> in_order = {
@@ -523,17 +480,17 @@ TEST_F(AuditProgram, TheReportForAPerson) {
 TEST_F(AuditProgram, InputThatIsNoExport) {
   Scenario scenario(6);
   Write(scenario);
-  Spill(folder / "clean.txt", "alice:" + Hex(RandomHashFor(1), false) + "\n");
+  WriteFile(folder / "clean.txt", "alice:" + Hex(RandomHashFor(1), false) + "\n");
   std::string binary;
   std::mt19937 random(9);
   for (int i = 0; i < 100000; ++i) binary += char(random());
-  Spill(folder / "binary", binary);
-  Spill(folder / "empty", "");
+  WriteFile(folder / "binary", binary);
+  WriteFile(folder / "empty", "");
   ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkdir((folder / "folder").c_str(), 0700), 0);
-  const std::string good = Slurp(folder / "allhashes");
-  Spill(folder / "cut-store", good.substr(0, good.size() - 16));
-  Spill(folder / "not-a-store", "not a store at all");
+  const std::string good = ReadFile(folder / "allhashes");
+  WriteFile(folder / "cut-store", good.substr(0, good.size() - 16));
+  WriteFile(folder / "not-a-store", "not a store at all");
   const std::string store = folder / "allhashes", words = folder / "first.txt";
   const struct {
     const char *what;
@@ -578,7 +535,7 @@ TEST_F(AuditProgram, OneLineOfAHundredMillionBytes) {
     file << std::string(100000000 - 95 * (1 << 20), 'B') << "\nbob:" << Hex(Nt("bob"), false)
          << "\n";
   }
-  Spill(folder / "words.txt", "x\n");
+  WriteFile(folder / "words.txt", "x\n");
 #ifdef LEXSIEVE_SANITIZED
   const rlim_t limit = 0;
 #else

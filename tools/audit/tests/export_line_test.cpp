@@ -6,6 +6,7 @@
 
 #include "tools/audit/export_reader.h"
 #include "tools/hashes/hash_text.h"
+#include "tools/hashes/tests/store_oracle.h"
 
 namespace {
 
@@ -13,15 +14,7 @@ const char kAdminNt[] = "8846f7eaee8fb117ad06bdd830b7586c";  // "password"
 const char kEmptyLm[] = "aad3b435b51404eeaad3b435b51404ee";
 const char kSomeLm[] = "e52cac67419a9a224a3b108f3fa6cb6d";
 
-std::string Hex(const HashEntry &hash) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : hash.bytes) {
-    text += digits[byte >> 4];
-    text += digits[byte & 15];
-  }
-  return text;
-}
+std::string Hex(const HashEntry &hash) { return HexOf(hash); }
 
 struct Seen {
   uint64_t line;
@@ -44,6 +37,16 @@ class Collect : public ExportSink {
   std::vector<Seen> seen;
   std::vector<uint64_t> malformed;
 };
+
+// The text handed to a reader in chunks of chunk bytes.
+void Feed(const std::string &text, size_t chunk, ExportSink &sink) {
+  ExportReader reader(sink);
+  for (size_t at = 0; at < text.size(); at += chunk) {
+    reader.Add(reinterpret_cast<const unsigned char *>(text.data()) + at,
+               std::min(chunk, text.size() - at));
+  }
+  reader.Finish();
+}
 
 struct Row {
   const char *what;
@@ -190,12 +193,7 @@ TEST(ExportLine, ConcatenatedExportsInChunksOfAnySize) {
   for (size_t chunk : {size_t(1), size_t(2), size_t(7), size_t(64), size_t(4096), text.size()}) {
     SCOPED_TRACE("chunks of " + std::to_string(chunk));
     Collect sink;
-    ExportReader reader(sink);
-    for (size_t at = 0; at < text.size(); at += chunk) {
-      reader.Add(reinterpret_cast<const unsigned char *>(text.data()) + at,
-                 std::min(chunk, text.size() - at));
-    }
-    reader.Finish();
+    Feed(text, chunk, sink);
     std::vector<uint64_t> lines;
     for (const Seen &seen : sink.seen) lines.push_back(seen.line);
     EXPECT_EQ(lines, expected_lines);
@@ -214,12 +212,7 @@ TEST(ExportLine, AnOverlongLineIsOneMalformedLine) {
   for (size_t chunk : {size_t(1000), size_t(kMaxExportLineBytes), text.size()}) {
     SCOPED_TRACE("chunks of " + std::to_string(chunk));
     Collect sink;
-    ExportReader reader(sink);
-    for (size_t at = 0; at < text.size(); at += chunk) {
-      reader.Add(reinterpret_cast<const unsigned char *>(text.data()) + at,
-                 std::min(chunk, text.size() - at));
-    }
-    reader.Finish();
+    Feed(text, chunk, sink);
     EXPECT_EQ(sink.seen.size(), 2u);
     EXPECT_EQ(sink.malformed, (std::vector<uint64_t>{2, 4}));
   }

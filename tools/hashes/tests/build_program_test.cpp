@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tools/common/usage_status.h"
+#include "tests/common/scratch_folder.h"
 #include "tools/hashes/hash_text.h"
 #include "tools/hashes/tests/store_oracle.h"
 
@@ -28,52 +29,6 @@ struct Outcome {
   bool exited;
   int status;  // the exit status, or the signal that ended it
   std::string out, err;
-};
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << bytes;
-}
-
-// A fresh directory for one test, removed with what is in it.
-class Scratch {
- public:
-  Scratch() {
-    char name[] = "/tmp/build-hashes-test-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~Scratch() {
-    for (const std::string &name : Names()) unlink((path_ + "/" + name).c_str());
-    rmdir(path_.c_str());
-  }
-  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-  // The names in the directory, sorted, joined by spaces.
-  std::string Listing() const {
-    std::string joined;
-    for (const std::string &name : Names()) joined += (joined.empty() ? "" : " ") + name;
-    return joined;
-  }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    if (DIR *directory = opendir(path_.c_str())) {
-      while (const dirent *entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      closedir(directory);
-    }
-    return names;
-  }
-
- private:
-  std::string path_;
 };
 
 struct Limits {
