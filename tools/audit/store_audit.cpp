@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "hashes/store/store_problem.h"
 #include "tools/common/wipe.h"
 
 namespace {
@@ -216,15 +217,25 @@ StoreOutcome AuditStore(ListSource &store, std::vector<AccountRecord> &records, 
   if (!store.ReadAt(0, fields, wanted, &count) || count != wanted) {
     return StoreOutcome::kUnreadable;
   }
-  switch (CheckStoreHeader(fields, uint32_t(wanted), size, audit->layout)) {
+  const StoreHeaderCheck header = CheckStoreHeader(fields, uint32_t(wanted), size, audit->layout);
+  audit->problem = StoreHeaderProblem(header, fields, uint32_t(wanted), size);
+  switch (header) {
     case kHeaderUsable: break;
     case kHeaderNotAStore: return StoreOutcome::kNotAStore;
+    case kHeaderOldFormat: return StoreOutcome::kOldFormat;
     case kHeaderDamaged: return StoreOutcome::kDamaged;
   }
-  audit->audit_only = false;
+  // An audit-only store still holds the breached passwords' hashes.
+  audit->audit_only = audit->layout.mode == kStoreModeAudit;
   audit->plan = PlanStoreRead(audit->layout, records);
   if (forced != nullptr) audit->plan.way = *forced;
   if (records.empty()) return StoreOutcome::kRead;
-  return audit->plan.way == StoreReadWay::kPass ? ReadInOnePass(store, records, audit, progress)
-                                                : ReadByBucket(store, records, audit, progress);
+  const StoreOutcome outcome = audit->plan.way == StoreReadWay::kPass
+                                   ? ReadInOnePass(store, records, audit, progress)
+                                   : ReadByBucket(store, records, audit, progress);
+  if (outcome == StoreOutcome::kDamaged) {
+    audit->problem = std::string("damaged: an index record or the order of its entries is wrong; ") +
+                     kStoreBuildAgain;
+  }
+  return outcome;
 }

@@ -45,6 +45,9 @@ struct StoreAudit {
   uint64_t bytes_read = 0;  // in pages touched, as the plan counts them
   uint64_t breached = 0;    // records marked
   bool audit_only = false;  // the store's mode: the package only logs what it would refuse
+  // For any outcome but kRead and kUnreadable, what is wrong, in the store's own words
+  // (hashes/store/store_problem.h): "damaged: ...", "a store of format version 1 ...".
+  std::string problem;
 };
 
 using StoreProgress = std::function<void(uint64_t done, uint64_t total)>;

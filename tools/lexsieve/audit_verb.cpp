@@ -211,23 +211,6 @@ bool ReadExport(const std::string &program, const AuditOptions &options, ListFil
   return true;
 }
 
-const char *StoreProblem(StoreOutcome outcome) {
-  switch (outcome) {
-    case StoreOutcome::kRead: return "";
-    case StoreOutcome::kNotAStore:
-      return "not a breached-password store: its signature, format version or hash kind is not "
-             "that of the store this program reads";
-    case StoreOutcome::kOldFormat:
-      return "a store of the format an earlier Lexsieve built: build it again with lexsieve "
-             "build-hashes";
-    case StoreOutcome::kDamaged:
-      return "damaged: its header, an index record or the order of its entries is wrong; build it "
-             "again with lexsieve build-hashes";
-    case StoreOutcome::kUnreadable: return "cannot be read";
-  }
-  return "";
-}
-
 }  // namespace
 
 bool ParseAuditArguments(const std::vector<std::string> &arguments, AuditOptions *options,
@@ -338,10 +321,9 @@ int RunAudit(const std::string &program, const AuditOptions &options) {
         });
     if (meter != nullptr) meter->Finish();
     if (outcome != StoreOutcome::kRead) {
-      Fail(program, "the store " + options.store + " " +
-                        (outcome == StoreOutcome::kUnreadable
-                             ? "cannot be read: " + ReadError(store)
-                             : std::string("is ") + StoreProblem(outcome)));
+      Fail(program, "the store " + options.store + (outcome == StoreOutcome::kUnreadable
+                                                         ? " cannot be read: " + ReadError(store)
+                                                         : " is " + summary.store.audit.problem));
       return kAuditFailed;
     }
   }

@@ -491,6 +491,8 @@ TEST_F(AuditProgram, InputThatIsNoExport) {
   const std::string good = ReadFile(folder / "allhashes");
   WriteFile(folder / "cut-store", good.substr(0, good.size() - 16));
   WriteFile(folder / "not-a-store", "not a store at all");
+  const std::vector<unsigned char> old = WriteFlawedStore({StoreHash()}, StoreFlaw::kOldFormat);
+  WriteFile(folder / "old-store", std::string(old.begin(), old.end()));
   const std::string store = folder / "allhashes", words = folder / "first.txt";
   const struct {
     const char *what;
@@ -508,6 +510,9 @@ TEST_F(AuditProgram, InputThatIsNoExport) {
        "is damaged"},
       {"no store", {"--store", folder / "not-a-store", folder / "clean.txt"}, 2,
        "is not a breached-password store"},
+      {"a store of the earlier format", {"--store", folder / "old-store", folder / "clean.txt"}, 2,
+       "is a store of format version 1, built by an earlier Lexsieve, which LexsieveHashes.dll no "
+       "longer reads: build it again with lexsieve build-hashes"},
       {"no store and no list", {folder / "clean.txt"}, kUsageError, "no store and no word list"},
       {"no export", {"--store", store}, kUsageError, "no EXPORT given"},
       {"two forms", {"--json", "--csv", "--words", words, folder / "clean.txt"}, kUsageError,
@@ -522,6 +527,25 @@ TEST_F(AuditProgram, InputThatIsNoExport) {
     EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("alice"), std::string::npos) << run.err;
   }
+}
+
+// An audit-only store (the package logs what it would refuse) still holds breached hashes.
+TEST_F(AuditProgram, AnAuditOnlyStoreIsAuditedAgainst) {
+  const HashEntry breached = Nt("Winter2025");
+  StoreHash stored;
+  std::copy(breached.bytes, breached.bytes + 16, stored.begin());
+  const std::vector<unsigned char> store = WriteStore({stored}, 0, kStoreModeAudit);
+  WriteFile(folder / "audit-store", std::string(store.begin(), store.end()));
+  WriteFile(folder / "export.txt", "bob:" + Hex(breached, false) + "\n");
+  const AuditRun text = Audit({"--store", folder / "audit-store", folder / "export.txt"});
+  EXPECT_EQ(text.status, 1) << text.err;
+  EXPECT_NE(text.out.find("1 entry (an audit-only store)"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("breached: 1 account, the password is in the breached-password "
+                          "store\n  bob\n"),
+            std::string::npos)
+      << text.out;
+  const AuditRun json = Audit({"--json", "--store", folder / "audit-store", folder / "export.txt"});
+  EXPECT_NE(json.out.find("\"mode\":\"audit\""), std::string::npos) << json.out;
 }
 
 // One line of 10^8 bytes between two accounts: one malformed line, both accounts read, in a
