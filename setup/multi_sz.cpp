@@ -30,16 +30,18 @@ int RemoveFromMultiSz(const char *name, char *list, int size) {
   if (size <= 0) return 1;
   const int length = TextLength(name);
   if (length == 0) return size;
-  const int found = WalkList(name, length, list, size).found;
-  if (found < 0) return size;
-
-  // A last entry that runs to the size has no zero byte to take with it.
-  const int next = found + length < size ? found + length + 1 : size;
-  for (int from = next; from < size; ++from) list[found + from - next] = list[from];
-  size -= next - found;
-  if (size == 0) {
-    list[0] = 0;
-    return 1;
+  // Every entry of the name goes: the LSA loads a package for each entry that names it, so one
+  // left behind keeps it loaded. Each walk starts over on the shortened list.
+  for (;;) {
+    const int found = WalkList(name, length, list, size).found;
+    if (found < 0) return size;
+    // A last entry that runs to the size has no zero byte to take with it.
+    const int next = found + length < size ? found + length + 1 : size;
+    for (int from = next; from < size; ++from) list[found + from - next] = list[from];
+    size -= next - found;
+    if (size == 0) {
+      list[0] = 0;
+      return 1;
+    }
   }
-  return size;
 }

@@ -24,7 +24,7 @@ int FindInMultiSz(const char *name, const char *list, int size);
 // not fit in capacity bytes.
 int AddToMultiSz(const char *name, char *list, int size, int capacity);
 
-// Takes out the first entry equal to name under CompareNoCase and returns the new size; the
-// bytes after that entry move down over it. Returns size when the name is not listed, or 1 when
-// size is 0.
+// Takes out every entry equal to name under CompareNoCase, up to the empty string that closes
+// the list, and returns the new size; the bytes after each such entry move down over it. Returns
+// size when the name is not listed, or 1 when size is 0.
 int RemoveFromMultiSz(const char *name, char *list, int size);

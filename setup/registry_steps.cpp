@@ -24,17 +24,15 @@ int AddPackage(char *list, int size) {
 
 int RemovePackage(char *list, int size) { return RemoveFromMultiSz(kPackageName, list, size); }
 
-bool IsStringType(DWORD type) {
-  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
-
 // The registry hands a string value to the ANSI calls converted from its UTF-16 through the ANSI
 // code page, which turns a character that page lacks into '?' or a look-alike: written back, that
 // entry would be lost. The list read is kept only when it converts back to exactly the UTF-16
-// that is stored. Any other type comes as it is stored, and is kept only when it reads as a list
-// of names (stored_value.h). ERROR_INVALID_DATA for a list that setup cannot carry unchanged.
+// that is stored. REG_BINARY and REG_NONE come as they are stored, and are kept only when they
+// read as a list of names (stored_value.h); no other type is a list. ERROR_INVALID_DATA for a
+// value that setup cannot carry unchanged.
 LONG CheckCarriedUnchanged(HKEY key, DWORD type, const char *list, DWORD size) {
-  if (!IsStringType(type)) {
+  if (!MayHoldList(type)) return ERROR_INVALID_DATA;
+  if (!IsStringListType(type)) {
     const bool names = ClassifyStoredValue(list, static_cast<int>(size)) == kNameList;
     return names ? ERROR_SUCCESS : ERROR_INVALID_DATA;
   }

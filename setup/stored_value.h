@@ -11,6 +11,15 @@ enum StoredValueKind {
   kNotNames,  // anything else
 };
 
+// The registry types that a list of names is ever written as: the three string types, which the
+// registry converts, and REG_BINARY and REG_NONE, which hold bytes as a tool left them. A value
+// of any other type (a REG_DWORD of 0x4C is the bytes of "L") is a number, never a list, however
+// its bytes read. The types are the registry's own numbers, so that this builds natively too.
+inline bool IsStringListType(unsigned long type) { return type == 1 || type == 2 || type == 7; }
+inline bool MayHoldList(unsigned long type) {
+  return IsStringListType(type) || type == 3 || type == 0;
+}
+
 // Names are printable ASCII: bytes above 0x7E mean different letters in different code pages,
 // and in UTF-16 text they are as common as zeros. After the empty string that closes the list
 // only zero bytes may follow. A list of two or more entries of one character each is the shape

@@ -67,14 +67,13 @@ inline std::string ModelAdd(const std::string &name, const std::string &bytes) {
   return ModelBytes(list);
 }
 
-// The list with its first entry equal to the name taken out; an empty result stands for '\0'.
+// The list with every entry equal to the name taken out; an empty result stands for '\0'.
 inline std::string ModelRemove(const std::string &name, const std::string &bytes) {
   ModelList list = ModelParse(bytes);
-  for (size_t i = 0; i < list.entries.size(); ++i) {
+  for (size_t i = list.entries.size(); i-- > 0;) {
     if (!ModelSameNoCase(list.entries[i], name)) continue;
     if (i + 1 == list.entries.size()) list.open_entry = false;
     list.entries.erase(list.entries.begin() + long(i));
-    break;
   }
   const std::string result = ModelBytes(list);
   return result.empty() ? std::string(1, '\0') : result;

@@ -19,10 +19,6 @@ const char kPackagesValue[] = "Notification Packages";
 // The longest list that the module's commands edit; the program keeps to it when it adds.
 const size_t kModuleListBytes = 255;
 
-bool IsStringType(DWORD type) {
-  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
-
 // UTF-16 units as bytes that the list functions walk as they walk an ANSI list: a zero unit is a
 // zero byte, every other unit one to three bytes none of which is zero, and only the units below
 // 0x80 are bytes below 0x80, so that no name matches by accident. Each unit is coded alone (a
@@ -95,18 +91,60 @@ std::string EntriesOfWideText(const std::vector<unsigned char> &bytes) {
   return text;
 }
 
-std::string Refusal(const RawValue &value, const char *verb) {
+// What the value is and holds, after its name.
+std::string WhatItHolds(const RawValue &value) {
+  const std::string type = RegistryTypeName(value.type);
   const std::string size = std::to_string(value.bytes.size()) + " bytes";
-  const std::string holds =
-      ClassifyStoredValue(reinterpret_cast<const char *>(value.bytes.data()),
-                          static_cast<int>(value.bytes.size())) == kWideText
-          ? size + " that read as UTF-16 text (" + EntriesOfWideText(value.bytes) + ")"
-          : size + " that do not read as a list of package names (" + HexOf(value.bytes) + ")";
+  if (!MayHoldList(value.type)) {
+    return type + ", a type that no list of names is written as, and holds " + size + " (" +
+           HexOf(value.bytes) + ")";
+  }
+  if (ClassifyStoredValue(reinterpret_cast<const char *>(value.bytes.data()),
+                          static_cast<int>(value.bytes.size())) == kWideText) {
+    return type + " and holds " + size + " that read as UTF-16 text (" +
+           EntriesOfWideText(value.bytes) + ")";
+  }
+  return type + " and holds " + size + " that do not read as a list of package names (" +
+         HexOf(value.bytes) + ")";
+}
+
+std::string Refusal(const RawValue &value, const char *verb) {
   return std::string("\"") + kPackagesValue + "\" under " kLsaRegistryKeyText " is " +
-         RegistryTypeName(value.type) + " and holds " + holds +
+         WhatItHolds(value) +
          "; setup edits only a list of names, and changed nothing. Rewrite it as a REG_MULTI_SZ "
          "of the packages it should list, then run lexsieve " +
          verb + " again";
+}
+
+// The value's entries in the layout the list functions walk; false for a value that is no list.
+bool ListOf(const RawValue &value, std::string *list) {
+  if (IsStringListType(value.type)) {
+    *list = UnitsToBytes(value.bytes);
+    return true;
+  }
+  if (!MayHoldList(value.type) ||
+      ClassifyStoredValue(reinterpret_cast<const char *>(value.bytes.data()),
+                          static_cast<int>(value.bytes.size())) != kNameList) {
+    return false;
+  }
+  list->assign(value.bytes.begin(), value.bytes.end());
+  return true;
+}
+
+// After a removal, the value as the registry now holds it: a package is said not listed only
+// when no entry of the list read back names it, in any letter case.
+PackageListStep CheckTakenOut(HKEY key, const char *package) {
+  const RawValue value = ReadValue(key, kPackagesValue);
+  if (value.status == kValueAbsent) return {ERROR_SUCCESS, ""};
+  if (value.status != kValueRead) return {static_cast<LONG>(value.status), ""};
+  std::string list;
+  if (ListOf(value, &list) &&
+      FindInMultiSz(package, list.data(), static_cast<int>(list.size())) < 0) {
+    return {ERROR_SUCCESS, ""};
+  }
+  return {ERROR_WRITE_FAULT, std::string("the value read back after the removal still lists ") +
+                                 package + "; the LSA keeps loading it: take it out of \"" +
+                                 kPackagesValue + "\" under " kLsaRegistryKeyText " by hand"};
 }
 
 enum class Edit { kAdd, kRemove };
@@ -124,15 +162,8 @@ PackageListStep EditPackageList(Edit edit, const char *package, const char *verb
   }
 
   std::string list;
-  if (value.status == kValueRead) {
-    if (IsStringType(value.type)) {
-      list = UnitsToBytes(value.bytes);
-    } else if (ClassifyStoredValue(reinterpret_cast<const char *>(value.bytes.data()),
-                                   static_cast<int>(value.bytes.size())) == kNameList) {
-      list.assign(value.bytes.begin(), value.bytes.end());
-    } else {
-      return {ERROR_INVALID_DATA, Refusal(value, verb)};
-    }
+  if (value.status == kValueRead && !ListOf(value, &list)) {
+    return {ERROR_INVALID_DATA, Refusal(value, verb)};
   }
   const int size = static_cast<int>(list.size());
   const bool listed = FindInMultiSz(package, list.data(), size) >= 0;
@@ -158,7 +189,8 @@ PackageListStep EditPackageList(Edit edit, const char *package, const char *verb
   code = RegSetValueExW(key.get(), L"Notification Packages", 0, REG_MULTI_SZ,
                         reinterpret_cast<const BYTE *>(units.data()),
                         static_cast<DWORD>(units.size() * sizeof(wchar_t)));
-  return {code, ""};
+  if (code != ERROR_SUCCESS || edit == Edit::kAdd) return {code, ""};
+  return CheckTakenOut(key.get(), package);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "hashes/tests/store_writer.h"
 #include "setup/tests/multi_sz_model.h"
+#include "tests/common/escaped.h"
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/setup/box_recorder.h"
 #include "tests/wine/setup/package_lists.h"
@@ -202,6 +203,33 @@ TEST_F(HashesSetup, EntriesOutsideTheAnsiCodePageStayAsTheyWere) {
     const ProgramRun uninstall = RunLexsieve("uninstall-hashes");
     EXPECT_EQ(uninstall.exit_code, 0u) << uninstall.out << uninstall.err;
     EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName), before);
+  }
+}
+
+// A name listed twice, in two letter cases, as the LSA matches them: uninstall takes out both and
+// says "not listed" with the list read back; the other entries stay in their order.
+TEST_F(HashesSetup, UninstallTakesOutANameListedTwice) {
+  struct TwiceCase {
+    const char *verb;
+    std::string before, after;
+    const char *line;
+  };
+  const TwiceCase rows[] = {
+      {"uninstall-hashes", "LexsieveHashes\0scecli\0LexsieveHashes\0\0"s, "scecli\0\0"s,
+       "ok: LexsieveHashes not listed in Notification Packages"},
+      {"uninstall-hashes", "lexsievehashes\0Lexsieve\0LEXSIEVEHASHES\0rassfm\0\0"s,
+       "Lexsieve\0rassfm\0\0"s, "ok: LexsieveHashes not listed in Notification Packages"},
+      {"uninstall", "Lexsieve\0LexsieveHashes\0LEXSIEVE\0\0"s, "LexsieveHashes\0\0"s,
+       "ok: Lexsieve not listed in Notification Packages"},
+  };
+  for (const TwiceCase &row : rows) {
+    SCOPED_TRACE(row.verb + (": " + Escaped(row.before)));
+    WriteValue(kLsaKeyPath, kPackagesValueName, MultiSz(row.before));
+    const ProgramRun run = RunLexsieve(row.verb);
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_EQ(ReadValue(kLsaKeyPath, kPackagesValueName), MultiSz(row.after));
+    EXPECT_NE(run.out.find(row.line), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the LSA no longer loads"), std::string::npos) << run.out;
   }
 }
 

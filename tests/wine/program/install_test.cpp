@@ -168,6 +168,13 @@ TEST_F(ProgramSetup, AValueThatIsNotAListIsNamedAndLeftAsItIs) {
       {"bytes that are not names", Value(REG_BINARY, "scecli\0\x01\x02\0\0"s),
        "is REG_BINARY and holds 11 bytes that do not read as a list of package names "
        "(73 63 65 63 6C 69 00 01 02 00 00)"},
+      // Its bytes spell "L", but a number is never read as a list.
+      {"a REG_DWORD of 0x4C", Value(REG_DWORD, "L\0\0\0"s),
+       "is REG_DWORD, a type that no list of names is written as, and holds 4 bytes "
+       "(4C 00 00 00)"},
+      {"a REG_QWORD whose bytes spell a list", Value(REG_QWORD, "scecli\0\0"s),
+       "is REG_QWORD, a type that no list of names is written as, and holds 8 bytes "
+       "(73 63 65 63 6C 69 00 00)"},
   };
   for (const RefusedValueCase &row : rows) {
     for (const char *verb : {"install", "uninstall"}) {

@@ -66,8 +66,16 @@ inline const ListCase kLists[] = {
      MultiSz("scecli\0rassfm\0kdcsvc\0\0"s)},
     {"listed in another letter case", MultiSz("scecli\0LEXSIEVE\0\0"s), kNoSource, nullptr,
      MultiSz("scecli\0LEXSIEVE\0\0"s), nullptr, MultiSz("scecli\0\0"s)},
+    // The LSA loads a package for each entry that names it: uninstall takes out every one.
     {"listed twice", MultiSz("Lexsieve\0scecli\0lexsieve\0\0"s), kNoSource, nullptr,
-     MultiSz("Lexsieve\0scecli\0lexsieve\0\0"s), nullptr, MultiSz("scecli\0lexsieve\0\0"s)},
+     MultiSz("Lexsieve\0scecli\0lexsieve\0\0"s), nullptr, MultiSz("scecli\0\0"s)},
+    {"listed three times, the last without its zero byte",
+     MultiSz("LEXSIEVE\0Lexsieve\0scecli\0lexsieve"s), kNoSource, nullptr,
+     MultiSz("LEXSIEVE\0Lexsieve\0scecli\0lexsieve\0"s), nullptr, MultiSz("scecli\0"s),
+     ProgramOutcome{nullptr, MultiSz("LEXSIEVE\0Lexsieve\0scecli\0lexsieve"s)}},
+    {"LexsieveHashes listed twice", MultiSz("LexsieveHashes\0scecli\0LEXSIEVEHASHES\0\0"s),
+     kNoSource, nullptr, MultiSz("LexsieveHashes\0scecli\0LEXSIEVEHASHES\0Lexsieve\0\0"s),
+     nullptr, MultiSz("LexsieveHashes\0scecli\0LEXSIEVEHASHES\0\0"s)},
     {"245 bytes, room left", MultiSz(ListOfSize(245)), kNoSource, nullptr,
      MultiSz(ListOfSize(245).substr(0, 244) + "Lexsieve\0\0"s), nullptr,
      MultiSz(ListOfSize(245))},
@@ -127,6 +135,16 @@ inline const ListCase kLists[] = {
      Value(REG_BINARY, "scecli\0\x01\x02\0\0"s)},
     {"a REG_DWORD value", Value(REG_DWORD, "\x01\0\0\0"s), kNoSource, kNotAListToAdd,
      Value(REG_DWORD, "\x01\0\0\0"s), kNotAListToRemove, Value(REG_DWORD, "\x01\0\0\0"s)},
+    // A number is no list, whatever its bytes spell: 0x4C is the bytes of "L".
+    {"a REG_DWORD value of 0x4C", Value(REG_DWORD, "L\0\0\0"s), kNoSource, kNotAListToAdd,
+     Value(REG_DWORD, "L\0\0\0"s), kNotAListToRemove, Value(REG_DWORD, "L\0\0\0"s)},
+    {"a REG_QWORD value whose bytes spell a list", Value(REG_QWORD, "scecli\0\0"s), kNoSource,
+     kNotAListToAdd, Value(REG_QWORD, "scecli\0\0"s), kNotAListToRemove,
+     Value(REG_QWORD, "scecli\0\0"s)},
+    {"a REG_DWORD_BIG_ENDIAN value whose bytes name Lexsieve's first letters",
+     Value(REG_DWORD_BIG_ENDIAN, "Lex\0"s), kNoSource, kNotAListToAdd,
+     Value(REG_DWORD_BIG_ENDIAN, "Lex\0"s), kNotAListToRemove,
+     Value(REG_DWORD_BIG_ENDIAN, "Lex\0"s)},
 };
 
 // Lists with entries beyond ASCII, in UTF-8 here and as UTF-16 in the registry. The commands read
