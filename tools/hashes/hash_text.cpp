@@ -88,7 +88,8 @@ const char *MalformedText(Malformed why) {
     case Malformed::kNul:
       return "holds a NUL byte, which no password holds";
     case Malformed::kTooLong:
-      return "longer than the 256 characters a Windows password can have";
+      return "longer than the 256 UTF-16 code units a Windows password can have (a character "
+             "beyond U+FFFF, such as an emoji, takes two)";
   }
   return "malformed";
 }

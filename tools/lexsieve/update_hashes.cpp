@@ -69,7 +69,9 @@ int Fail(const std::string &what, DWORD error) {
 }  // namespace
 
 int RunUpdateHashes(const Arguments &arguments) {
-  if (arguments.size() != 1 || (arguments[0].size() > 1 && arguments[0][0] == L'-')) {
+  // An empty STORE names no file: a command line that cannot be used, as a missing one is.
+  if (arguments.size() != 1 || arguments[0].empty() ||
+      (arguments[0].size() > 1 && arguments[0][0] == L'-')) {
     PrintUtf8(stderr, "usage: lexsieve update-hashes STORE\n");
     return kUsageError;
   }

@@ -11,6 +11,7 @@
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tools/hashes/build_hashes.h"
+#include "tools/common/verb.h"
 #include "tools/hashes/hash_text.h"
 
 namespace {
@@ -62,6 +63,33 @@ TEST(BuildHashesProgram, StoresHoldTheUniqueWellFormedHashes) {
     EXPECT_EQ(FilesStartingWith(TemporaryDirectory(), "store"), "[store]");
   }
   DeleteFileA(store.c_str());
+}
+
+// A password line is bounded in UTF-16 code units, as Windows bounds a password: 128 emoji are
+// 256 units and go in, 129 are 258 and are skipped with a reason that says what is counted.
+TEST(BuildHashesProgram, BoundsAWordLineInUtf16CodeUnits) {
+  std::string emoji128, emoji129;
+  std::u16string units128;
+  for (int i = 0; i < 128; ++i) {
+    emoji128 += "\xF0\x9F\x98\x80";
+    units128 += u"\xD83D\xDE00";
+  }
+  emoji129 = emoji128 + "\xF0\x9F\x98\x80";
+  const std::string words = WriteScratchFile("long-words", emoji128 + "\n" + emoji129 + "\n");
+  const std::string store = TemporaryDirectory() + "\\long-words-store";
+  const ProgramRun run = RunLexsieve("build-hashes \"" + store + "\" --words \"" + words + "\"");
+  EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+  EXPECT_NE(run.out.find(words + ":2: skipped: longer than the 256 UTF-16 code units a Windows "
+                                 "password can have (a character beyond U+FFFF, such as an "
+                                 "emoji, takes two)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find(words + ":1: skipped"), std::string::npos) << run.out;
+  StoreFields fields = {};
+  EXPECT_EQ(CheckStoreBytes(ReadWholeFile(store), {NtHashOf(units128)}, &fields), "");
+  EXPECT_EQ(fields.malformed, 1u);
+  DeleteFileA(store.c_str());
+  DeleteFileA(words.c_str());
 }
 
 TEST(BuildHashesProgram, RefusesOutNamedAsAnInput) {
@@ -173,6 +201,18 @@ TEST_F(UpdateHashes, RefusesADamagedStoreAndChangesNothing) {
     EXPECT_TRUE(ReadWholeFile(HashStorePath()) == old_bytes) << "allhashes changed";
     EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
   }
+}
+
+// An empty STORE is a command line that cannot be used: the usage status, and the store in place
+// and the system directory as they were.
+TEST_F(UpdateHashes, AnEmptyStoreNameIsAUsageError) {
+  const std::string old_bytes = ReadWholeFile(HashStorePath());
+  const ProgramRun run = RunLexsieve("update-hashes \"\"");
+  EXPECT_EQ(run.exit_code, unsigned(kUsageError)) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("usage: lexsieve update-hashes STORE"), std::string::npos) << run.err;
+  EXPECT_TRUE(ReadWholeFile(HashStorePath()) == old_bytes) << "allhashes changed";
+  EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
 }
 
 TEST_F(UpdateHashes, PutsASoundStoreInPlaceAndPrintsItsDigest) {

@@ -95,6 +95,15 @@ std::shared_ptr<void> HoldListForWriting() {
   return *file ? file : nullptr;
 }
 
+// The file opened for reading only, sharing nothing, as a copy or a backup program may hold it:
+// it keeps the module out as a writer does.
+std::shared_ptr<void> HoldSharingNothing(const std::string &path) {
+  auto file = std::make_shared<UniqueFile>(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr,
+                                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                       nullptr));
+  return *file ? file : nullptr;
+}
+
 const Expected kNoLsa = {"warning: running LSA: ", "no process named lsass.exe is running"};
 const Expected kSelfCheckNoModule = {"warning: self-check: ",
                                      "not run: the module cannot be used (see above)"};
@@ -221,6 +230,12 @@ std::vector<StatusCase> Cases() {
        2},
       {"list held open for writing", Lsa::kWithModule, HoldListForWriting,
        {{"error: word list: ", "allwords is held open for writing by another program"},
+        kSelfCheckNoList},
+       2},
+      {"list held open for reading, sharing nothing", Lsa::kWithModule,
+       [] { return HoldSharingNothing(WordListPath()); },
+       {{"error: word list: ", "allwords is held open, sharing nothing, by another program, so "
+                               "the module cannot open it: the module accepts every password"},
         kSelfCheckNoList},
        2},
       {"list with CR LF line ends", Lsa::kWithModule, ListOf("winter\r\nsummer2024\r\n"),
@@ -598,12 +613,38 @@ TEST_F(StatusProgram, SaysWhatCarelessHandsLeaveBehind) {
            RemoveDirectoryA((system + "\\allwords.99-1.new").c_str());
          });
        },
-       {{"warning: temporary lists: ",
-         "2 left in " + system + " by lexsieve update-list runs that were stopped before they "
-                                 "ended, 50 bytes in all (ALLWORDS.17-12.NEW, "
-                                 "allwords.4242-1.new); the module never reads them: once no "
-                                 "lexsieve update-list is running, delete them (del " +
+       {{"warning: temporary copies: ",
+         "2 copies in " + system + ", 50 bytes in all: ALLWORDS.17-12.NEW (3 bytes), "
+                                   "allwords.4242-1.new (47 bytes), left by lexsieve update-list "
+                                   "runs that were stopped before they ended; the modules never "
+                                   "read them: once no lexsieve update-list, update-hashes or "
+                                   "installation of the package is running, delete them (del " +
              system + "\\allwords.*-*.new)"}},
+       1},
+      // A killed update-hashes leaves its copy of a store, a killed installation the store it
+      // kept: each named with its size, beside update-list's.
+      {"copies of stores left by update-hashes and by the package", Lsa::kWithModule,
+       [system] {
+         const char *const kLeft[] = {"allhashes.4242-0.new", "allhashes.kept-by-package",
+                                      "allwords.7-0.new", "allhashes.x-0.new"};
+         const size_t sizes[] = {1500, 64, 1, 9};
+         for (size_t i = 0; i < 4; ++i) {
+           WriteWholeFile(system + "\\" + kLeft[i], std::string(sizes[i], 'h'));
+         }
+         return Afterwards([system, kLeft] {
+           for (const char *name : kLeft) DeleteFileA((system + "\\" + name).c_str());
+         });
+       },
+       {{"warning: temporary copies: ",
+         "3 copies in " + system + ", 1,565 bytes in all: allwords.7-0.new (1 byte), left by "
+             "lexsieve update-list runs that were stopped before they ended; "
+             "allhashes.4242-0.new (1,500 bytes), left by lexsieve update-hashes runs that were "
+             "stopped before they ended; allhashes.kept-by-package (64 bytes), left by an "
+             "installation of the package that was stopped before it ended (the store in place "
+             "before it, kept while it might roll back); the modules never read them: once no "
+             "lexsieve update-list, update-hashes or installation of the package is running, "
+             "delete them (del " + system + "\\allwords.*-*.new, del " + system +
+             "\\allhashes.*-*.new, del " + system + "\\allhashes.kept-by-package)"}},
        1},
   };
   for (const StatusCase &row : rows) ExpectStatus(row);
@@ -808,6 +849,12 @@ TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
        },
        {{"error: hash store: ", "allhashes is held open for writing by another program, so the "
                                 "module cannot open it" + accepts + "1"},
+        kSelfCheckNoStore},
+       2, true},
+      {"store held open for reading, sharing nothing", Lsa::kWithModule,
+       [] { return HoldSharingNothing(HashStorePath()); },
+       {{"error: hash store: ", "allhashes is held open, sharing nothing, by another program, "
+                                "so the module cannot open it" + accepts + "1"},
         kSelfCheckNoStore},
        2, true},
   };

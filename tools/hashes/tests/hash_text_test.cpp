@@ -44,6 +44,22 @@ std::string Bad(int line, Malformed why) {
   return "bad " + std::to_string(line) + " " + std::to_string(int(why));
 }
 
+// text, count times over.
+template <typename Text>
+Text Repeated(const typename Text::value_type *text, size_t count) {
+  Text whole;
+  for (size_t i = 0; i < count; ++i) whole += text;
+  return whole;
+}
+std::string Repeated(const char *text, size_t count) { return Repeated<std::string>(text, count); }
+std::u16string Repeated(const char16_t *text, size_t count) {
+  return Repeated<std::u16string>(text, count);
+}
+
+// What the reader hands on for a line of these units; NtHashOf itself is held against published
+// hashes in the rows above.
+std::string HashOf(const std::u16string &units) { return "hash " + Hex(NtHashOf(units)); }
+
 const std::string kHash = "0123456789ABCDEFfedcba9876543210";
 const std::string kHashOut = "hash 0123456789abcdeffedcba9876543210";
 
@@ -116,10 +132,24 @@ const TextCase kWordTexts[] = {
     {"a NUL byte", std::string("pass\0word\n", 10), {Bad(1, Malformed::kNul)}},
     {"256 characters", std::string(256, 'a') + "\n", {"hash 9118f6ce48955b5ca2be01329e7f959e"}},
     {"257 characters", std::string(257, 'a') + "\n", {Bad(1, Malformed::kTooLong)}},
+    // The bound counts UTF-16 code units, as Windows does: two for a character beyond U+FFFF.
+    {"128 emoji, 256 units", Repeated("\xF0\x9F\x98\x80", 128) + "\n",
+     {HashOf(Repeated(u"\xD83D\xDE00", 128))}},
+    {"129 emoji, 258 units", Repeated("\xF0\x9F\x98\x80", 129) + "\n",
+     {Bad(1, Malformed::kTooLong)}},
+    {"256 e-acute, 512 bytes of UTF-8", Repeated("\xC3\xA9", 256) + "\n",
+     {HashOf(Repeated(u"\u00E9", 256))}},
     {"a byte-order mark", "\xEF\xBB\xBFpassword\n", {"hash 8846f7eaee8fb117ad06bdd830b7586c"}},
     {"2000 bytes", std::string(2000, 'a') + "\npassword",
      {Bad(1, Malformed::kTooLong), "hash 8846f7eaee8fb117ad06bdd830b7586c"}},
 };
+
+// What a line over the bound is skipped as says what is counted.
+TEST(WordText, TheBoundOnALineSaysWhatItCounts) {
+  const std::string text = MalformedText(Malformed::kTooLong);
+  EXPECT_NE(text.find("256 UTF-16 code units"), std::string::npos) << text;
+  EXPECT_NE(text.find("beyond U+FFFF"), std::string::npos) << text;
+}
 
 TEST(WordText, LinesAreHashedAsTypedPasswords) {
   for (const TextCase &row : kWordTexts) {

@@ -8,6 +8,7 @@
 #include "tools/common/owners.h"
 #include "tools/common/win32_text.h"
 #include "tools/hashes/store_check.h"
+#include "tools/lexsieve/status/held_open.h"
 #include "tools/lexsieve/status/list_trouble.h"
 #include "tools/lexsieve/status/store_judgement.h"
 
@@ -69,6 +70,10 @@ Check HashStoreCheck(const std::string &path, bool verify, std::string *self_che
                          ? StoreOpening::kNotThere
                      : error == ERROR_SHARING_VIOLATION ? StoreOpening::kHeldOpen
                                                         : StoreOpening::kNotOpened;
+      if (file.opening == StoreOpening::kHeldOpen &&
+          HowHeldOpen(path) == HeldOpen::kSharingNothing) {
+        file.opening = StoreOpening::kHeldSharingNothing;
+      }
     } else if (!GetFileSizeEx(handle.get(), &size) || size.QuadPart < 0) {
       file.opening = StoreOpening::kUnreadable;
       file.error = GetLastError();

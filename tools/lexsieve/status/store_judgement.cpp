@@ -32,8 +32,12 @@ std::string Unusable(const std::string &path, const StoreReading &file) {
     case StoreOpening::kNotThere:
       return path + " is not there" + kAccepts + "1; " + kPutInPlace;
     case StoreOpening::kHeldOpen:
-      return path + " is held open for writing by another program, so the module cannot open "
-                    "it" + kAccepts + "1; close that program, and change the store with "
+    case StoreOpening::kHeldSharingNothing:
+      return path +
+             (file.opening == StoreOpening::kHeldOpen
+                  ? " is held open for writing by another program"
+                  : " is held open, sharing nothing, by another program") +
+             ", so the module cannot open it" + kAccepts + "1; close that program, and change the store with "
                     "lexsieve update-hashes STORE, which never holds it";
     case StoreOpening::kNotOpened:
       return path + " cannot be opened as the module opens it (error " +

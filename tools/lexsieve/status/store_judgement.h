@@ -14,6 +14,7 @@ enum class StoreOpening {
   kRead,          // opened, sized and its header's fields read (as many as the file holds)
   kNotThere,      // no such file: the module writes event 1
   kHeldOpen,      // another program holds it open for writing: the module's open fails, event 1
+  kHeldSharingNothing,  // another program holds it open sharing no reading: the same
   kNotOpened,     // any other failure to open it (error): event 1
   kFolder,        // a folder, or a link to one, stands in its place: event 1
   kUnreadable,    // its size or its header could not be read (error): event 4

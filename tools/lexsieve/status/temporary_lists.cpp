@@ -3,60 +3,117 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "tools/common/owners.h"
 #include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/list_shape.h"
+#include "tools/lint/progress.h"
 
 namespace {
 
 const size_t kNamesShown = 5;
-const char kListName[] = kWordListFileName;
+const char kKeptStoreName[] = kHashStoreFileName ".kept-by-package";
+
+// One kind of copy: who leaves it, and how it is matched and deleted.
+struct CopyKind {
+  const char *pattern;  // what FindFirstFile is given, after the directory
+  const char *replaced;  // the file a copy of update-list or update-hashes stands beside, or null
+  const char *left_by;   // after "left by"
+  const char *deleted;   // what del is given, after the directory
+};
+
+const CopyKind kKinds[] = {
+    {kWordListFileName ".*.new", kWordListFileName,
+     "lexsieve update-list runs that were stopped before they ended", kWordListFileName ".*-*.new"},
+    {kHashStoreFileName ".*.new", kHashStoreFileName,
+     "lexsieve update-hashes runs that were stopped before they ended",
+     kHashStoreFileName ".*-*.new"},
+    {kKeptStoreName, nullptr,
+     "an installation of the package that was stopped before it ended (the store in place "
+     "before it, kept while it might roll back)",
+     kKeptStoreName},
+};
+
+struct Found {
+  std::vector<std::pair<std::string, uint64_t>> files;  // name and size, in name order
+  DWORD error = ERROR_SUCCESS;                          // of a listing that failed
+};
+
+Found FindCopies(const std::string &directory, const CopyKind &kind) {
+  Found found;
+  WIN32_FIND_DATAA entry = {};
+  const UniqueSearch search(FindFirstFileA((directory + "\\" + kind.pattern).c_str(), &entry));
+  if (!search) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) found.error = error;
+    return found;
+  }
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    if (kind.replaced != nullptr && !IsTemporaryCopyName(entry.cFileName, kind.replaced)) continue;
+    found.files.emplace_back(entry.cFileName,
+                             (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
+  } while (FindNextFileA(search.get(), &entry));
+  std::sort(found.files.begin(), found.files.end());
+  return found;
+}
+
+// "a (3 bytes), b (1 byte) and 2 more".
+std::string Shown(const std::vector<std::pair<std::string, uint64_t>> &files) {
+  std::string shown;
+  for (size_t i = 0; i < files.size() && i < kNamesShown; ++i) {
+    shown += (i == 0 ? "" : ", ") + files[i].first + " (" +
+             Counted(files[i].second, "byte", "bytes") + ")";
+  }
+  if (files.size() > kNamesShown) {
+    shown += " and " + std::to_string(files.size() - kNamesShown) + " more";
+  }
+  return shown;
+}
 
 }  // namespace
 
 Check TemporaryListsCheck(const std::string &directory) {
-  Check check = MakeCheck("temporary_lists", "temporary lists", Outcome::kWarning, "");
-  std::vector<std::string> names;
+  Check check = MakeCheck("temporary_lists", "temporary copies", Outcome::kWarning, "");
+  std::vector<std::string> names, parts, deletes;
+  std::vector<std::pair<std::string, uint64_t>> sizes;
   uint64_t bytes = 0;
-  WIN32_FIND_DATAA found = {};
-  const UniqueSearch search(FindFirstFileA((directory + "\\" kWordListFileName ".*.new").c_str(), &found));
-  if (!search) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) {
-      check.message = "cannot list " + directory + " (" + ErrorText(error) +
-                      "), so cannot tell whether lexsieve update-list left temporary lists there";
+  for (const CopyKind &kind : kKinds) {
+    const Found found = FindCopies(directory, kind);
+    if (found.error != ERROR_SUCCESS) {
+      check.message = "cannot list " + directory + " (" + ErrorText(found.error) +
+                      "), so cannot tell whether stopped runs left copies of lists or stores there";
       return check;
     }
-  } else {
-    do {
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-      if (!IsTemporaryCopyName(found.cFileName, kListName)) continue;
-      names.push_back(found.cFileName);
-      bytes += (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    } while (FindNextFileA(search.get(), &found));
+    if (found.files.empty()) continue;
+    for (const auto &file : found.files) {
+      names.push_back(file.first);
+      sizes.push_back(file);
+      bytes += file.second;
+    }
+    parts.push_back(Shown(found.files) + ", left by " + kind.left_by);
+    deletes.push_back("del " + directory + "\\" + kind.deleted);
   }
-  std::sort(names.begin(), names.end());
   AddTexts(&check, "files", names);
   AddNumber(&check, "bytes", bytes);
+  AddCounts(&check, "sizes", sizes);
   if (names.empty()) {
     check.outcome = Outcome::kOk;
-    check.message = "lexsieve update-list left none in " + directory;
+    check.message = "stopped runs of update-list, update-hashes or the package left none in " +
+                    directory;
     return check;
   }
-  std::string shown;
-  for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
-    shown += (i == 0 ? "" : ", ") + names[i];
+  std::string found, commands;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    found += (i == 0 ? "" : "; ") + parts[i];
+    commands += (i == 0 ? "" : ", ") + deletes[i];
   }
-  if (names.size() > kNamesShown) {
-    shown += " and " + std::to_string(names.size() - kNamesShown) + " more";
-  }
-  check.message = std::to_string(names.size()) + " left in " + directory + " by lexsieve "
-                  "update-list runs that were stopped before they ended, " +
-                  std::to_string(bytes) + " bytes in all (" + shown +
-                  "); the module never reads them: once no lexsieve update-list is running, "
-                  "delete them (del " + directory + "\\" kWordListFileName ".*-*.new)";
+  check.message = Counted(names.size(), "copy", "copies") + " in " + directory + ", " +
+                  Counted(bytes, "byte", "bytes") + " in all: " + found +
+                  "; the modules never read them: once no lexsieve update-list, update-hashes "
+                  "or installation of the package is running, delete them (" + commands + ")";
   return check;
 }

@@ -3,6 +3,7 @@
 #include "tools/common/mapped_list.h"
 #include "tools/common/sha256.h"
 #include "tools/common/win32_text.h"
+#include "tools/lexsieve/status/held_open.h"
 #include "tools/lexsieve/status/list_trouble.h"
 #include "tools/lint/bytes_source.h"
 #include "tools/lint/lint.h"
@@ -20,8 +21,8 @@ std::string Unusable(const std::string &path, const MappedList &list) {
         return path + " is not there" + accepts + "1 (\"Dictionary file not found.\")" + replace;
       }
       if (list.error() == ERROR_SHARING_VIOLATION) {
-        return path + " is held open for writing by another program, so the module cannot open "
-                      "it" + accepts + "1 (\"Dictionary file not found.\"); close that program, "
+        return path + " " + HeldOpenText(HowHeldOpen(path)) + ", so the module cannot open it" +
+               accepts + "1 (\"Dictionary file not found.\"); close that program, "
                       "and change the list with lexsieve update-list FILE, which never holds it";
       }
       return path + " cannot be opened as the module opens it (" + ErrorText(list.error()) + ")" +

@@ -170,6 +170,9 @@ TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
        ""},
       {"held open for writing", Opened(StoreOpening::kHeldOpen), Outcome::kError,
        "held open for writing by another program, so the module cannot open it", ""},
+      {"held open by a program that shares nothing", Opened(StoreOpening::kHeldSharingNothing),
+       Outcome::kError, "held open, sharing nothing, by another program, so the module cannot "
+       "open it", ""},
       {"refused", Opened(StoreOpening::kNotOpened, 5), Outcome::kError,
        "cannot be opened as the module opens it (error 5): LexsieveHashes.dll accepts every "
        "password and writes event 1",
