@@ -118,6 +118,7 @@ class ModuleReader {
   bool ReadHeaders();
   bool ReadSections(uint64_t table, uint16_t count);
   bool CheckEntryPoint();
+  bool HoldsLexsieveEntryRoutine() const;
   bool CheckDirectories();
   bool ReadRelocations();
   bool ReadExceptions();
@@ -321,6 +322,23 @@ bool ModuleReader::CheckEntryPoint() {
     return Damaged("its entry point lies outside its code");
   }
   return true;
+}
+
+// Lexsieve's modules have no work on attach or detach: their entry routine returns TRUE and does
+// nothing else, which the compiler writes as these bytes (on x86 the routine takes its three
+// arguments off the stack). The loader runs the entry routine before anything is asked of the
+// module, so an entry point anywhere else, even inside the module's own code, would run bytes
+// that were never meant to start: the exception table shows function starts on x64, but x86 has
+// none, and these bytes tell it on both.
+bool ModuleReader::HoldsLexsieveEntryRoutine() const {
+  if (entry_point_ == 0) return true;  // nothing runs at load
+  static const unsigned char kX86[] = {0xB8, 0x01, 0x00, 0x00, 0x00, 0xC2, 0x0C, 0x00};
+  static const unsigned char kX64[] = {0xB8, 0x01, 0x00, 0x00, 0x00, 0xC3};
+  const unsigned char *routine = pe32_plus_ ? kX64 : kX86;
+  const size_t length = pe32_plus_ ? sizeof kX64 : sizeof kX86;
+  uint64_t offset = 0;
+  if (!Locate(entry_point_, length, &offset)) return false;
+  return std::equal(routine, routine + length, bytes_ + offset);
 }
 
 bool ModuleReader::CheckDirectories() {
@@ -733,6 +751,8 @@ ModuleFileFacts ModuleReader::Read() {
                !(have_initialize_ && have_change_notify_)) {
       Fail(ModuleFileVerdict::kNotLexsieve,
            "no InitializeChangeNotify or PasswordChangeNotify export, as LexsieveHashes.dll has");
+    } else if (!HoldsLexsieveEntryRoutine()) {
+      Damaged("its entry point is not the start of its entry routine");
     }
     facts_.module = identity_ != nullptr ? identity_->module : ModuleKind::kWordList;
     for (uint32_t id = 1; finding_.reason.empty() && id <= kModuleEventCount; ++id) {

@@ -38,6 +38,15 @@ const DWORD kFar = 0x7FFF0000;  // an address in no section
 
 const char kDamaged[] = ": not a Lexsieve module: damaged: ";
 
+// An entry point inside the code that does not start the entry routine: on x64 the exception
+// table already shows it starts no function; on x86, which has no such table, the entry routine's
+// own bytes do.
+#if defined(__x86_64__)
+const char kEntryMoved[] = "its entry point is not the start of a function";
+#else
+const char kEntryMoved[] = "its entry point is not the start of its entry routine";
+#endif
+
 std::vector<Hostile> HostileRows() {
   return {
       // The faults seen before the file was read as data.
@@ -67,6 +76,14 @@ std::vector<Hostile> HostileRows() {
       {"an entry point in the headers",
        [](ModuleLayout &m) { m.Headers().OptionalHeader.AddressOfEntryPoint = 0x40; },
        "its entry point lies outside its code"},
+      {"an entry point one byte into the entry routine",
+       [](ModuleLayout &m) { m.Headers().OptionalHeader.AddressOfEntryPoint += 1; }, kEntryMoved},
+      {"an entry point moved into the middle of the code",
+       [](ModuleLayout &m) {
+         m.Headers().OptionalHeader.AddressOfEntryPoint =
+             m.Section(0).VirtualAddress + (m.Section(0).Misc.VirtualSize / 2 | 1);
+       },
+       kEntryMoved},
       {"an image size short of the sections",
        [](ModuleLayout &m) { m.Headers().OptionalHeader.SizeOfImage = 0x1000; },
        "its image size does not match its sections"},

@@ -2,8 +2,10 @@
 // its headers and resources (bytes, 16- and 32-bit values that often mean something to a
 // reader, and cut-short files), each screened through lexsieve try for SECONDS. Every run must
 // end with one of the program's documented exit statuses (0, 1, 2) and say why; a run that ends
-// any other way, or hangs, is a finding, whose module is kept in FINDINGS. Prints one line of
-// figures and exits 1 on any finding.
+// any other way, or hangs, is a finding, whose module is kept in FINDINGS. Every run starts with
+// a few fixed mutations, whatever the seed (the entry point moved into the code, each to be
+// refused as damaged), and the random ones draw such a move again now and then. Prints one line
+// of figures and exits 1 on any finding.
 #include <windows.h>
 
 #include <cstdio>
@@ -49,6 +51,16 @@ class Mutator {
   }
 
   void Edit(std::string *bytes) {
+    // Now and then the entry point moves to anywhere in the code: the loader would run what
+    // stands there before the program could say anything.
+    if (Below(16) == 0) {
+      ModuleLayout moved = layout_;
+      moved.bytes = *bytes;
+      moved.Headers().OptionalHeader.AddressOfEntryPoint =
+          moved.Section(0).VirtualAddress + DWORD(Below(moved.Section(0).Misc.VirtualSize));
+      *bytes = moved.bytes;
+      return;
+    }
     const size_t kind = Below(10);
     DWORD value = Below(3) == 0 ? DWORD(random_()) : kInteresting[Below(std::size(kInteresting))];
     if (Below(4) == 0) value = DWORD(bytes->size() + Below(16) - 8);
@@ -123,6 +135,36 @@ Outcome Run(const std::string &module) {
   return outcome;
 }
 
+// Mutations that every run makes first, whatever its seed, each with the end it must have: the
+// entry point moved into the code, as a mutation once left a module that try loaded and whose
+// run then ended with exit 1 and no line at all.
+struct FixedMutation {
+  const char *name;
+  DWORD (*entry)(const IMAGE_SECTION_HEADER &code, DWORD built);  // the new entry point
+};
+
+const FixedMutation kFixedMutations[] = {
+    {"entry point one byte into the entry routine",
+     [](const IMAGE_SECTION_HEADER &, DWORD built) { return built + 1; }},
+    {"entry point into the middle of the code",
+     [](const IMAGE_SECTION_HEADER &code, DWORD) {
+       return code.VirtualAddress + code.Misc.VirtualSize / 2 + 1;
+     }},
+    {"entry point at the code's first byte, where another function starts",
+     [](const IMAGE_SECTION_HEADER &code, DWORD) { return code.VirtualAddress; }},
+    {"entry point at the code's last byte",
+     [](const IMAGE_SECTION_HEADER &code, DWORD) {
+       return code.VirtualAddress + code.Misc.VirtualSize - 1;
+     }},
+};
+
+std::string EntryMoved(const ModuleLayout &layout, const FixedMutation &row) {
+  ModuleLayout moved = layout;
+  DWORD &entry = moved.Headers().OptionalHeader.AddressOfEntryPoint;
+  entry = row.entry(moved.Section(0), entry);
+  return moved.bytes;
+}
+
 // What kind of end a documented one was, from what the program said.
 std::string KindOf(const Outcome &outcome) {
   if (outcome.out.rfind("refused", 0) == 0 || outcome.out.rfind("accepted", 0) == 0) {
@@ -164,6 +206,23 @@ int main(int argc, char **argv) {
   const std::string module = TempPath("mutant.dll");
   std::map<std::string, unsigned long> kinds;
   unsigned long runs = 0, failures = 0;
+  for (const FixedMutation &row : kFixedMutations) {
+    const std::string bytes = EntryMoved(layout, row);
+    WriteWholeFile(module, bytes);
+    const Outcome outcome = Run(module);
+    ++runs;
+    if (!outcome.hung && outcome.exit_code == 2 && KindOf(outcome) == "refused as damaged") {
+      ++kinds["exit 2, refused as damaged"];
+      continue;
+    }
+    ++failures;
+    const std::string kept = findings + "\\finding-fixed-" + std::to_string(runs) + ".dll";
+    WriteWholeFile(kept, bytes);
+    fprintf(stderr, "module_mutations: %s: %s with status 0x%08lX, not refused as damaged; "
+            "module kept as %s\n%s%s", row.name, outcome.hung ? "hung" : "ended",
+            static_cast<unsigned long>(outcome.exit_code), kept.c_str(), outcome.out.c_str(),
+            outcome.err.c_str());
+  }
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < seconds * 1000) {
     const std::string bytes = mutator.Next();

@@ -161,6 +161,20 @@ const Spoilt kSpoilt[] = {
     {"entry point in code that cannot run",
      [](SyntheticModule &m) { m.Put32(m.sections + 36, 0x40000020); }, V::kDamaged,
      "entry point lies outside its code"},
+    // Inside the code, but not at the entry routine: x86 has no table of function starts, and
+    // the loader would run whatever bytes stand there.
+    {"entry point moved into the middle of the entry routine",
+     [](SyntheticModule &m) { m.Put32(m.optional + kEntryPoint, m.code_address + 1); },
+     V::kDamaged, "its entry point is not the start of its entry routine"},
+    {"entry point moved onto another function",
+     [](SyntheticModule &m) { m.Put32(m.optional + kEntryPoint, m.code_address + 8); },
+     V::kDamaged, "its entry point is not the start of its entry routine"},
+    {"entry point at the code's last byte",
+     [](SyntheticModule &m) { m.Put32(m.optional + kEntryPoint, m.code_address + 15); },
+     V::kDamaged, "its entry point is not the start of its entry routine"},
+    {"an entry routine that does something else",
+     [](SyntheticModule &m) { m.Put32(m.code + 4, 0x000CC201); }, V::kDamaged,
+     "its entry point is not the start of its entry routine"},
     // Directories the loader acts on.
     {"thread-local storage, whose callbacks the loader runs",
      [](SyntheticModule &m) {

@@ -163,14 +163,17 @@ SyntheticModule MakeSyntheticModule(const std::vector<std::string> &texts) {
   w.U32(0x40000040);  // initialised data, readable
   w.Align(kHeadersSize);
 
-  w.U32(0xC3C3C3C3);  // the entry routine and PasswordFilter: ret
+  // The entry routine as Lexsieve's is built (mov eax, 1; ret 12), then PasswordFilter: ret.
+  m.code = w.U32(0x000001B8);
+  w.U32(0x000CC200);
+  w.U32(0xC3C3C3C3);
   // An absolute address of the code, as the code of a real module holds many.
   const size_t absolute = w.U32(kImageBase + m.code_address);
   w.Align(kFileAlignment);
 
   // Exports.
   m.exports = w.Zeros(40);
-  m.export_functions = w.U32(m.code_address + 1);
+  m.export_functions = w.U32(m.code_address + 8);
   m.export_names = w.U32(0);
   m.export_ordinals = w.U16(0);
   w.Align(4);

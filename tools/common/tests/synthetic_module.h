@@ -30,6 +30,7 @@ struct SyntheticModule {
   size_t messages = 0;       // the message table
   size_t message_block = 0;  // its first block (low, high, offset)
   size_t relocations = 0;    // the one block of relocations
+  size_t code = 0;           // the code: the entry routine, then PasswordFilter
 
   // Relative virtual addresses of the two sections.
   uint32_t code_address = 0;
