@@ -22,13 +22,22 @@
 std::string TemporaryName(const std::string &path, unsigned long process, unsigned attempt);
 
 // How long a rename tries again while the file it replaces is held: a screening call has the
-// list open (Windows then refuses the rename with ERROR_ACCESS_DENIED) for a moment only.
-const uint64_t kRenameRetryMilliseconds = 5000;
+// file open (Windows then refuses the rename with ERROR_ACCESS_DENIED) for a moment only, but on
+// a busy controller one call follows another on many threads, and a moment with none takes long
+// to come.
+const uint64_t kRenameRetryMilliseconds = 60000;
+
+// The pause before the next try, after retries tries that found the file held: 1 ms at first,
+// growing to 16 ms, so that a short hold costs a moment and a long one no busy loop.
+uint32_t RenameRetryDelay(unsigned retries);
 
 struct RenameWait {
   unsigned retries = 0;       // the attempts that found the file held
   uint64_t milliseconds = 0;  // how long they took, 0 when none did
+  bool gave_up = false;       // the rename was still refused when the time was up
+  bool held = false;          // and then another program had the file open
 };
+
 
 class ReplacingFile {
  public:

@@ -68,9 +68,20 @@ bool ReplacingFile::Place(RenameWait *wait) {
       return true;
     }
     const bool held = code_ == ERROR_ACCESS_DENIED || code_ == ERROR_SHARING_VIOLATION;
-    if (!held || GetTickCount64() >= deadline) return false;
+    if (!held) return false;
+    if (GetTickCount64() >= deadline) {
+      // Held, or a rename that is refused for another reason (the file may not be replaced):
+      // asked once, as the rename asks, for the access that a screening call's sharing refuses.
+      waited.gave_up = true;
+      UniqueFile probe(CreateFileW(WidePath(path_).c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      waited.held = !probe && GetLastError() == ERROR_SHARING_VIOLATION;
+      if (wait != nullptr) *wait = waited;
+      return false;
+    }
+    Sleep(RenameRetryDelay(waited.retries));
     ++waited.retries;
-    Sleep(1);
   }
 }
 

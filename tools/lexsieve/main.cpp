@@ -74,8 +74,13 @@ const char kUpdateListHelp[] =
 const char kUpdateHashesHelp[] =
     "Checks the breached-password store STORE whole as it copies it beside allhashes in the\n"
     "system directory, then renames the copy over allhashes in one step. Prints the digest of\n"
-    "its entries.\n"
-    "Exit status: 0 replaced, 1 refused (nothing changed), 2 failed (the old store is intact),\n" LEXSIEVE_USAGE_STATUS_LINE ".\n";
+    "its entries. The copy placed enforces: LexsieveHashes.dll refuses the passwords whose\n"
+    "hashes it holds. With --audit it is audit-only: the module accepts them and logs each it\n"
+    "would have refused (the store's header says so; its entries and their digest are STORE's).\n"
+    "A STORE that is allhashes itself, or whose copy would hold what allhashes holds, changes\n"
+    "nothing: \"unchanged\", with the digest.\n"
+    "Exit status: 0 replaced or unchanged, 1 refused (nothing changed), 2 failed (the old store\n"
+    "is intact), " LEXSIEVE_USAGE_STATUS_LINE ".\n";
 const char kVersionHelp[] =
     "Prints the version of this program, and that of each Lexsieve module in the system\n"
     "directory as its version block gives it, which install and install-hashes would register.\n"
@@ -103,7 +108,7 @@ const Verb kVerbs[] = {
      &RunLintVerb},
     {L"build-hashes", kBuildHashesUsage, kBuildHashesSummary, kBuildHashesHelp,
      &RunBuildHashesVerb},
-    {L"update-hashes", "update-hashes STORE",
+    {L"update-hashes", "update-hashes [--audit] STORE",
      "checks STORE whole and puts it in place as the breached-password store", kUpdateHashesHelp,
      &RunUpdateHashes},
     {L"audit", kAuditUsage, kAuditSummary, kAuditHelp, &RunAuditVerbOf},
@@ -130,8 +135,9 @@ const char kExitStatuses[] =
     "                       store was unusable, or a line was not screened\n"
     "  lint                 0 clean, 1 warnings, 2 the list cannot be read\n"
     LEXSIEVE_BUILD_HASHES_STATUSES
-    "  update-hashes        0 replaced, 1 refused (nothing changed), 2 failed (the old store\n"
-    "                       is intact)\n"
+    "  update-hashes        0 replaced, or unchanged (STORE's copy would hold the store's bytes\n"
+    "                       already), 1 refused (nothing changed), 2 failed (the old store is\n"
+    "                       intact)\n"
     LEXSIEVE_AUDIT_STATUSES
     "  version, help        0\n"
     "An unknown verb or option, or a missing or extra argument: a message on standard error, and\n"

@@ -11,7 +11,9 @@
 #include "filter/password_buffer.h"
 #include "tools/common/dry_run_filter.h"
 #include "tools/common/mapped_list.h"
+#include "hashes/filter/nt_hash.h"
 #include "tools/common/module_gate.h"
+#include "tools/common/store_reader.h"
 #include "tools/common/system_paths.h"
 #include "tools/common/usage_status.h"
 #include "tools/common/win32_text.h"
@@ -157,9 +159,32 @@ struct Tally {
 
 std::string StorePath() { return AnsiOf(system_paths::HashStore()); }
 
+// Whether the store that the breached-password module reads is audit-only and holds the
+// password's hash: the module then accepts the password and logs that it would have refused it.
+// Looked up as the module looks it up; the hash is wiped.
+bool AuditOnlyStoreHolds(const UNICODE_STRING &password) {
+  Md4State state;
+  NtHash hash;
+  ComputeNtHash(reinterpret_cast<const uint16_t *>(password.Buffer), password.Length / 2, state,
+                hash);
+  StoreLayout layout;
+  DWORD error = 0;
+  const StoreLookupResult result =
+      LookUpStorePath(system_paths::HashStore(), hash, &layout, &error);
+  Md4Wipe(state);
+  WipeNtHash(hash);
+  return result == kHashPresent && layout.mode == kStoreModeAudit;
+}
+
+// After the verdict, for a password that an audit-only store holds.
+void PrintAuditOnlyBreached() {
+  PrintUtf8(stdout, "; breached (audit only: accepted): its NT hash is in %s",
+            Utf8OfAnsi(StorePath()).c_str());
+}
+
 // Why the password was refused: by a line of the word list, by the breached-password store, or
 // by both. The word-list module alone keeps the form it has always had.
-void PrintRefusal(const Screener *words, const Screener *hashes, uint64_t line) {
+void PrintRefusal(const Screener *words, const Screener *hashes, uint64_t line, bool audited) {
   PrintUtf8(stdout, "refused");
   if (words != nullptr && words->screening.refused) {
     const std::string list = WordListPath();
@@ -176,6 +201,8 @@ void PrintRefusal(const Screener *words, const Screener *hashes, uint64_t line) 
     PrintUtf8(stdout, "%s breached: its NT hash is in %s",
               words != nullptr && words->screening.refused ? ";" : ":",
               Utf8OfAnsi(StorePath()).c_str());
+  } else if (audited) {
+    PrintAuditOnlyBreached();
   }
 }
 
@@ -191,12 +218,16 @@ void ScreenOne(std::vector<Screener> *screeners, PasswordLines *lines, UNICODE_S
   }
   const uint64_t line =
       words != nullptr && words->screening.refused ? RefusingLine(*password, WordListPath()) : 0;
+  // A password the breached-password module accepted may be one its audit-only store holds.
+  const bool audited =
+      hashes != nullptr && !hashes->screening.refused && AuditOnlyStoreHolds(*password);
   lines->Wipe();
   tally->refused = tally->refused || refused;
   if (refused) {
-    PrintRefusal(words, hashes, line);
+    PrintRefusal(words, hashes, line, audited);
   } else {
     PrintUtf8(stdout, "accepted");
+    if (audited) PrintAuditOnlyBreached();
   }
   for (const Screener &screener : *screeners) {
     const Screening &screening = screener.screening;

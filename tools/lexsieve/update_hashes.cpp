@@ -1,13 +1,19 @@
-// update-hashes STORE: puts a new breached-password store in place so that every screening call
-// sees either the whole old store or the whole new one. STORE is checked whole as it is copied
-// beside allhashes in the system directory (what is checked is what is copied), the copy flushed
-// and closed, and then renamed over allhashes in one step.
+// update-hashes [--audit] STORE: puts a new breached-password store in place so that every
+// screening call sees either the whole old store or the whole new one. STORE is checked whole as
+// it is copied beside allhashes in the system directory (what is checked is what is copied), the
+// copy flushed and closed, and then renamed over allhashes in one step. The copy placed is
+// enforcing, or with --audit audit-only: its header's mode and checksum are rewritten, its entries
+// and their digest are STORE's. A STORE that is allhashes itself, or whose copy would hold the
+// bytes allhashes holds, changes nothing.
 #include <stdio.h>
+#include <string.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hashes/store/store_mode.h"
+#include "hashes/store/store_problem.h"
 #include "tools/common/replacing_file.h"
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
@@ -16,11 +22,13 @@
 #include "tools/hashes/progress.h"
 #include "tools/hashes/store_check.h"
 #include "tools/lexsieve/left_copies.h"
+#include "tools/lexsieve/rename_wait.h"
 #include "tools/lexsieve/verbs.h"
+#include "tools/lint/list_file.h"
 
 namespace {
 
-const int kReplaced = 0;
+const int kReplaced = 0;  // or unchanged
 const int kRefused = 1;
 const int kFailed = 2;
 
@@ -36,14 +44,6 @@ int RefuseDamaged(const std::string &file, const StoreChecker &checker) {
   if (checker.old_format()) return Refuse(file, checker.problem());
   return Refuse(file,
                 checker.problem() + " (build it again with lexsieve build-hashes, or copy it again)");
-}
-
-std::string WaitInWords(ULONGLONG milliseconds) {
-  if (milliseconds == 0) return "no password change had the store open";
-  if (milliseconds < 100) return "waited under 0.1 s for password changes that had the store open";
-  char seconds[32];
-  snprintf(seconds, sizeof seconds, "%.1f", double(milliseconds) / 1000);
-  return std::string("waited ") + seconds + " s for password changes that had the store open";
 }
 
 // Copies that killed runs left beside the store, taken away (they may hold gigabytes each).
@@ -66,26 +66,131 @@ int Fail(const std::string &what, DWORD error) {
   return kFailed;
 }
 
+// The summary that follows "replaced PATH: " and "unchanged PATH: ".
+std::string Summary(uint64_t entries, uint64_t bytes, uint32_t mode) {
+  return WithSeparators(entries) + " entries, " + WithSeparators(bytes) + " bytes, " +
+         StoreModeName(mode);
+}
+
+// The line and the digest of a store left as it was.
+int Unchanged(const std::string &store, const unsigned char *fields, uint64_t bytes,
+              const std::string &why) {
+  Sha256::Digest digest;
+  memcpy(digest.data(), fields + kFieldEntriesDigest, digest.size());
+  PrintUtf8(stdout, "unchanged %s: %s, %s\n", store.c_str(),
+            Summary(LoadStoreU64(fields + kFieldEntryCount), bytes,
+                    LoadStoreU32(fields + kFieldMode))
+                .c_str(),
+            why.c_str());
+  PrintUtf8(stdout, "entries sha256 %s\n", HexDigest(digest).c_str());
+  return kReplaced;
+}
+
+struct Request {
+  bool usable = false;
+  uint32_t mode = kStoreModeEnforce;
+  std::wstring file;
+};
+
+// An empty STORE names no file: a command line that cannot be used, as a missing one is.
+Request ParseArguments(const Arguments &arguments) {
+  Request request;
+  for (const std::wstring &argument : arguments) {
+    if (argument == L"--audit" && request.mode == kStoreModeEnforce) {
+      request.mode = kStoreModeAudit;
+    } else if (argument.empty() || (argument.size() > 1 && argument[0] == L'-') ||
+               !request.file.empty()) {
+      return Request();
+    } else {
+      request.file = argument;
+    }
+  }
+  request.usable = !request.file.empty();
+  return request;
+}
+
+// The header's fields of the file as the copy placed would hold them, and the mode it has;
+// false, with what to refuse, when the header cannot be used.
+bool PlacedHeader(ListFile &view, uint32_t mode, std::vector<unsigned char> *fields,
+                  uint32_t *own_mode, std::string *problem) {
+  uint64_t size = 0;
+  view.Size(&size);
+  fields->assign(kStoreHeaderFieldsSize, 0);
+  size_t got = 0;
+  if (!view.ReadAt(0, fields->data(), fields->size(), &got)) {
+    *problem = "cannot read: " + view.error();
+    return false;
+  }
+  StoreLayout layout = {};
+  const StoreHeaderCheck check = CheckStoreHeader(fields->data(), uint32_t(got), size, layout);
+  if (check != kHeaderUsable) {
+    *problem = StoreHeaderProblem(check, fields->data(), uint32_t(got), size);
+    if (check != kHeaderOldFormat) {
+      *problem += " (build it again with lexsieve build-hashes, or copy it again)";
+    }
+    return false;
+  }
+  *own_mode = layout.mode;
+  SetStoreMode(fields->data(), mode);
+  return true;
+}
+
 }  // namespace
 
 int RunUpdateHashes(const Arguments &arguments) {
-  // An empty STORE names no file: a command line that cannot be used, as a missing one is.
-  if (arguments.size() != 1 || arguments[0].empty() ||
-      (arguments[0].size() > 1 && arguments[0][0] == L'-')) {
-    PrintUtf8(stderr, "usage: lexsieve update-hashes STORE\n");
+  const Request request = ParseArguments(arguments);
+  if (!request.usable) {
+    PrintUtf8(stderr,
+              "usage: lexsieve update-hashes STORE\n"
+              "   or: lexsieve update-hashes --audit STORE\n");
     return kUsageError;
   }
-  const std::string file = Utf8Path(arguments[0]);
+  const std::string file = Utf8Path(request.file);
   if (RunsUnderWow64()) {
     return Refuse(file, kWow64Refusal);
   }
   const std::string store = Utf8Of(system_paths::HashStore());  // as the paths given, UTF-8
   RemoveLeftovers(store);
 
-  // Read with writers shut out, checked as it is copied.
-  InputFile source;
-  if (!source.Open(file)) return Refuse(file, "cannot open: " + source.error());
-  StoreChecker checker(source.size());
+  // Read with writers shut out, checked as it is copied; closed before the rename, which a file
+  // held open (allhashes itself, under another name) would keep from replacing allhashes.
+  std::unique_ptr<InputFile> source(new InputFile);
+  if (!source->Open(file)) return Refuse(file, "cannot open: " + source->error());
+  const uint64_t size = source->size();
+  std::vector<unsigned char> placed;
+  {
+    ListFile view;
+    if (!view.Open(file)) return Refuse(file, "cannot open: " + view.error());
+    uint32_t own_mode = kStoreModeEnforce;
+    std::string problem;
+    if (!PlacedHeader(view, request.mode, &placed, &own_mode, &problem)) {
+      return Refuse(file, problem);
+    }
+    // allhashes itself, or a copy that would hold what allhashes holds: nothing changes, and
+    // nothing is copied.
+    if (NamesTheSameFile(view, store)) {
+      if (own_mode == request.mode) {
+        return Unchanged(store, placed.data(), size, file + " is this store under another name");
+      }
+    } else {
+      StoreChecker checker(size);
+      const bool same =
+          HoldsTheSameBytes(view, store, [&](uint64_t offset, unsigned char *bytes, size_t count) {
+            if (!checker.Add(bytes, count)) return false;
+            OverlayStoreMode(placed.data(), offset, bytes, count);
+            return true;
+          });
+      if (same) {
+        if (!checker.Finish()) return RefuseDamaged(file, checker);
+        return Unchanged(store, placed.data(), size,
+                         own_mode == request.mode
+                             ? "the same bytes as " + file
+                             : std::string("the bytes of ") + file + " in this mode");
+      }
+    }
+  }
+
+  StoreChecker checker(size);
   Progress progress("lexsieve update-hashes", StandardErrorIsTerminal());
   ReplacingFile copy;
   if (!copy.Create(store)) {
@@ -95,23 +200,26 @@ int RunUpdateHashes(const Arguments &arguments) {
   uint64_t copied = 0;
   for (;;) {
     size_t count = 0;
-    if (!source.Read(buffer.get(), kCopyChunk, &count)) {
+    if (!source->Read(buffer.get(), kCopyChunk, &count)) {
       progress.Clear();
-      return Refuse(file, "cannot read: " + source.error());
+      return Refuse(file, "cannot read: " + source->error());
     }
     if (count == 0) break;
     if (!checker.Add(buffer.get(), count)) {
       progress.Clear();
       return RefuseDamaged(file, checker);
     }
+    // What is checked is STORE's header; what is written, the header in the mode asked for.
+    OverlayStoreMode(placed.data(), copied, buffer.get(), count);
     if (!copy.Write(buffer.get(), count)) {
       progress.Clear();
       return Fail("cannot write " + copy.temporary(), copy.code());
     }
     copied += count;
-    progress.Copying(copied, source.size());
+    progress.Copying(copied, size);
   }
   progress.Clear();
+  source.reset();
   if (!checker.Finish()) return RefuseDamaged(file, checker);
   if (!copy.Flush()) return Fail("cannot flush " + copy.temporary(), copy.code());
   if (!copy.Close()) return Fail("cannot close " + copy.temporary(), copy.code());
@@ -119,13 +227,15 @@ int RunUpdateHashes(const Arguments &arguments) {
   const std::string written = copy.temporary();
   RenameWait waited;
   if (!copy.Place(&waited)) {
-    return Fail("cannot rename " + written + " to " + store + " (tried for " +
-                    std::to_string(kRenameRetryMilliseconds / 1000) + " seconds)",
-                copy.code());
+    if (!waited.gave_up) return Fail("cannot rename " + written + " to " + store, copy.code());
+    PrintUtf8(stderr, "lexsieve: update-hashes: cannot rename %s to %s: %s; the store in place "
+              "is unchanged\n", written.c_str(), store.c_str(),
+              GaveUpInWords(waited, "the store", copy.code()).c_str());
+    return kFailed;
   }
-  PrintUtf8(stdout, "replaced %s: %s entries, %s bytes; %s\n", store.c_str(),
-         WithSeparators(checker.entries()).c_str(), WithSeparators(copied).c_str(),
-         WaitInWords(waited.milliseconds).c_str());
+  PrintUtf8(stdout, "replaced %s: %s; %s\n", store.c_str(),
+            Summary(checker.entries(), copied, request.mode).c_str(),
+            WaitInWords(waited, "the store").c_str());
   PrintUtf8(stdout, "entries sha256 %s\n", HexDigest(checker.digest()).c_str());
   return kReplaced;
 }

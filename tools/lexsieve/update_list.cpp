@@ -16,6 +16,7 @@
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/left_copies.h"
+#include "tools/lexsieve/rename_wait.h"
 #include "tools/lexsieve/status/word_list_check.h"
 #include "tools/lexsieve/verbs.h"
 #include "tools/lint/lint.h"
@@ -71,25 +72,6 @@ Copy CopyList(ListFile &from, ReplacingFile *to, ProgressMeter *meter) {
   return copy;
 }
 
-// Whether the list in place holds exactly FILE's bytes. A list that cannot be read is taken to
-// differ: the copy then replaces it.
-bool SameBytes(ListFile &file, uint64_t size, const std::string &list) {
-  ListFile in_place;
-  uint64_t list_size = 0;
-  if (!in_place.Open(list) || !in_place.Size(&list_size) || list_size != size) return false;
-  std::vector<unsigned char> mine(kCopyChunk), theirs(kCopyChunk);
-  for (uint64_t offset = 0;;) {
-    size_t got = 0, other = 0;
-    if (!file.ReadAt(offset, mine.data(), mine.size(), &got) ||
-        !in_place.ReadAt(offset, theirs.data(), got, &other) || other != got) {
-      return false;
-    }
-    if (got == 0) return offset == size;
-    if (memcmp(mine.data(), theirs.data(), got) != 0) return false;
-    offset += got;
-  }
-}
-
 // What the module would do with a list of this size, or "" when it can use it whole.
 std::string SizeRefusal(uint64_t size) {
   if (size < kFourGiB) return "";
@@ -118,14 +100,6 @@ std::string MappingRefusal(const std::string &path) {
   return "the module could not use it: " + ModuleOutcome(mapped) +
          "; make it smaller (a 32-bit module needs the whole list in one piece of its address "
          "space)";
-}
-
-std::string WaitInWords(ULONGLONG milliseconds) {
-  if (milliseconds == 0) return "no password change had the list open";
-  if (milliseconds < 100) return "waited under 0.1 s for password changes that had the list open";
-  char seconds[32];
-  snprintf(seconds, sizeof seconds, "%.1f", double(milliseconds) / 1000);
-  return std::string("waited ") + seconds + " s for password changes that had the list open";
 }
 
 void PrintUnchanged(const std::string &list, const ListReport &report, const std::string &sha,
@@ -210,15 +184,14 @@ int RunUpdateList(const Arguments &arguments) {
                             file);
   }
 
-  FileIdentity file_identity = source.identity(), list_identity;
-  if (IdentityOf(list, &list_identity) && list_identity == file_identity) {
+  if (NamesTheSameFile(source, list)) {
     const Copy read = CopyList(source, nullptr, meter.get());
     if (meter) meter->Finish();
     if (!read.read_error.empty()) return Refuse(file, read.read_error);
     PrintUnchanged(list, check.report, read.sha256, file + " is this file under another name");
     return kReplaced;
   }
-  if (SameBytes(source, size, list)) {
+  if (HoldsTheSameBytes(source, list)) {
     const Copy read = CopyList(source, nullptr, meter.get());
     if (!read.read_error.empty()) return Refuse(file, read.read_error);
     if (meter) meter->Finish();
@@ -246,14 +219,16 @@ int RunUpdateList(const Arguments &arguments) {
 
   RenameWait waited;
   if (!copy.Place(&waited)) {
-    return Fail("cannot rename " + written + " to " + list + " (tried for " +
-                    std::to_string(kRenameRetryMilliseconds / 1000) + " seconds)",
-                copy.code());
+    if (!waited.gave_up) return Fail("cannot rename " + written + " to " + list, copy.code());
+    PrintUtf8(stderr, "lexsieve: update-list: cannot rename %s to %s: %s; the list in place is "
+              "unchanged\n", written.c_str(), list.c_str(),
+              GaveUpInWords(waited, "the list", copy.code()).c_str());
+    return kFailed;
   }
   PrintUtf8(stdout, "replaced %s: %s, %s; %s\n", list.c_str(),
             Counted(check.report.totals.lines, "line", "lines").c_str(),
             Counted(copied.bytes, "byte", "bytes").c_str(),
-            WaitInWords(waited.milliseconds).c_str());
+            WaitInWords(waited, "the list").c_str());
   PrintUtf8(stdout, "sha256 %s\n", copied.sha256.c_str());
   return kReplaced;
 }

@@ -1,5 +1,9 @@
 #include "tools/lint/list_file.h"
 
+#include <string.h>
+
+#include <vector>
+
 std::function<void(uint64_t offset)> ListFile::before_read;
 
 const char kChangedWhileRead[] = "the list changed while it was read";
@@ -35,6 +39,33 @@ bool ListFile::ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size
   }
   *count = done;
   return true;
+}
+
+bool HoldsTheSameBytes(ListFile &file, const std::string &path, const PlacedBytes &as_placed) {
+  const size_t kPiece = 64 * 1024;
+  uint64_t size = 0, path_size = 0;
+  ListFile in_place;
+  if (!file.Size(&size) || !in_place.Open(path) || !in_place.Size(&path_size) ||
+      path_size != size) {
+    return false;
+  }
+  std::vector<unsigned char> mine(kPiece), theirs(kPiece);
+  for (uint64_t offset = 0;;) {
+    size_t got = 0, other = 0;
+    if (!file.ReadAt(offset, mine.data(), mine.size(), &got) ||
+        !in_place.ReadAt(offset, theirs.data(), got, &other) || other != got) {
+      return false;
+    }
+    if (got == 0) return offset == size;
+    if (as_placed && !as_placed(offset, mine.data(), got)) return false;
+    if (memcmp(mine.data(), theirs.data(), got) != 0) return false;
+    offset += got;
+  }
+}
+
+bool NamesTheSameFile(const ListFile &file, const std::string &path) {
+  FileIdentity identity;
+  return IdentityOf(path, &identity) && identity == file.identity();
 }
 
 bool FixedCopy::Failed() {

@@ -91,6 +91,18 @@ class ListFile : public ListSource {
   std::string error_;
 };
 
+// Whether the file at path, which a replacement would put file in place of, already holds what
+// would be placed: exactly file's bytes, or, with as_placed, those bytes as it changes them. It
+// sees each piece of file's bytes in order before the comparison, and may change them, or stop
+// the comparison by returning false; the comparison stops at the first difference too. A path
+// that cannot be read is taken to differ.
+using PlacedBytes = std::function<bool(uint64_t offset, unsigned char *bytes, size_t count)>;
+bool HoldsTheSameBytes(ListFile &file, const std::string &path,
+                       const PlacedBytes &as_placed = nullptr);
+
+// Whether path names file itself (a link to it, another spelling of its name).
+bool NamesTheSameFile(const ListFile &file, const std::string &path);
+
 // The copy that --fix writes, put in place whole by the one ReplacingFile of the programs.
 class FixedCopy : public ListSink {
  public:

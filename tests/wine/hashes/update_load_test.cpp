@@ -9,6 +9,7 @@
 // shows that the check can fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/program_run.h"
 #include "tools/common/owners.h"
+#include "tools/common/replacing_file.h"
 #include "tools/hashes/hash_entry.h"
 #include "tools/hashes/tests/store_oracle.h"
 
@@ -43,16 +45,24 @@ struct LoadFigures {
   unsigned long event_one = 0;
   int replaced = 0;
   unsigned long waited = 0;  // replacements whose rename waited for a screening call
+  double longest = 0;        // the longest wait, in seconds
 };
 
 ProgramRun RunLexsieve(const std::string &arguments) {
   return RunProgram("\"" LEXSIEVE_PROGRAM "\" " + arguments, "");
 }
 
-// Whether the rename found the store held by a screening call and waited.
-bool WaitedIn(const std::string &out) {
-  return out.find("; waited ") != std::string::npos &&
-         out.find("for password changes that had the store open") != std::string::npos;
+// How long the rename waited for screening calls that held the store, in seconds ("waited
+// under 0.1 s" taken as 0.05); 0 when it did not wait.
+double WaitedIn(const std::string &out) {
+  const std::string marker = "; waited ";
+  const size_t at = out.find(marker);
+  if (at == std::string::npos ||
+      out.find("for password changes that had the store open") == std::string::npos) {
+    return 0;
+  }
+  if (out.compare(at + marker.size(), 6, "under ") == 0) return 0.05;
+  return std::stod(out.substr(at + marker.size()));
 }
 
 class UpdateHashesUnderLoad : public StoreTest {
@@ -141,11 +151,13 @@ TEST_F(UpdateHashesUnderLoad, EveryCallSeesTheWholeOldStoreOrTheWholeNewOne) {
   const LoadFigures figures = ScreenWhileReplacing([&](int round, LoadFigures *figures) {
     const ProgramRun run = RunLexsieve("update-hashes \"" + stores_[(round + 1) % 2] + "\"");
     if (run.exit_code != 0) failures.push_back(run.err);
-    figures->waited += WaitedIn(run.out);
+    figures->waited += WaitedIn(run.out) > 0;
+    figures->longest = std::max(figures->longest, WaitedIn(run.out));
     return run.exit_code == 0;
   });
   Print("update-hashes", figures);
   EXPECT_EQ(figures.replaced, kReplacements) << (failures.empty() ? "" : failures[0]);
+  EXPECT_LE(figures.longest, kRenameRetryMilliseconds / 1000.0) << "a wait past the bound";
   EXPECT_EQ(figures.wrong, 0u);
   EXPECT_EQ(figures.events, figures.in_rename) << "calls with more than one event";
   EXPECT_EQ(figures.event_one, figures.events) << "events other than 1, store missing";

@@ -9,7 +9,10 @@
 #include "tests/wine/program/hash_store_files.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/stopped_clock.h"
 #include "tools/common/import_patch.h"
+#include "tools/common/owners.h"
+#include "tools/lint/progress.h"
 #include "tools/hashes/build_hashes.h"
 #include "tools/lexsieve/verbs.h"
 
@@ -147,8 +150,9 @@ const FailureCase kUpdateFailures[] = {
     {"a write fails midway", REPLACEMENT(WriteFile), 1, ERROR_WRITE_FAULT},
     {"the flush fails", REPLACEMENT(FlushFileBuffers), 0, ERROR_IO_DEVICE},
     {"the rename fails", REPLACEMENT(MoveFileExW), 0, ERROR_DISK_FULL},
-    // Held for longer than the verb waits: it gives up after its retries.
-    {"the store stays held", REPLACEMENT(MoveFileExW), 0, ERROR_ACCESS_DENIED},
+    // Refused for longer than the verb waits, with nothing holding the store: it gives up after
+    // its retries (a minute, at once on the stopped clock).
+    {"the rename stays refused", REPLACEMENT(MoveFileExW), 0, ERROR_ACCESS_DENIED},
 };
 
 TEST(UpdateHashesFailures, AFailureMidwayLeavesTheOldStoreAndNoTemporaryFile) {
@@ -170,6 +174,8 @@ TEST(UpdateHashesFailures, AFailureMidwayLeavesTheOldStoreAndNoTemporaryFile) {
     int status = -1;
     testing::internal::CaptureStderr();
     {
+      const StoppedClock clock;
+      ASSERT_TRUE(clock.installed());
       ScopedImport import(GetModuleHandleA(nullptr), "kernel32.dll", row.function,
                           row.replacement);
       ASSERT_TRUE(import.installed()) << "this program does not import " << row.function;
@@ -188,6 +194,51 @@ TEST(UpdateHashesFailures, AFailureMidwayLeavesTheOldStoreAndNoTemporaryFile) {
   EXPECT_EQ(RunUpdateHashes({argument}), 0);
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(ReadWholeFile(allhashes) == ReadWholeFile(store));
+  DeleteFileA(allhashes.c_str());
+  DeleteFileA(store.c_str());
+  DeleteFileA(corpus.c_str());
+}
+
+// The store held open as a screening call holds it, for longer than the rename waits: a minute
+// on a clock that moves only when the verb pauses, the pauses growing. The failure says that
+// password changes kept the store open and how long the rename waited; the store in place is as
+// it was.
+TEST(UpdateHashesFailures, AStoreHeldPastTheBoundSaysWhatHeldItAndHowLong) {
+  std::set<HashEntry> hashes;
+  const std::string directory = TemporaryDirectory();
+  const std::string corpus = directory + "\\held-corpus";
+  const std::string store = directory + "\\held-store";
+  ASSERT_TRUE(WriteWholeFile(corpus, CorpusText(1000, 6, &hashes)));
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(RunBuildHashes("lexsieve build-hashes", {store, corpus}), 0);
+  testing::internal::GetCapturedStdout();
+  const std::string allhashes = HashStorePath();
+  ASSERT_TRUE(WriteWholeFile(allhashes, "the old store"));
+  int status = -1;
+  std::vector<DWORD> pauses;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  {
+    const UniqueFile held(CreateFileA(allhashes.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    const StoppedClock clock;
+    ASSERT_TRUE(clock.installed());
+    status = RunUpdateHashes({std::wstring(store.begin(), store.end())});
+    pauses = clock.pauses();
+  }
+  testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 2) << err;
+  EXPECT_NE(err.find("lexsieve: update-hashes: cannot rename "), std::string::npos) << err;
+  EXPECT_NE(err.find(" to " + allhashes + ": password changes kept the store open for the 60.0 s "
+                     "the rename waited (" + Counted(pauses.size() + 1, "try", "tries") +
+                     "); the store in place is unchanged\n"),
+            std::string::npos)
+      << err;
+  ExpectGrowingPausesOfAMinute(pauses);
+  EXPECT_TRUE(ReadWholeFile(allhashes) == "the old store");
+  EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
   DeleteFileA(allhashes.c_str());
   DeleteFileA(store.c_str());
   DeleteFileA(corpus.c_str());

@@ -2,14 +2,18 @@
 // builder writes against the plain oracle, with its sort in memory and through files; OUT named
 // as an input under another spelling; update-hashes refusing a store with one entry out of order,
 // cut short or with a changed digest, leaving allhashes as it was and nothing beside it, and
-// putting a sound one in place.
+// putting a sound one in place, enforcing or audit-only; the store in place under any other name,
+// or a store of its bytes, left as it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/wine/program/hash_store_files.h"
 #include "tests/wine/program/lexsieve_program.h"
+#include "hashes/store/store_format.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/other_names.h"
 #include "tools/hashes/build_hashes.h"
 #include "tools/common/verb.h"
 #include "tools/hashes/hash_text.h"
@@ -228,7 +232,128 @@ TEST_F(UpdateHashes, PutsASoundStoreInPlaceAndPrintsItsDigest) {
     digest += two;
   }
   EXPECT_NE(run.out.find("entries sha256 " + digest), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("5,001 entries"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("replaced " + HashStorePath() + ": 5,001 entries, " +
+                         WithSeparators(bytes.size()) + " bytes, enforce; no password change "
+                         "had the store open\n"),
+            std::string::npos)
+      << run.out;
+}
+
+// The entries' digest as update-hashes prints it, from a store's header.
+std::string DigestOf(const std::string &store) {
+  std::string digest;
+  for (size_t i = kFieldEntriesDigest; i < kFieldEntriesDigest + 32; ++i) {
+    char two[3];
+    snprintf(two, sizeof two, "%02x", uint8_t(store[i]));
+    digest += two;
+  }
+  return digest;
+}
+
+// The store in place, however it is spelt, is left as it is at once: no copy, no rename that
+// would wait for this very program's reading of it to end.
+TEST_F(UpdateHashes, TheStoreItselfUnderAnotherNameIsUnchanged) {
+  char directory[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, directory);
+  ASSERT_TRUE(SetCurrentDirectoryA(SystemDirectory().c_str()));  // for the relative names
+  const std::string bytes = ReadWholeFile(HashStorePath());
+  const std::string before = FileIdentityOf(HashStorePath());
+  for (const OtherSpelling &row : OtherSpellingsOf(HashStorePath())) {
+    SCOPED_TRACE(row.name);
+    const std::string file = row.make();
+    SCOPED_TRACE(file);
+    if (file.empty()) {
+      ADD_FAILURE() << "could not make " << row.name << " (error " << GetLastError() << ")";
+      continue;
+    }
+    const ProgramRun run = RunLexsieve("update-hashes \"" + file + "\"");
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_EQ(run.out, "unchanged " + HashStorePath() + ": 3,001 entries, " +
+                           WithSeparators(bytes.size()) + " bytes, enforce, " + file +
+                           " is this store under another name\nentries sha256 " +
+                           DigestOf(bytes) + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(ReadWholeFile(HashStorePath()) == bytes);
+    EXPECT_EQ(FileIdentityOf(HashStorePath()), before) << "the store was replaced";
+    EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
+    if (row.link) DeleteFileA(file.c_str());
+  }
+  SetCurrentDirectoryA(directory);
+}
+
+// A nightly task whose store has not changed copies nothing.
+TEST_F(UpdateHashes, AStoreOfTheSameBytesIsUnchanged) {
+  const std::string bytes = ReadWholeFile(HashStorePath());
+  const std::string before = FileIdentityOf(HashStorePath());
+  const ProgramRun run = RunLexsieve("update-hashes \"" + old_store_ + "\"");
+  EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+  EXPECT_EQ(run.out, "unchanged " + HashStorePath() + ": 3,001 entries, " +
+                         WithSeparators(bytes.size()) + " bytes, enforce, the same bytes as " +
+                         old_store_ + "\nentries sha256 " + DigestOf(bytes) + "\n");
+  EXPECT_EQ(FileIdentityOf(HashStorePath()), before) << "the store was replaced";
+  EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
+}
+
+// The header of a store in place as a reader finds it: "" when usable, with its mode.
+std::string HeaderOf(const std::string &store, uint32_t *mode) {
+  StoreLayout layout = {};
+  const uint32_t fields = uint32_t(std::min<size_t>(store.size(), kStoreHeaderFieldsSize));
+  if (CheckStoreHeader(reinterpret_cast<const unsigned char *>(store.data()), fields,
+                       store.size(), layout) != kHeaderUsable) {
+    return "unusable";
+  }
+  *mode = layout.mode;
+  return "";
+}
+
+// --audit and back: the copy placed differs from STORE in its mode and checksum only, so the
+// same store switches a controller between the two; asking for the mode in place is unchanged.
+TEST_F(UpdateHashes, AuditPlacesTheStoreAuditOnlyAndWithoutItEnforcing) {
+  const std::string store = ReadWholeFile(new_store_);
+  const std::string size = WithSeparators(store.size());
+  const struct {
+    const char *name;
+    std::string arguments;
+    uint32_t mode;  // of allhashes afterwards
+    bool unchanged;
+    std::string said;
+  } rows[] = {
+      {"audit", "--audit \"" + new_store_ + "\"", kStoreModeAudit, false,
+       "replaced " + HashStorePath() + ": 5,001 entries, " + size + " bytes, audit only; "},
+      {"audit again", "--audit \"" + new_store_ + "\"", kStoreModeAudit, true,
+       "unchanged " + HashStorePath() + ": 5,001 entries, " + size + " bytes, audit only, the "
+       "bytes of " + new_store_ + " in this mode\n"},
+      {"enforce", "\"" + new_store_ + "\"", kStoreModeEnforce, false,
+       "replaced " + HashStorePath() + ": 5,001 entries, " + size + " bytes, enforce; "},
+      {"the store in place, audit", "--audit \"" + HashStorePath() + "\"", kStoreModeAudit,
+       false, "replaced " + HashStorePath() + ": 5,001 entries, " + size + " bytes, audit only; "},
+      {"the store in place, enforcing", "\"" + HashStorePath() + "\"", kStoreModeEnforce, false,
+       "replaced " + HashStorePath() + ": 5,001 entries, " + size + " bytes, enforce; "},
+      {"the store in place, enforcing again", "\"" + HashStorePath() + "\"", kStoreModeEnforce,
+       true, "unchanged " + HashStorePath() + ": 5,001 entries, " + size + " bytes, enforce, " +
+                 HashStorePath() + " is this store under another name\n"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string before = FileIdentityOf(HashStorePath());
+    const ProgramRun run = RunLexsieve("update-hashes " + row.arguments);
+    EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+    EXPECT_EQ(run.out.find(row.said), 0u) << run.out;
+    EXPECT_NE(run.out.find("\nentries sha256 " + DigestOf(store) + "\n"), std::string::npos)
+        << run.out;
+    const std::string placed = ReadWholeFile(HashStorePath());
+    uint32_t mode = 99;
+    EXPECT_EQ(HeaderOf(placed, &mode), "");
+    EXPECT_EQ(mode, row.mode);
+    // Byte for byte STORE, but for the mode and the checksum.
+    ASSERT_EQ(placed.size(), store.size());
+    EXPECT_TRUE(placed.compare(0, kFieldMode, store, 0, kFieldMode) == 0);
+    EXPECT_TRUE(placed.compare(kStoreHeaderFieldsSize, std::string::npos, store,
+                               kStoreHeaderFieldsSize, std::string::npos) == 0);
+    EXPECT_EQ(placed == store, row.mode == kStoreModeEnforce);
+    EXPECT_EQ(FileIdentityOf(HashStorePath()) == before, row.unchanged);
+    EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
+  }
 }
 
 }  // namespace

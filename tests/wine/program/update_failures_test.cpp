@@ -9,7 +9,11 @@
 #include "tests/wine/program/word_list_files.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/program_run.h"
+#include "tests/wine/support/stopped_clock.h"
 #include "tools/common/import_patch.h"
+#include "tools/common/owners.h"
+#include "tools/lint/progress.h"
 #include "tools/lexsieve/verbs.h"
 
 namespace {
@@ -103,9 +107,10 @@ const FailureCase kFailures[] = {
      ERROR_IO_DEVICE, "cannot flush"},
     {"the rename fails", "MoveFileExW", reinterpret_cast<void *>(&FailingMoveFileExW), 0,
      ERROR_DISK_FULL, "cannot rename"},
-    // Held for longer than the verb waits: it gives up after its retries.
-    {"the list stays held", "MoveFileExW", reinterpret_cast<void *>(&FailingMoveFileExW), 0,
-     ERROR_ACCESS_DENIED, "cannot rename"},
+    // Refused for longer than the verb waits, with nothing holding the list: it gives up after
+    // its retries and says the rename was refused.
+    {"the rename stays refused", "MoveFileExW", reinterpret_cast<void *>(&FailingMoveFileExW), 0,
+     ERROR_ACCESS_DENIED, "the rename was refused for the 60.0 s it was tried ("},
 };
 
 TEST(UpdateListFailures, AFailureMidwayLeavesTheOldListAndNoTemporaryFile) {
@@ -123,6 +128,9 @@ TEST(UpdateListFailures, AFailureMidwayLeavesTheOldListAndNoTemporaryFile) {
     int status = -1;
     testing::internal::CaptureStderr();
     {
+      // The minute of retries passes at once.
+      const StoppedClock clock;
+      ASSERT_TRUE(clock.installed());
       ScopedImport import(GetModuleHandleA(nullptr), "kernel32.dll", row.function,
                           row.replacement);
       ASSERT_TRUE(import.installed()) << "this program does not import " << row.function;
@@ -141,6 +149,42 @@ TEST(UpdateListFailures, AFailureMidwayLeavesTheOldListAndNoTemporaryFile) {
   // The same file goes into place once nothing fails: the failures above were the injected ones.
   EXPECT_EQ(RunUpdateList({std::wstring(file.begin(), file.end())}), 0);
   EXPECT_EQ(ReadWholeFile(WordListPath()), new_list);
+  DeleteFileA(file.c_str());
+  DeleteFileA(WordListPath().c_str());
+}
+
+// The list held open as a screening call holds it, for longer than the rename waits: a minute on
+// a clock that moves only when the verb pauses, each pause as long as the one before or longer,
+// from 1 ms up to 16 ms. The failure says that password changes kept the list open and how long
+// the rename waited; the list in place is as it was.
+TEST(UpdateListFailures, AListHeldPastTheBoundSaysWhatHeldItAndHowLong) {
+  const std::string file = WriteScratchFile("held-list", "password\nletmein\n");
+  ASSERT_TRUE(WriteWholeFile(WordListPath(), kOldList));
+  int status = -1;
+  std::vector<DWORD> pauses;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  {
+    const UniqueFile held(CreateFileA(WordListPath().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    const StoppedClock clock;
+    ASSERT_TRUE(clock.installed());
+    status = RunUpdateList({std::wstring(file.begin(), file.end())});
+    pauses = clock.pauses();
+  }
+  testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 2) << err;
+  EXPECT_NE(err.find("lexsieve: update-list: cannot rename "), std::string::npos) << err;
+  EXPECT_NE(err.find(" to " + WordListPath() + ": password changes kept the list open for the "
+                     "60.0 s the rename waited (" + Counted(pauses.size() + 1, "try", "tries") +
+                     "); the list in place is unchanged\n"),
+            std::string::npos)
+      << err;
+  ExpectGrowingPausesOfAMinute(pauses);
+  EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList);
+  EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
   DeleteFileA(file.c_str());
   DeleteFileA(WordListPath().c_str());
 }

@@ -148,21 +148,9 @@ TEST_F(UpdateList, RefusesAListTheModuleCannotMap) {
   DeleteFileA(file.c_str());
 }
 
-// Which file the list is, as volume and file index: a rename puts another in its place.
-std::string ListIdentity() {
-  UniqueFile file(CreateFileA(WordListPath().c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr));
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!file || !GetFileInformationByHandle(file.get(), &information)) return "(none)";
-  return std::to_string(information.dwVolumeSerialNumber) + ":" +
-         std::to_string(information.nFileIndexHigh) + ":" +
-         std::to_string(information.nFileIndexLow);
-}
-
 // An hourly task that finds nothing new renames nothing: the list stays the very file it was.
 TEST_F(UpdateList, AListWithTheSameBytesIsUnchanged) {
-  const std::string before = ListIdentity();
+  const std::string before = FileIdentityOf(WordListPath());
   const std::string file = WriteScratchFile("same-list", kOldList);
   const ProgramRun run = RunLexsieve("update-list " + file);
   EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
@@ -175,60 +163,9 @@ TEST_F(UpdateList, AListWithTheSameBytesIsUnchanged) {
                          "06414cdad65529df6333018c0c60916a642a3c01b99f3a593e75c0113ac45292\n"),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(ListIdentity(), before) << "the list was replaced";
+  EXPECT_EQ(FileIdentityOf(WordListPath()), before) << "the list was replaced";
   EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
 }
-
-struct SpellingCase {
-  const char *name;
-  std::string (*file)();  // allwords by another name, made ready; "" when it cannot be made
-  bool link;              // a file of its own, deleted after the row
-};
-
-const SpellingCase kSpellings[] = {
-    {"other letter case", [] { return Upper(WordListPath()); }, false},
-    {"the Z: drive", [] { return ZDrivePath(WordListPath()); }, false},
-    {"\\\\?\\", [] { return "\\\\?\\" + WordListPath(); }, false},
-    {".\\ in the system directory", [] { return std::string(".\\allwords"); }, false},
-    {"..\\ from the system directory",
-     [] { return "..\\" + SystemDirectory().substr(SystemDirectory().rfind('\\') + 1) +
-                 "\\allwords"; },
-     false},
-    {"a trailing dot", [] { return WordListPath() + "."; }, false},
-    {"a hard link", [] {
-       const std::string link = WriteScratchFile("hard-link", "");
-       DeleteFileA(link.c_str());
-       return CreateHardLinkA(link.c_str(), WordListPath().c_str(), nullptr) ? link
-                                                                             : std::string();
-     },
-     true},
-    // Wine makes no symbolic link that it follows itself (CreateSymbolicLink under wine 8
-    // succeeds, and the name then opens nothing); it follows a Unix one, as Windows follows its
-    // own: ln, which wine starts as it starts any program, makes it. Wine reports no reliable exit
-    // status for a Unix program: the link is taken as made once it reads as the list.
-    {"a symbolic link", [] {
-       const std::string link = WriteScratchFile("symbolic-link", "");
-       DeleteFileA(link.c_str());
-       const std::string target = UnixPath(WordListPath()), unix_link = UnixPath(link);
-       if (target.empty() || unix_link.empty()) return std::string();
-       std::string command = "Z:\\bin\\ln -s " + target + " " + unix_link;
-       STARTUPINFOA startup = {};
-       startup.cb = sizeof startup;
-       PROCESS_INFORMATION started = {};
-       if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                           &startup, &started)) {
-         return std::string();
-       }
-       const UniqueHandle process(started.hProcess), thread(started.hThread);
-       WaitForSingleObject(process.get(), 10000);
-       for (int wait = 0; wait < 100; ++wait) {
-         if (ReadWholeFile(link) == kOldList) return link;
-         Sleep(50);
-       }
-       return std::string();
-     },
-     true},
-};
 
 // FILE that is the list itself, however it is spelt, is the list in place: unchanged, at once,
 // where the copy's rename would wait for the reading of FILE to end, and never see it end.
@@ -236,10 +173,10 @@ TEST_F(UpdateList, TheListItselfUnderAnotherNameIsUnchanged) {
   char directory[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, directory);
   ASSERT_TRUE(SetCurrentDirectoryA(SystemDirectory().c_str()));  // for the relative names
-  const std::string before = ListIdentity();
-  for (const SpellingCase &row : kSpellings) {
+  const std::string before = FileIdentityOf(WordListPath());
+  for (const OtherSpelling &row : OtherSpellingsOf(WordListPath())) {
     SCOPED_TRACE(row.name);
-    const std::string file = row.file();
+    const std::string file = row.make();
     SCOPED_TRACE(file);
     if (file.empty()) {
       ADD_FAILURE() << "could not make " << row.name << " (error " << GetLastError() << ")";
@@ -252,7 +189,7 @@ TEST_F(UpdateList, TheListItselfUnderAnotherNameIsUnchanged) {
               std::string::npos)
         << run.out << run.err;
     EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList);
-    EXPECT_EQ(ListIdentity(), before) << "the list was replaced";
+    EXPECT_EQ(FileIdentityOf(WordListPath()), before) << "the list was replaced";
     EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
     if (row.link) DeleteFileA(file.c_str());
   }

@@ -8,6 +8,7 @@
 // in place, as copying over it does, shows that the check can fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "tests/wine/support/word_list_test.h"
 #include "tools/common/import_patch.h"
 #include "tools/common/owners.h"
+#include "tools/common/replacing_file.h"
 
 namespace {
 
@@ -65,7 +67,8 @@ struct LoadFigures {
   unsigned long event_one = 0;
   std::string failed_opens;  // how many of the module's opens of the list failed, by code
   int replaced = 0;
-  double waited = 0;  // seconds the renames waited for calls that had the list open
+  double waited = 0;   // seconds the renames waited for calls that had the list open
+  double longest = 0;  // the longest of those waits
 };
 
 // Screens on kThreads threads until replace has run kReplacements times.
@@ -166,10 +169,12 @@ TEST_F(UpdateUnderLoad, EveryCallSeesTheWholeOldListOrTheWholeNewOne) {
     const ProgramRun run = RunLexsieve("update-list " + files_[(round + 1) % 2]);
     if (run.exit_code != 0) failures.push_back(run.err);
     figures->waited += WaitedIn(run.out);
+    figures->longest = std::max(figures->longest, WaitedIn(run.out));
     return run.exit_code == 0;
   });
   Print("update-list", figures);
   EXPECT_EQ(figures.replaced, kReplacements) << (failures.empty() ? "" : failures[0]);
+  EXPECT_LE(figures.longest, kRenameRetryMilliseconds / 1000.0) << "a wait past the bound";
   EXPECT_EQ(figures.wrong, 0u);
   // Each event is a call's one event 1, from an open refused for sharing (error 32): the rename's
   // moment, and nothing else. Windows has the same moment, shorter; under wine, where each call

@@ -45,6 +45,10 @@ const UsageCase kUsageErrors[] = {
     {"lint without a list", "lint", "usage: lexsieve lint"},
     {"build-hashes without inputs", "build-hashes C:\\store", "no input given"},
     {"update-hashes without a store", "update-hashes", "usage: lexsieve update-hashes STORE"},
+    {"update-hashes --audit without a store", "update-hashes --audit",
+     "or: lexsieve update-hashes --audit STORE"},
+    {"update-hashes --audit twice", "update-hashes --audit --audit C:\\store",
+     "usage: lexsieve update-hashes STORE"},
     {"version with an argument", "version now", "version takes no arguments"},
     {"help with an argument", "help install", "help takes no arguments"},
 };
@@ -68,7 +72,7 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
     EXPECT_EQ(run.err, "");
     for (const char *verb : {"status", "install", "uninstall", "install-hashes", "uninstall-hashes",
                              "update-list [--strict] FILE", "try", "lint", "build-hashes",
-                             "update-hashes STORE", "version", "help"}) {
+                             "update-hashes [--audit] STORE", "version", "help"}) {
       // Followed by its summary, or a usage too long for the column by a line end.
       const size_t at = run.out.find("\n  " + std::string(verb));
       const size_t after = at + 3 + strlen(verb);
@@ -102,7 +106,7 @@ const VerbHelpCase kVerbHelps[] = {
     {"try", "", "usage: lexsieve try [MODULE] < PASSWORDS\n"},
     {"lint", kScratchList, "usage: lexsieve lint [--fix OUT] LIST\n"},
     {"build-hashes", "", "usage: lexsieve build-hashes OUT FILE... [--words FILE]...\n"},
-    {"update-hashes", "", "usage: lexsieve update-hashes STORE\n"},
+    {"update-hashes", "", "usage: lexsieve update-hashes [--audit] STORE\n"},
     {"audit", kScratchList,
      "usage: lexsieve audit [--store STORE] [--words LIST]... [--json | --csv] [--computers] "
      "[--history] EXPORT...\n"},

@@ -798,6 +798,26 @@ TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
                                 "place with lexsieve update-hashes STORE"},
         kSelfCheckNoStore},
        2, true},
+      {"store audit-only", Lsa::kWithModule,
+       StoreChanged([](std::string *store) {
+         (*store)[kFieldMode] = char(kStoreModeAudit);
+         Seal(store);
+       }),
+       {{"ok: hash store: ", "minimum count 1 (0 hashes under it dropped), mode audit only, so "
+                             "breached passwords are logged, not refused (its header"},
+        {"verdict: ", "passwords are screened by Lexsieve's word list; its breached-password "
+                      "store is audit-only: breached passwords are logged, not refused"}},
+       0, true},
+      // The self-check names no password whose hash the store does not hold.
+      {"store whose self-check password is not among its entries", Lsa::kWithModule,
+       StoreChanged([](std::string *store) {
+         (*store)[kFieldSelfCheckPassword + 15] ^= 1;
+         Seal(store);
+       }),
+       {{"error: hashes self-check: ", ", which its header names, is not among its entries (its "
+                                       "hash is not in the store), so the store was changed since "
+                                       "it was built: check it with lexsieve status --verify"}},
+       2, true},
       {"store with a damaged header", Lsa::kWithModule,
        StoreChanged([](std::string *store) {
          (*store)[40] ^= 0x10;  // the entries' offset
@@ -831,7 +851,8 @@ TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
        2, true},
       {"store with a byte set between its index and its entries", Lsa::kWithModule,
        StoreChanged([](std::string *store) { (*store)[5000] = 1; }),
-       {{"ok: hash store: ", "(its header agrees with its size; lexsieve status --verify reads "
+       {{"ok: hash store: ", "(its header agrees with its checksum and its size; lexsieve "
+                             "status --verify reads "
                              "it whole)"}},
        0, true},
       {"store with a byte set between its index and its entries, read whole", Lsa::kWithModule,
@@ -932,6 +953,9 @@ TEST_F(StatusProgram, NamesEveryBreachedPasswordCheckByItsKeyInJson) {
   EXPECT_EQ(store->Find("digest")->text, digest);
   EXPECT_EQ(store->Find("built")->text.size(), 20u);
   EXPECT_EQ(store->Find("verified")->text, "header");
+  EXPECT_EQ(store->Find("mode")->text, "enforce");
+  EXPECT_EQ(store->Find("minimum_count")->number, 1u);
+  EXPECT_EQ(store->Find("below_minimum")->number, 0u);
   EXPECT_EQ(json.Find("screened")->kind, JsonValue::Kind::kBool);
   EXPECT_TRUE(json.Find("screened")->boolean);
   EXPECT_EQ(json.Find("verdict")->text,

@@ -15,6 +15,10 @@ bool WriteLargeFile(const std::string &path, unsigned long long size, const std:
 // The file's bytes, or "" when it cannot be opened.
 std::string ReadWholeFile(const std::string &path);
 
+// Which file is at path, as volume and file index ("(none)" when there is none): a rename puts
+// another in its place, so a file left as it was keeps its identity.
+std::string FileIdentityOf(const std::string &path);
+
 // Moves a file that a process may have loaded out of the way, and deletes it where it can (the
 // system refuses while a process has it loaded: it is then left for the throwaway prefix).
 void MoveAside(const std::string &path);

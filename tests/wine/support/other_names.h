@@ -5,7 +5,13 @@
 #include <ctype.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "tests/wine/support/files.h"
+#include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/program_run.h"
 
 // The path on the Unix side, as wine's Z: drive shows it ("Z:\tmp\..."): wine's own export,
 // absent on Windows; "" when there is none.
@@ -36,4 +42,67 @@ inline std::string UnixPath(const std::string &path) {
 inline std::string Upper(std::string text) {
   for (char &c : text) c = char(toupper(static_cast<unsigned char>(c)));
   return text;
+}
+
+// One other name of a file of the system directory, made ready by make: "" when it cannot be
+// made. A link is a file of its own, for the caller to delete after use.
+struct OtherSpelling {
+  const char *name;
+  std::function<std::string()> make;
+  bool link;
+};
+
+// The names under which a program must know path, a file of the system directory, for itself:
+// another letter case, the Z: drive, \\?\, .\ and ..\ (relative to the system directory, which
+// the caller makes the current one), a trailing dot, a hard link and a symbolic one (named after
+// the file, so that tests of two files may run at once).
+inline std::vector<OtherSpelling> OtherSpellingsOf(const std::string &path) {
+  const std::string system = SystemDirectory();
+  const std::string name = path.substr(path.rfind('\\') + 1);
+  return {
+      {"other letter case", [=] { return Upper(path); }, false},
+      {"the Z: drive", [=] { return ZDrivePath(path); }, false},
+      {"\\\\?\\", [=] { return "\\\\?\\" + path; }, false},
+      {".\\ in the system directory", [=] { return ".\\" + name; }, false},
+      {"..\\ from the system directory",
+       [=] { return "..\\" + system.substr(system.rfind('\\') + 1) + "\\" + name; }, false},
+      {"a trailing dot", [=] { return path + "."; }, false},
+      {"a hard link",
+       [=] {
+         const std::string link = WriteScratchFile(("hard-link-to-" + name).c_str(), "");
+         DeleteFileA(link.c_str());
+         return CreateHardLinkA(link.c_str(), path.c_str(), nullptr) ? link : std::string();
+       },
+       true},
+      // Wine makes no symbolic link that it follows itself (CreateSymbolicLink under wine 8
+      // succeeds, and the name then opens nothing); it follows a Unix one, as Windows follows
+      // its own: ln, which wine starts as it starts any program, makes it. Wine reports no
+      // reliable exit status for a Unix program: the link is taken as made once it reads as the
+      // file.
+      {"a symbolic link",
+       [=] {
+         const std::string link = WriteScratchFile(("symbolic-link-to-" + name).c_str(), "");
+         DeleteFileA(link.c_str());
+         const std::string target = UnixPath(path), unix_link = UnixPath(link);
+         if (target.empty() || unix_link.empty()) return std::string();
+         std::string command = "Z:\\bin\\ln -s " + target + " " + unix_link;
+         STARTUPINFOA startup = {};
+         startup.cb = sizeof startup;
+         PROCESS_INFORMATION started = {};
+         if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &started)) {
+           return std::string();
+         }
+         CloseHandle(started.hThread);
+         WaitForSingleObject(started.hProcess, 10000);
+         CloseHandle(started.hProcess);
+         const std::string bytes = ReadWholeFile(path);
+         for (int wait = 0; wait < 100; ++wait) {
+           if (ReadWholeFile(link) == bytes) return link;
+           Sleep(50);
+         }
+         return std::string();
+       },
+       true},
+  };
 }

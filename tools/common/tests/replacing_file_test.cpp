@@ -54,6 +54,23 @@ class ReplacingFileTest : public testing::Test {
   std::string directory_, path_;
 };
 
+TEST(RenameRetryDelay, GrowsFromOneMillisecondToSixteen) {
+  const struct {
+    unsigned retries;
+    uint32_t milliseconds;
+  } rows[] = {{0, 1}, {31, 1}, {32, 2}, {63, 2}, {64, 4}, {96, 8}, {127, 8}, {128, 16},
+              {100000, 16}, {~0u, 16}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::to_string(row.retries) + " retries");
+    EXPECT_EQ(RenameRetryDelay(row.retries), row.milliseconds);
+  }
+  // Within the bound, far more tries than a wait of a few seconds at 1 ms made.
+  uint64_t waited = 0;
+  unsigned tries = 0;
+  while (waited < kRenameRetryMilliseconds) waited += RenameRetryDelay(tries++);
+  EXPECT_GT(tries, 3700u);
+}
+
 TEST_F(ReplacingFileTest, TheNewFileIsNamedAfterTheOneItReplaces) {
   EXPECT_EQ(TemporaryName("C:\\Windows\\System32\\allwords", 4242, 1),
             "C:\\Windows\\System32\\allwords.4242-1.new");

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "hashes/store/store_format.h"
+#include "tools/common/store_reader.h"
 #include "tools/common/owners.h"
 #include "tools/common/win32_text.h"
+#include "tools/common/wipe.h"
+#include "tools/hashes/hash_text.h"
 #include "tools/hashes/store_check.h"
 #include "tools/lexsieve/status/held_open.h"
 #include "tools/lexsieve/status/list_trouble.h"
@@ -50,9 +53,26 @@ std::string Verify(const std::string &path) {
   return checker.Finish() ? "" : checker.problem();
 }
 
+// Whether the self-check password's hash is among the store's entries, looked up as the module
+// looks a hash up.
+void LookUpSelfCheck(HANDLE file, uint64_t size, StoreSelfCheck *self_check) {
+  const std::string &password = self_check->password;
+  HashEntry hash = NtHashOf(std::u16string(password.begin(), password.end()));
+  StoreLayout layout = {};
+  DWORD error = ERROR_SUCCESS;
+  const StoreLookupResult result = LookUpStoreFile(file, size, hash.bytes, &layout, &error);
+  WipeBytes(hash.bytes, sizeof hash.bytes);
+  self_check->held = result == kHashPresent;
+  if (result == kStoreUnreadable) {
+    self_check->unreadable = ErrorText(error);
+  } else if (result != kHashPresent && result != kHashAbsent) {
+    self_check->unreadable = "its header changed while it was read";
+  }
+}
+
 }  // namespace
 
-Check HashStoreCheck(const std::string &path, bool verify, std::string *self_check) {
+Check HashStoreCheck(const std::string &path, bool verify, StoreSelfCheck *self_check) {
   StoreReading file = {StoreOpening::kRead, 0, "", "", 0, nullptr, 0};
   unsigned char fields[kStoreHeaderFieldsSize] = {};
   // As the module opens it: read access, shared for reading only.
@@ -91,11 +111,15 @@ Check HashStoreCheck(const std::string &path, bool verify, std::string *self_che
       file.fields_size = wanted;
     }
   }
-  Check check = StoreCheck(path, file, self_check);
+  *self_check = StoreSelfCheck();
+  Check check = StoreCheck(path, file, &self_check->password);
+  if (check.outcome == Outcome::kOk && !self_check->password.empty()) {
+    LookUpSelfCheck(handle.get(), file.size, self_check);
+  }
   handle.reset();
   if (verify && check.outcome == Outcome::kOk) {
     AddVerification(&check, Verify(path));
-    if (check.outcome != Outcome::kOk) self_check->clear();
+    if (check.outcome != Outcome::kOk) self_check->password.clear();
   }
   return check;
 }

@@ -7,6 +7,14 @@
 
 #include "tools/lexsieve/status/status_report.h"
 
-// The "hash_store" check. *self_check is the store's self-check password when the store can be
-// used and names one, else "".
-Check HashStoreCheck(const std::string &path, bool verify, std::string *self_check);
+// What the store gives the self-check, where it can be used: the password its header names ("" when
+// none), and whether that password's hash is among its entries (one lookup, as the module makes
+// it).
+struct StoreSelfCheck {
+  std::string password;
+  bool held = false;       // its hash is among the entries
+  std::string unreadable;  // why the lookup could not be made, or ""
+};
+
+// The "hash_store" check, and what it found for the self-check.
+Check HashStoreCheck(const std::string &path, bool verify, StoreSelfCheck *self_check);

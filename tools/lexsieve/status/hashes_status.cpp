@@ -78,17 +78,17 @@ bool CollectHashesStatus(const RawValue &value, const ProtectionState &protectio
   checks->push_back(Hashes(
       LoadEventCheck(FindLoadFailure(log.records, started, kHashesNames), log.error, kHashesNames)));
 
-  std::string password;
-  checks->push_back(HashStoreCheck(store, verify, &password));
+  StoreSelfCheck self_check;
+  checks->push_back(HashStoreCheck(store, verify, &self_check));
   if (!module_usable) {
     checks->push_back(HashesSelfCheckNotRun("the module cannot be used (see above)"));
   } else if (checks->back().outcome == Outcome::kError) {
     checks->push_back(HashesSelfCheckNotRun("the store cannot be used (see above)"));
-  } else if (password.empty()) {
+  } else if (self_check.password.empty()) {
     checks->push_back(HashesSelfCheckNotRun(
         "the store's header names no self-check password of 1 to 64 printable characters"));
   } else {
-    checks->push_back(HashesSelfCheck(module_path, password));
+    checks->push_back(HashesSelfCheck(module_path, self_check));
   }
   return lsa.state == LsaModule::kLoaded;
 }

@@ -134,9 +134,24 @@ Check HashesSelfCheckNotRun(const std::string &why) {
   return check;
 }
 
-Check HashesSelfCheck(const std::wstring &module_path, const std::string &password) {
+Check HashesSelfCheck(const std::wstring &module_path, const StoreSelfCheck &store) {
   Check check = HashesSelfCheckNotRun("");
   check.outcome = Outcome::kError;
+  const std::string &password = store.password;
+  const std::string named = "the store's self-check password, " + password + ",";
+  // What the module makes of the password tells something only where the store holds its hash.
+  if (!store.unreadable.empty()) {
+    check.message = "the store could not be read to look " + named + " up (" + store.unreadable +
+                    "): check the disk, then run lexsieve status again";
+    return check;
+  }
+  if (!store.held) {
+    check.message = named + " which its header names, is not among its entries (its hash is not "
+                    "in the store), so the store was changed since it was built: check it with "
+                    "lexsieve status --verify, and put it in place again with lexsieve "
+                    "update-hashes STORE";
+    return check;
+  }
   std::vector<char> breached(password.begin(), password.end()), random;
   if (!RandomPassword(&random)) {
     WipeBytes(&breached);
@@ -151,7 +166,6 @@ Check HashesSelfCheck(const std::wstring &module_path, const std::string &passwo
   }
   const Screening first = filter.ScreenAnsi(&breached);
   const Screening second = filter.ScreenAnsi(&random);
-  const std::string named = "the store's self-check password, " + password + ",";
   if (first.event_count + second.event_count > 0) {
     check.message = "the installed module wrote event " +
                     std::to_string(FirstEvent(first, second)) +

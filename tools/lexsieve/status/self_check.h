@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tools/lexsieve/status/hash_store_check.h"
 #include "tools/lexsieve/status/status_report.h"
 
 Check SelfCheck(const std::wstring &module_path, const std::string &list_path);
@@ -14,9 +15,9 @@ Check SelfCheck(const std::wstring &module_path, const std::string &list_path);
 Check SelfCheckNotRun(const std::string &why);
 
 // The breached-password module's self-check: its PasswordFilter, run here as the LSA calls it,
-// must refuse the store's self-check password (whose hash the store holds) and accept a random
-// password.
-Check HashesSelfCheck(const std::wstring &module_path, const std::string &password);
+// must refuse the store's self-check password, once its hash has been found among the entries,
+// and accept a random password.
+Check HashesSelfCheck(const std::wstring &module_path, const StoreSelfCheck &store);
 
 // The "hashes_self_check" check when it cannot run, saying why.
 Check HashesSelfCheckNotRun(const std::string &why);

@@ -35,6 +35,17 @@ bool HasHashes(const std::vector<Check> &checks) {
   return false;
 }
 
+// Whether the breached-password store in place is audit-only, as its check found it.
+bool AuditOnly(const std::vector<Check> &checks) {
+  for (const Check &check : checks) {
+    if (check.key != "hash_store") continue;
+    for (const Fact &fact : check.facts) {
+      if (fact.key == "mode") return fact.text == "audit";
+    }
+  }
+  return false;
+}
+
 // Whether an error keeps the package from screening now.
 bool Fails(const std::vector<Check> &checks, Package package) {
   for (const Check &check : checks) {
@@ -170,8 +181,11 @@ std::string VerdictText(const std::vector<Check> &checks) {
                         : "nothing else keeps them from it (" + NeedAttention(others) + ")") +
            ", but " + untold;
   }
-  const std::string by = std::string("passwords are screened by Lexsieve") +
-                         (hashes ? kBothPackages : "");
+  const std::string by =
+      hashes && AuditOnly(checks)
+          ? std::string("passwords are screened by Lexsieve's word list; its breached-password "
+                        "store is audit-only: breached passwords are logged, not refused")
+          : std::string("passwords are screened by Lexsieve") + (hashes ? kBothPackages : "");
   if (warnings > 0) return by + ", but " + NeedAttention(warnings);
   return by;
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "hashes/store/store_format.h"
+#include "hashes/store/store_mode.h"
 #include "hashes/store/store_problem.h"
 #include "tools/common/sha256.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 const char kPutInPlace[] = "put a store in place with lexsieve update-hashes STORE";
 const char kAccepts[] = ": LexsieveHashes.dll accepts every password and writes event ";
+const char kHeaderNote[] = " (its header agrees with its checksum and its size";
 
 std::string Utc(uint64_t seconds) {
   // Days since 1970 to a civil date (proleptic Gregorian).
@@ -106,11 +108,22 @@ Check StoreCheck(const std::string &path, const StoreReading &file, std::string 
   AddText(&check, "digest", hex);
   AddText(&check, "built", built);
   AddText(&check, "verified", "header");
+  const uint64_t minimum = LoadStoreU64(file.fields + kFieldMinimumCount);
+  const uint64_t below = LoadStoreU64(file.fields + kFieldBelowMinimum);
+  AddText(&check, "mode", layout.mode == kStoreModeAudit ? "audit" : "enforce");
+  AddNumber(&check, "minimum_count", minimum);
+  AddNumber(&check, "below_minimum", below);
   check.message = path + ": " + std::to_string(layout.entries) + " entries, " + size +
-                  ", built from inputs of " + built + ", entries SHA-256 " + hex;
+                  ", built from inputs of " + built + ", entries SHA-256 " + hex +
+                  ", minimum count " + std::to_string(minimum) + " (" + std::to_string(below) +
+                  (below == 1 ? " hash" : " hashes") + " under it dropped), mode " +
+                  StoreModeName(layout.mode) +
+                  (layout.mode == kStoreModeAudit
+                       ? ", so breached passwords are logged, not refused"
+                       : "");
   *self_check = StoreSelfCheckPassword(file.fields, file.fields_size);
   check.outcome = Outcome::kOk;
-  check.message += " (its header agrees with its size; lexsieve status --verify reads it whole)";
+  check.message += std::string(kHeaderNote) + "; lexsieve status --verify reads it whole)";
   return check;
 }
 
@@ -118,7 +131,7 @@ void AddVerification(Check *check, const std::string &problem) {
   for (Fact &fact : check->facts) {
     if (fact.key == "verified") fact.text = problem.empty() ? "whole" : "failed";
   }
-  const size_t note = check->message.find(" (its header agrees with its size;");
+  const size_t note = check->message.find(kHeaderNote);
   if (note != std::string::npos) check->message.erase(note);
   if (problem.empty()) {
     check->message += " (read whole: every index record and entry holds, and the digest agrees)";

@@ -139,8 +139,12 @@ TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
   unprintable[kFieldSelfCheckPassword + 3] = ' ';
   PutStoreU32(bad_mode, kFieldMode, 7);
   PutStoreU32(audit, kFieldMode, kStoreModeAudit);
+  std::vector<unsigned char> thresholded = sound;
+  PutStoreU64(thresholded, kFieldMinimumCount, 10);
+  PutStoreU64(thresholded, kFieldBelowMinimum, 1);
   for (std::vector<unsigned char> *store :
-       {&other_version, &old_format, &bad_offset, &no_password, &unprintable, &bad_mode, &audit}) {
+       {&other_version, &old_format, &bad_offset, &no_password, &unprintable, &bad_mode, &audit,
+        &thresholded}) {
     SealStoreHeader(*store);
   }
   PutStoreU64(unsealed, kFieldHashLines, 1);
@@ -157,8 +161,9 @@ TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
   const Row rows[] = {
       {"sound", Read(sound, sound.size()), Outcome::kOk,
        "allhashes: 3 entries, 8240 bytes, built from inputs of 2000-02-29T00:00:00Z, entries "
-       "SHA-256 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f (its header "
-       "agrees with its size; lexsieve status --verify reads it whole)",
+       "SHA-256 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f, minimum count 1 "
+       "(0 hashes under it dropped), mode enforce (its header agrees with its checksum and its "
+       "size; lexsieve status --verify reads it whole)",
        kPassword},
       {"no self-check password", Read(no_password, no_password.size()), Outcome::kOk,
        "3 entries", ""},
@@ -218,7 +223,12 @@ TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
        ""},
       {"mode 7", Read(bad_mode, bad_mode.size()), Outcome::kError,
        "allhashes is damaged: its mode is 7, neither 0 (enforce) nor 1 (audit only)", ""},
-      {"audit only", Read(audit, audit.size()), Outcome::kOk, "3 entries", kPassword},
+      {"audit only", Read(audit, audit.size()), Outcome::kOk,
+       "1e1f, minimum count 1 (0 hashes under it dropped), mode audit only, so breached "
+       "passwords are logged, not refused (its header",
+       kPassword},
+      {"built with a minimum count", Read(thresholded, thresholded.size()), Outcome::kOk,
+       "minimum count 10 (1 hash under it dropped), mode enforce", kPassword},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -240,6 +250,14 @@ TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
   EXPECT_EQ(FactOf(sound_check, "bytes")->value, 8240u);
   EXPECT_EQ(FactOf(sound_check, "built")->text, "2000-02-29T00:00:00Z");
   EXPECT_EQ(FactOf(sound_check, "verified")->text, "header");
+  EXPECT_EQ(FactOf(sound_check, "mode")->text, "enforce");
+  EXPECT_EQ(FactOf(sound_check, "minimum_count")->value, 1u);
+  EXPECT_EQ(FactOf(sound_check, "below_minimum")->value, 0u);
+  std::vector<unsigned char> audit_only = sound;
+  PutStoreU32(audit_only, kFieldMode, kStoreModeAudit);
+  SealStoreHeader(audit_only);
+  const Check audit_check = StoreCheck(kPath, Read(audit_only, audit_only.size()), &self_check);
+  EXPECT_EQ(FactOf(audit_check, "mode")->text, "audit");
 }
 
 TEST(HashStore, ReadWholeTurnsAFlawIntoAnError) {
@@ -275,6 +293,14 @@ Check Of(Package package, Outcome outcome, bool at_next_start = false) {
   return check;
 }
 
+// The store's check as it is found in a mode.
+Check StoreInMode(const char *mode) {
+  Check check = Of(Package::kHashes, Outcome::kOk);
+  check.key = "hash_store";
+  AddText(&check, "mode", mode);
+  return check;
+}
+
 TEST(HashesVerdict, SaysWhichPackageDoesNotScreen) {
   const Package kWords = Package::kWordList, kHashes = Package::kHashes, kBoth = Package::kBoth;
   struct Row {
@@ -305,6 +331,20 @@ TEST(HashesVerdict, SaysWhichPackageDoesNotScreen) {
        "passwords are screened by Lexsieve"},
       {"the word list alone, failing", {Of(kWords, Outcome::kError), Of(kBoth, Outcome::kOk)}, 2,
        "passwords are NOT screened by Lexsieve now: 1 error"},
+      // An audit-only store screens nothing: the verdict says so, in plain words.
+      {"an audit-only store", {Of(kWords, Outcome::kOk), StoreInMode("audit")}, 0,
+       "passwords are screened by Lexsieve's word list; its breached-password store is "
+       "audit-only: breached passwords are logged, not refused"},
+      {"an audit-only store, a warning",
+       {Of(kWords, Outcome::kOk), StoreInMode("audit"), Of(kHashes, Outcome::kWarning)}, 1,
+       "passwords are screened by Lexsieve's word list; its breached-password store is "
+       "audit-only: breached passwords are logged, not refused, but 1 warning needs attention"},
+      {"an enforcing store", {Of(kWords, Outcome::kOk), StoreInMode("enforce")}, 0,
+       "passwords are screened by Lexsieve (word list and breached-password store)"},
+      {"an audit-only store and a failing word list",
+       {Of(kWords, Outcome::kError), StoreInMode("audit")}, 2,
+       "passwords are NOT screened by Lexsieve's word list now, only by its breached-password "
+       "store: 1 error"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

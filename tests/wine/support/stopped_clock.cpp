@@ -1,0 +1,45 @@
+#include "tests/wine/support/stopped_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ULONGLONG g_now = 0;
+std::vector<DWORD> g_pauses;
+
+VOID WINAPI PausedSleep(DWORD milliseconds) {
+  g_pauses.push_back(milliseconds);
+  g_now += milliseconds;
+}
+
+ULONGLONG WINAPI StoppedTickCount64() { return g_now; }
+
+const ImportReplacement kClock[] = {
+    {"kernel32.dll", "Sleep", reinterpret_cast<void *>(&PausedSleep)},
+    {"kernel32.dll", "GetTickCount64", reinterpret_cast<void *>(&StoppedTickCount64)},
+};
+
+}  // namespace
+
+StoppedClock::StoppedClock() : imports_(GetModuleHandleA(nullptr), kClock) {
+  g_now = 1000000;
+  g_pauses.clear();
+}
+
+StoppedClock::~StoppedClock() = default;
+
+const std::vector<DWORD> &StoppedClock::pauses() const { return g_pauses; }
+
+void ExpectGrowingPausesOfAMinute(const std::vector<DWORD> &pauses) {
+  ASSERT_FALSE(pauses.empty());
+  EXPECT_EQ(pauses.front(), 1u);
+  EXPECT_EQ(pauses.back(), 16u) << "the pauses grow to 16 ms";
+  ULONGLONG total = 0;
+  for (size_t i = 0; i < pauses.size(); ++i) {
+    if (i > 0) EXPECT_GE(pauses[i], pauses[i - 1]) << "pause " << i;
+    EXPECT_LE(pauses[i], 16u) << "pause " << i;
+    total += pauses[i];
+  }
+  EXPECT_GE(total, 60000u);
+  EXPECT_LT(total, 60000u + 16u) << "no pause after the bound";
+}

@@ -1,0 +1,33 @@
+#include "tools/lexsieve/rename_wait.h"
+
+#include <stdio.h>
+
+#include "tools/common/win32_text.h"
+#include "tools/lint/progress.h"
+
+namespace {
+
+std::string Seconds(uint64_t milliseconds) {
+  char seconds[32];
+  snprintf(seconds, sizeof seconds, "%.1f", double(milliseconds) / 1000);
+  return seconds;
+}
+
+}  // namespace
+
+std::string WaitInWords(const RenameWait &wait, const char *what) {
+  const std::string held = std::string("password changes that had ") + what + " open";
+  if (wait.milliseconds == 0) return std::string("no password change had ") + what + " open";
+  if (wait.milliseconds < 100) return "waited under 0.1 s for " + held;
+  return "waited " + Seconds(wait.milliseconds) + " s for " + held;
+}
+
+std::string GaveUpInWords(const RenameWait &wait, const char *what, unsigned long code) {
+  const std::string tries = Counted(wait.retries + 1, "try", "tries");
+  if (wait.held) {
+    return std::string("password changes kept ") + what + " open for the " +
+           Seconds(wait.milliseconds) + " s the rename waited (" + tries + ")";
+  }
+  return "the rename was refused for the " + Seconds(wait.milliseconds) + " s it was tried (" +
+         tries + "), " + Utf8OfAnsi(ErrorText(DWORD(code)));
+}
