@@ -58,6 +58,9 @@ std::string StepPurpose(const std::string &verb) {
     purpose = "taking LexsieveHashes's registration out, before the package removes its files";
   } else if (verb == "update-hashes") {
     purpose = "checking the breached-password store and putting it in place as allhashes";
+  } else if (verb == "update-hashes --audit") {
+    purpose = "checking the breached-password store and putting it in place as allhashes, "
+              "audit-only (breached passwords logged, not refused)";
   } else {
     purpose = "running lexsieve " + verb;
   }
@@ -82,6 +85,9 @@ std::string StepDone(const std::string &verb) {
         "and keeps allhashes, the administrator's store";
   } else if (verb == "update-hashes") {
     done = "the breached-password store is in place";
+  } else if (verb == "update-hashes --audit") {
+    done = "the breached-password store is in place, audit-only: breached passwords are logged, "
+           "not refused";
   } else {
     done = "lexsieve " + verb + " done";
   }

@@ -167,6 +167,9 @@ TEST(ActionLog, AFailedStepSaysTheWholeTransactionIsRolledBack) {
       {"uninstall-hashes", true, 2,
        "Lexsieve package: lexsieve uninstall-hashes failed, exit status 2: the removal stops, and "
        "the package puts back everything it changed (the rollback's lines follow)"},
+      {"update-hashes --audit", true, 1,
+       "Lexsieve package: lexsieve update-hashes --audit failed, exit status 1: the installation "
+       "stops, and the package puts back everything it changed (the rollback's lines follow)"},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.verb);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hashes/store/store_mode.h"
 #include "tests/wine/package/installer.h"
 #include "tests/wine/package/installer_wait.h"
 #include "tests/wine/setup/box_recorder.h"
@@ -615,12 +616,19 @@ TEST_F(PackageTest, RegistersTheBreachedPasswordPackageOnlyWithAStore) {
     std::string options;
     bool old_store;   // a store in place before
     bool registered;  // the store replaced, and the second package registered
+    bool audit = false;  // the store put in place audit-only
   } rows[] = {
       {"without HASHES", "", false, false},
       {"without HASHES, an old store in place", "", true, false},
       {"with HASHES", " HASHES=" + Quoted(store), false, true},
       {"with HASHES, over an old store", " HASHES=" + Quoted(store), true, true},
       {"with HASHES on a file share", " HASHES=" + Quoted(shared), false, true},
+      {"with HASHES and HASHESMODE=audit", " HASHES=" + Quoted(store) + " HASHESMODE=audit", true,
+       true, true},
+      {"with HASHES and HASHESMODE=Audit", " HASHES=" + Quoted(store) + " HASHESMODE=Audit",
+       false, true, true},
+      {"with HASHES and HASHESMODE=enforce", " HASHES=" + Quoted(store) + " HASHESMODE=enforce",
+       false, true},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
@@ -632,15 +640,21 @@ TEST_F(PackageTest, RegistersTheBreachedPasswordPackageOnlyWithAStore) {
     expected.store = row.old_store;
     expected.store_bytes = row.old_store ? old_store : "";
     if (row.registered) expected = WithHashesRegistered(expected, store);
+    // Audit-only: the store's bytes, but for its mode and the header's checksum.
+    if (row.audit) SetStoreMode(reinterpret_cast<unsigned char *>(&expected.store_bytes[0]),
+                                kStoreModeAudit);
     EXPECT_EQ(TakeMachineState(), expected);  // no copy of the old store left either
     EXPECT_EQ(Says(install, "Lexsieve package: LexsieveHashes registered;"), row.registered)
+        << LogTail(install);
+    EXPECT_EQ(Says(install, "Lexsieve package: the breached-password store is in place, "
+                            "audit-only: breached passwords are logged, not refused"),
+              row.audit)
         << LogTail(install);
     ExpectLinesFitThePackage(install);
     if (row.registered) {
       // What an administrator runs next: the installed module refuses a password of the store.
       const ProgramRun dry_run = RunProgram(Quoted(InstalledProgram()) + " try", "Summer2024\n");
-      EXPECT_NE(dry_run.out.find("breached: its NT hash is in " + HashStorePath()),
-                std::string::npos)
+      EXPECT_NE(dry_run.out.find("its NT hash is in " + HashStorePath()), std::string::npos)
           << dry_run.out << dry_run.err;
     }
 
@@ -655,6 +669,35 @@ TEST_F(PackageTest, RegistersTheBreachedPasswordPackageOnlyWithAStore) {
   }
   DeleteFileA(store.c_str());
   DeleteFileA(shared.c_str());
+}
+
+// HASHESMODE is audit or enforce, beside HASHES: any other value, or one without a store to put
+// in place, is refused before anything is changed.
+TEST_F(PackageTest, AHashesModeWithoutAStoreOrOfAnotherNameIsRefused) {
+  const std::string store = BuiltStore("lexsieve store", "Summer2024\n");
+  const struct {
+    const char *name;
+    std::string options;
+  } rows[] = {
+      {"a misspelt mode", " HASHES=" + Quoted(store) + " HASHESMODE=audti"},
+      {"audit without HASHES", " HASHESMODE=audit"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    PutBaseline(kBaseline, nullptr, nullptr);
+    const MachineState before = TakeMachineState();
+    const InstallerRun install =
+        RunInstaller("/i " + Quoted(kPackage) + " /norestart" + row.options);
+    EXPECT_TRUE(install.started && !Succeeded(install)) << "status " << install.status;
+    // Stopped by its launch condition, before any action of the package ran. Windows writes the
+    // condition's message to the log; wine's msiexec, in a silent installation, writes only that
+    // the action failed (its return value 0, where an action that succeeds returns 1).
+    EXPECT_TRUE(Says(install, "LaunchConditions. Return value 0.")) << LogTail(install);
+    EXPECT_FALSE(Says(install, "RecordMachine")) << LogTail(install);
+    EXPECT_EQ(TakeMachineState(), before);
+    EXPECT_TRUE(InstalledProducts().empty());
+  }
+  DeleteFileA(store.c_str());
 }
 
 struct FailingHashesCase {

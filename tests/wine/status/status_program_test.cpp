@@ -47,6 +47,7 @@ struct StatusCase {
   DWORD exit_code;
   bool hashes = false;  // the breached-password package installed beside the word list
   std::string options = "";
+  bool audit_only = false;  // the store in place audit-only
 };
 
 // One line a check, and the verdict: the word list's checks, then the one line that says the
@@ -272,11 +273,13 @@ ProgramRun RunStatus(const std::string &options = "") {
 
 // What the verdict says of the screening: not screened on an error; where no LSA was found,
 // with nothing else wrong, that it cannot be told; else screened.
-enum class Told { kScreened, kNotScreened, kCannotTell };
+// An audit-only store screens too, and the verdict says what it does.
+enum class Told { kScreened, kNotScreened, kCannotTell, kScreenedAuditOnly };
 
 Told TellsOf(const StatusCase &row) {
   if (row.exit_code == 2) return Told::kNotScreened;
-  return row.lsa == Lsa::kNone ? Told::kCannotTell : Told::kScreened;
+  if (row.lsa == Lsa::kNone) return Told::kCannotTell;
+  return row.audit_only ? Told::kScreenedAuditOnly : Told::kScreened;
 }
 
 // With the breached-password package installed, its rows break only it: the word list still
@@ -286,12 +289,15 @@ void ExpectVerdict(const std::string &verdict, const JsonValue *screened, Told t
   const char *const kStarts[] = {"verdict: passwords are screened by Lexsieve",
                                  "verdict: passwords are NOT screened by Lexsieve now: ",
                                  "verdict: cannot tell whether passwords are screened by "
-                                 "Lexsieve: "};
+                                 "Lexsieve: ",
+                                 "verdict: passwords are screened by Lexsieve"};
   const char *const kHashesStarts[] = {
       "verdict: passwords are screened by Lexsieve (word list and breached-password store)",
       "verdict: passwords are NOT screened by Lexsieve's breached-password store now, only by "
       "its word list: ",
-      kStarts[2]};
+      kStarts[2],
+      "verdict: passwords are screened by Lexsieve's word list; its breached-password store is "
+      "audit-only: breached passwords are logged, not refused"};
   EXPECT_TRUE(Starts(verdict, (hashes ? kHashesStarts : kStarts)[static_cast<int>(told)]))
       << verdict;
   if (told == Told::kCannotTell) {
@@ -304,7 +310,7 @@ void ExpectVerdict(const std::string &verdict, const JsonValue *screened, Told t
     EXPECT_EQ(screened->kind, JsonValue::Kind::kNull);
   } else {
     EXPECT_EQ(screened->kind, JsonValue::Kind::kBool);
-    EXPECT_EQ(screened->boolean, told == Told::kScreened);
+    EXPECT_EQ(screened->boolean, told == Told::kScreened || told == Told::kScreenedAuditOnly);
   }
 }
 
@@ -807,7 +813,7 @@ TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
                              "breached passwords are logged, not refused (its header"},
         {"verdict: ", "passwords are screened by Lexsieve's word list; its breached-password "
                       "store is audit-only: breached passwords are logged, not refused"}},
-       0, true},
+       0, true, "", true},
       // The self-check names no password whose hash the store does not hold.
       {"store whose self-check password is not among its entries", Lsa::kWithModule,
        StoreChanged([](std::string *store) {
