@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "tools/common/text_out.h"
 #include "tools/common/win32_text.h"
 #include "tools/lint/progress.h"
 
@@ -30,4 +31,15 @@ std::string GaveUpInWords(const RenameWait &wait, const char *what, unsigned lon
   }
   return "the rename was refused for the " + Seconds(wait.milliseconds) + " s it was tried (" +
          tries + "), " + Utf8OfAnsi(ErrorText(DWORD(code)));
+}
+
+bool PlaceCopy(ReplacingFile *copy, const char *verb, const std::string &target,
+               const char *what, RenameWait *waited) {
+  const std::string written = copy->temporary();
+  if (copy->Place(waited)) return true;
+  const std::string why = waited->gave_up ? GaveUpInWords(*waited, what, copy->code())
+                                          : Utf8OfAnsi(ErrorText(DWORD(copy->code())));
+  PrintUtf8(stderr, "lexsieve: %s: cannot rename %s to %s: %s; %s in place is unchanged\n", verb,
+            written.c_str(), target.c_str(), why.c_str(), what);
+  return false;
 }

@@ -14,3 +14,9 @@ std::string WaitInWords(const RenameWait &wait, const char *what);
 // rename waited (7,401 tries)"; or, when nothing held the file at the end, that the rename was
 // refused all that time, with the system's reason for code.
 std::string GaveUpInWords(const RenameWait &wait, const char *what, unsigned long code);
+
+// Renames the closed copy over target (ReplacingFile::Place), into *waited; on failure prints why,
+// "lexsieve: VERB: cannot rename COPY to TARGET: ...; WHAT in place is unchanged", and returns
+// false.
+bool PlaceCopy(ReplacingFile *copy, const char *verb, const std::string &target,
+               const char *what, RenameWait *waited);

@@ -224,15 +224,8 @@ int RunUpdateHashes(const Arguments &arguments) {
   if (!copy.Flush()) return Fail("cannot flush " + copy.temporary(), copy.code());
   if (!copy.Close()) return Fail("cannot close " + copy.temporary(), copy.code());
 
-  const std::string written = copy.temporary();
   RenameWait waited;
-  if (!copy.Place(&waited)) {
-    if (!waited.gave_up) return Fail("cannot rename " + written + " to " + store, copy.code());
-    PrintUtf8(stderr, "lexsieve: update-hashes: cannot rename %s to %s: %s; the store in place "
-              "is unchanged\n", written.c_str(), store.c_str(),
-              GaveUpInWords(waited, "the store", copy.code()).c_str());
-    return kFailed;
-  }
+  if (!PlaceCopy(&copy, "update-hashes", store, "the store", &waited)) return kFailed;
   PrintUtf8(stdout, "replaced %s: %s; %s\n", store.c_str(),
             Summary(checker.entries(), copied, request.mode).c_str(),
             WaitInWords(waited, "the store").c_str());

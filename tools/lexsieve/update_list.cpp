@@ -218,13 +218,7 @@ int RunUpdateList(const Arguments &arguments) {
   if (!copy_unmappable.empty()) return Refuse(file, copy_unmappable);
 
   RenameWait waited;
-  if (!copy.Place(&waited)) {
-    if (!waited.gave_up) return Fail("cannot rename " + written + " to " + list, copy.code());
-    PrintUtf8(stderr, "lexsieve: update-list: cannot rename %s to %s: %s; the list in place is "
-              "unchanged\n", written.c_str(), list.c_str(),
-              GaveUpInWords(waited, "the list", copy.code()).c_str());
-    return kFailed;
-  }
+  if (!PlaceCopy(&copy, "update-list", list, "the list", &waited)) return kFailed;
   PrintUtf8(stdout, "replaced %s: %s, %s; %s\n", list.c_str(),
             Counted(check.report.totals.lines, "line", "lines").c_str(),
             Counted(copied.bytes, "byte", "bytes").c_str(),

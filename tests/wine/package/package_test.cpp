@@ -20,6 +20,7 @@
 #include "tests/wine/package/installer_wait.h"
 #include "tests/wine/setup/box_recorder.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/other_names.h"
 #include "tests/wine/support/program_run.h"
 
 namespace {
@@ -669,6 +670,26 @@ TEST_F(PackageTest, RegistersTheBreachedPasswordPackageOnlyWithAStore) {
   }
   DeleteFileA(store.c_str());
   DeleteFileA(shared.c_str());
+}
+
+// HASHES naming the store in place, as a reinstallation from a script that names it may: the
+// store is left as it is ("unchanged", at once), and the second package registered.
+TEST_F(PackageTest, HashesNamingTheStoreInPlaceLeavesItAsItIs) {
+  const Reference reference = ReferenceFor(kBaseline);
+  const std::string old_store = BuiltStoreBytes("Autumn2023\n");
+  for (const std::string &named : {HashStorePath(), Upper(HashStorePath())}) {
+    SCOPED_TRACE(named);
+    PutBaseline(kBaseline, nullptr, &old_store);
+    const InstallerRun install =
+        RunInstaller("/i " + Quoted(kPackage) + " /norestart HASHES=" + Quoted(named));
+    EXPECT_EQ(install.status, kRestartRequired) << LogTail(install);
+    EXPECT_TRUE(Says(install, "unchanged " + HashStorePath() + ": ")) << LogTail(install);
+    MachineState expected = WithHashesRegistered(reference.installed, HashStorePath());
+    expected.store_bytes = old_store;
+    EXPECT_EQ(TakeMachineState(), expected);  // no copy of the old store left either
+    const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
+    EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
+  }
 }
 
 // HASHESMODE is audit or enforce, beside HASHES: any other value, or one without a store to put

@@ -218,15 +218,9 @@ TEST(UpdateHashesFailures, AStoreHeldPastTheBoundSaysWhatHeldItAndHowLong) {
   std::vector<DWORD> pauses;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  {
-    const UniqueFile held(CreateFileA(allhashes.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(held);
-    const StoppedClock clock;
-    ASSERT_TRUE(clock.installed());
-    status = RunUpdateHashes({std::wstring(store.begin(), store.end())});
-    pauses = clock.pauses();
-  }
+  ASSERT_TRUE(RunWhileHeld(
+      allhashes, [&] { status = RunUpdateHashes({std::wstring(store.begin(), store.end())}); },
+      &pauses));
   testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 2) << err;

@@ -253,19 +253,9 @@ std::string DigestOf(const std::string &store) {
 // The store in place, however it is spelt, is left as it is at once: no copy, no rename that
 // would wait for this very program's reading of it to end.
 TEST_F(UpdateHashes, TheStoreItselfUnderAnotherNameIsUnchanged) {
-  char directory[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, directory);
-  ASSERT_TRUE(SetCurrentDirectoryA(SystemDirectory().c_str()));  // for the relative names
   const std::string bytes = ReadWholeFile(HashStorePath());
   const std::string before = FileIdentityOf(HashStorePath());
-  for (const OtherSpelling &row : OtherSpellingsOf(HashStorePath())) {
-    SCOPED_TRACE(row.name);
-    const std::string file = row.make();
-    SCOPED_TRACE(file);
-    if (file.empty()) {
-      ADD_FAILURE() << "could not make " << row.name << " (error " << GetLastError() << ")";
-      continue;
-    }
+  ForEachOtherSpelling(HashStorePath(), [&](const std::string &file) {
     const ProgramRun run = RunLexsieve("update-hashes \"" + file + "\"");
     EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
     EXPECT_EQ(run.out, "unchanged " + HashStorePath() + ": 3,001 entries, " +
@@ -276,9 +266,7 @@ TEST_F(UpdateHashes, TheStoreItselfUnderAnotherNameIsUnchanged) {
     EXPECT_TRUE(ReadWholeFile(HashStorePath()) == bytes);
     EXPECT_EQ(FileIdentityOf(HashStorePath()), before) << "the store was replaced";
     EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
-    if (row.link) DeleteFileA(file.c_str());
-  }
-  SetCurrentDirectoryA(directory);
+  });
 }
 
 // A nightly task whose store has not changed copies nothing.

@@ -164,15 +164,9 @@ TEST(UpdateListFailures, AListHeldPastTheBoundSaysWhatHeldItAndHowLong) {
   std::vector<DWORD> pauses;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  {
-    const UniqueFile held(CreateFileA(WordListPath().c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(held);
-    const StoppedClock clock;
-    ASSERT_TRUE(clock.installed());
-    status = RunUpdateList({std::wstring(file.begin(), file.end())});
-    pauses = clock.pauses();
-  }
+  ASSERT_TRUE(RunWhileHeld(
+      WordListPath(), [&] { status = RunUpdateList({std::wstring(file.begin(), file.end())}); },
+      &pauses));
   testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 2) << err;

@@ -170,18 +170,8 @@ TEST_F(UpdateList, AListWithTheSameBytesIsUnchanged) {
 // FILE that is the list itself, however it is spelt, is the list in place: unchanged, at once,
 // where the copy's rename would wait for the reading of FILE to end, and never see it end.
 TEST_F(UpdateList, TheListItselfUnderAnotherNameIsUnchanged) {
-  char directory[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, directory);
-  ASSERT_TRUE(SetCurrentDirectoryA(SystemDirectory().c_str()));  // for the relative names
   const std::string before = FileIdentityOf(WordListPath());
-  for (const OtherSpelling &row : OtherSpellingsOf(WordListPath())) {
-    SCOPED_TRACE(row.name);
-    const std::string file = row.make();
-    SCOPED_TRACE(file);
-    if (file.empty()) {
-      ADD_FAILURE() << "could not make " << row.name << " (error " << GetLastError() << ")";
-      continue;
-    }
+  ForEachOtherSpelling(WordListPath(), [&](const std::string &file) {
     const ProgramRun run = RunLexsieve("update-list \"" + file + "\"");
     EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
     EXPECT_NE(run.out.find("unchanged " + WordListPath() + ": 2 lines, 22 bytes, " + file +
@@ -191,9 +181,7 @@ TEST_F(UpdateList, TheListItselfUnderAnotherNameIsUnchanged) {
     EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList);
     EXPECT_EQ(FileIdentityOf(WordListPath()), before) << "the list was replaced";
     EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
-    if (row.link) DeleteFileA(file.c_str());
-  }
-  SetCurrentDirectoryA(directory);
+  });
 }
 
 // --strict, for a scheduled task that must notice a bad edit: any lint warning refuses the list.

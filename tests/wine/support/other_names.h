@@ -5,6 +5,8 @@
 #include <ctype.h>
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,4 +107,28 @@ inline std::vector<OtherSpelling> OtherSpellingsOf(const std::string &path) {
        },
        true},
   };
+}
+
+// Runs check on each other name of path, from the system directory (for the relative names),
+// each made ready before and a link deleted after; a name that cannot be made fails the test.
+inline void ForEachOtherSpelling(const std::string &path,
+                                 const std::function<void(const std::string &name)> &check) {
+  char directory[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, directory);
+  if (!SetCurrentDirectoryA(SystemDirectory().c_str())) {
+    ADD_FAILURE() << "cannot make " << SystemDirectory() << " the current directory";
+    return;
+  }
+  for (const OtherSpelling &row : OtherSpellingsOf(path)) {
+    SCOPED_TRACE(row.name);
+    const std::string name = row.make();
+    SCOPED_TRACE(name);
+    if (name.empty()) {
+      ADD_FAILURE() << "could not make " << row.name << " (error " << GetLastError() << ")";
+      continue;
+    }
+    check(name);
+    if (row.link) DeleteFileA(name.c_str());
+  }
+  SetCurrentDirectoryA(directory);
 }

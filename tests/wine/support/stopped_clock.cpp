@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/common/owners.h"
+
 namespace {
 
 ULONGLONG g_now = 0;
@@ -42,4 +44,16 @@ void ExpectGrowingPausesOfAMinute(const std::vector<DWORD> &pauses) {
   }
   EXPECT_GE(total, 60000u);
   EXPECT_LT(total, 60000u + 16u) << "no pause after the bound";
+}
+
+bool RunWhileHeld(const std::string &path, const std::function<void()> &run,
+                  std::vector<DWORD> *pauses) {
+  const UniqueFile held(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!held) return false;
+  const StoppedClock clock;
+  if (!clock.installed()) return false;
+  run();
+  *pauses = clock.pauses();
+  return true;
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "tools/common/import_patch.h"
@@ -27,3 +29,9 @@ class StoppedClock {
 // The pauses of a rename that waited out its bound: each as long as the one before or longer,
 // from 1 ms to at most 16 ms, a minute in all.
 void ExpectGrowingPausesOfAMinute(const std::vector<DWORD> &pauses);
+
+// Runs run with the file at path held open as a screening call holds it (read access, shared for
+// reading only) and the clock stopped; the pauses it took into *pauses. False, with nothing run,
+// when the file cannot be held or the clock not stopped.
+bool RunWhileHeld(const std::string &path, const std::function<void()> &run,
+                  std::vector<DWORD> *pauses);
