@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "tools/common/wipe.h"
 #include "tools/hashes/hash_text.h"
 #include "tools/lint/code_page_1252.h"
 
@@ -149,7 +150,9 @@ ExportLineKind ParseExportLine(const unsigned char *line, size_t length, ExportA
     return ExportLineKind::kMalformed;
   }
   HashEntry lm;
-  if (!ParseHash(at, kHexDigits, &lm, &empty)) return ExportLineKind::kMalformed;
+  const bool lm_read = ParseHash(at, kHexDigits, &lm, &empty);
+  WipeBytes(&lm, sizeof lm);
+  if (!lm_read) return ExportLineKind::kMalformed;
   account->lm = !empty && !SameLetters(at, kEmptyLm);
   at += kHexDigits + 1;
   if (!ParseHash(at, kHexDigits, &account->nt, &empty)) return ExportLineKind::kMalformed;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "hashes/filter/nt_hash.h"
+#include "tools/common/wipe.h"
 #include "tools/lint/code_page_1252.h"
 
 namespace {
@@ -171,6 +172,11 @@ HashEntry NtHashOf(const std::u16string &units) {
 }
 
 LineReader::LineReader(Kind kind, LineSink &sink) : kind_(kind), sink_(sink) {}
+
+LineReader::~LineReader() {
+  WipeBytes(held_, sizeof held_);
+  WipeBytes(&units_[0], units_.size() * sizeof(char16_t));
+}
 
 void LineReader::Line(const unsigned char *bytes, size_t length) {
   ++line_;

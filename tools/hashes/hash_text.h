@@ -66,6 +66,9 @@ class LineReader {
  public:
   enum class Kind { kHashes, kWords };
   LineReader(Kind kind, LineSink &sink);
+  ~LineReader();  // wipes the line it held and the last password's units
+  LineReader(const LineReader &) = delete;
+  LineReader &operator=(const LineReader &) = delete;
 
   // Any number of chunks, of any sizes (0 included), then Finish once.
   void Add(const unsigned char *bytes, size_t length);

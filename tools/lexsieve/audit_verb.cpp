@@ -351,13 +351,17 @@ int RunAudit(const std::string &program, const AuditOptions &options) {
   summary.shared_groups = table.MarkSharedGroups();
   table.WipeHashes();
   CountFindings(table.records(), &summary);
-  const ReportOut out = [](const std::string &text) { WriteUtf8(stdout, text); };
+  bool written = true;
+  const ReportOut out = [&](const std::string &text) { written = WriteUtf8(stdout, text) && written; };
   switch (options.form) {
     case AuditForm::kText: WriteTextReport(summary, table, out); break;
     case AuditForm::kJson: WriteJsonReport(summary, table, out); break;
     case AuditForm::kCsv: WriteCsvReport(summary, table, out); break;
   }
-  fflush(stdout);
+  if (fflush(stdout) != 0 || !written) {
+    Fail(program, "the report could not be written whole to standard output");
+    return kAuditFailed;
+  }
   if (options.form != AuditForm::kText) PrintUtf8(stderr, "%s\n", kExportReminder);
   const bool findings = summary.current.with_finding + summary.past.with_finding > 0;
   return findings ? kAuditFindings : kAuditNoFinding;

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "tools/common/wipe.h"
+
 namespace {
 
 const size_t kDecodeChunk = 64 * 1024;  // even: whole code units
@@ -75,6 +77,11 @@ Utf16Text DetectUtf16(ListSource &source) {
   }
   text.odd_size = text.order != Utf16Order::kNone && size % 2 == 1;
   return text;
+}
+
+Utf16AsUtf8::~Utf16AsUtf8() {
+  WipeBytes(&pending_);
+  WipeBytes(&input_buffer_);
 }
 
 Utf16AsUtf8::Utf16AsUtf8(ListSource &source, const Utf16Text &text)

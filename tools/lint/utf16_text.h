@@ -42,6 +42,8 @@ struct Utf16Flaws {
 class Utf16AsUtf8 : public ListSource {
  public:
   Utf16AsUtf8(ListSource &source, const Utf16Text &text);
+  // Wipes what it decoded: the text may be an account export's or passwords.
+  ~Utf16AsUtf8() override;
   // The UTF-16 list's size: at least as much as the UTF-8 for characters up to U+07FF, and
   // never used as the text's size.
   bool Size(uint64_t *size) override { return source_.Size(size); }

@@ -68,6 +68,14 @@ TEST_F(AuditProgram, TakesTheSystemDirectorysStoreAndListWhereNoneIsNamed) {
             WordListPath() + "\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << " in:\n" << run.out;
   }
+  // The CSV's own CR LF, written as they are: the runner makes each CR LF an LF, so a CR left
+  // over would be one that the C runtime's text mode added.
+  const ProgramRun csv = RunLexsieve("audit --csv " + export_);
+  EXPECT_EQ(csv.exit_code, 1u) << csv.err;
+  EXPECT_EQ(csv.out.rfind("\xEF\xBB\xBF" "account,entry,", 0), 0u) << csv.out;
+  EXPECT_EQ(csv.out.find('\r'), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("\nCORP\\bob,current,no,no,yes,,no,no,,no\n"), std::string::npos)
+      << csv.out;
   // Each default alone, where the other is not there.
   DeleteWordList();
   const ProgramRun store_only = RunLexsieve("audit --json " + export_);
