@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tools/audit/parallel.h"
 #include "tools/common/wipe.h"
 
 AccountTable::~AccountTable() {
@@ -47,16 +48,6 @@ bool AccountTable::Add(const ExportAccount &account) {
   if (account.computer) record.flags |= kAccountComputer;
   if (account.lm) record.flags |= kAccountLm;
   if (account.nt == EmptyPasswordHash()) record.flags |= kAccountEmpty;
-  // The user part of the name (converted alone: a backslash is the same byte in either reading).
-  const std::string user = NameAsUtf8(account.name + account.user_offset,
-                                      account.name_length - account.user_offset);
-  HashEntry as_written, lower_case;
-  if (OwnNameHashes(user, &as_written, &lower_case) &&
-      (account.nt == as_written || account.nt == lower_case)) {
-    record.flags |= kAccountOwnName;
-  }
-  WipeBytes(&as_written, sizeof as_written);
-  WipeBytes(&lower_case, sizeof lower_case);
   if (chunks_.empty() || chunks_.back().size() == kChunkRecords) {
     chunks_.emplace_back();
     chunks_.back().reserve(kChunkRecords);
@@ -75,11 +66,80 @@ void AccountTable::Seal() {
     std::vector<AccountRecord>().swap(chunk);
   }
   chunks_.clear();
-  std::sort(records_.begin(), records_.end(),
-            [](const AccountRecord &left, const AccountRecord &right) {
-              if (left.hash != right.hash) return left.hash < right.hash;
-              return left.sequence < right.sequence;
-            });
+  MarkOwnNames();
+  SortByHash();
+}
+
+void AccountTable::MarkOwnNames() {
+  const size_t parts = records_.size() < 4096 ? 1 : WorkerCount();
+  InParallel(parts, [&](size_t part) {
+    size_t first, end;
+    PartOf(records_.size(), parts, part, &first, &end);
+    for (size_t i = first; i < end; ++i) {
+      const std::string name = Name(records_[i]);
+      // The user part, after the domain's backslash (one byte in UTF-8 as in the export).
+      const size_t slash = name.rfind('\\');
+      const std::string user = slash == std::string::npos ? name : name.substr(slash + 1);
+      HashEntry as_written, lower_case;
+      if (OwnNameHashes(user, &as_written, &lower_case) &&
+          (records_[i].hash == as_written || records_[i].hash == lower_case)) {
+        records_[i].flags |= kAccountOwnName;
+      }
+      WipeBytes(&as_written, sizeof as_written);
+      WipeBytes(&lower_case, sizeof lower_case);
+    }
+  });
+}
+
+namespace {
+
+// Moves the records in place into 256 runs by run(record), from 0 to 255 and never decreasing
+// along the order wanted (the "American flag" pass: each record swapped straight into the next
+// free place of its run); starts gets where each run begins, starts[256] the end.
+template <typename Run>
+void IntoRuns(std::vector<AccountRecord> &records, Run run, size_t starts[257]) {
+  for (size_t byte = 0; byte <= 256; ++byte) starts[byte] = 0;
+  for (const AccountRecord &record : records) ++starts[run(record) + 1];
+  for (int byte = 0; byte < 256; ++byte) starts[byte + 1] += starts[byte];
+  size_t next[256];
+  for (int byte = 0; byte < 256; ++byte) next[byte] = starts[byte];
+  for (size_t byte = 0; byte < 256; ++byte) {
+    while (next[byte] < starts[byte + 1]) {
+      AccountRecord &record = records[next[byte]];
+      const size_t home = run(record);
+      if (home == byte) {
+        ++next[byte];
+      } else {
+        std::swap(record, records[next[home]++]);
+      }
+    }
+  }
+}
+
+// Each of the 256 runs handed to work(first, end), the runs shared among the cores.
+void EachRun(std::vector<AccountRecord> &records, const size_t starts[257],
+             const std::function<void(size_t first, size_t end)> &work) {
+  const size_t parts = records.size() < 4096 ? 1 : WorkerCount();
+  InParallel(parts, [&](size_t part) {
+    for (size_t byte = part; byte < 256; byte += parts) work(starts[byte], starts[byte + 1]);
+  });
+}
+
+}  // namespace
+
+// By hash, then in the order read: runs by the hash's first byte (uniform for NT hashes), each
+// sorted on its own.
+void AccountTable::SortByHash() {
+  size_t starts[257];
+  IntoRuns(records_, [](const AccountRecord &record) { return size_t(record.hash.bytes[0]); },
+           starts);
+  EachRun(records_, starts, [&](size_t first, size_t end) {
+    std::sort(records_.begin() + long(first), records_.begin() + long(end),
+              [](const AccountRecord &left, const AccountRecord &right) {
+                if (left.hash != right.hash) return left.hash < right.hash;
+                return left.sequence < right.sequence;
+              });
+  });
 }
 
 uint32_t AccountTable::MarkSharedGroups() {
@@ -114,8 +174,17 @@ uint32_t AccountTable::MarkSharedGroups() {
 void AccountTable::WipeHashes() {
   for (AccountRecord &record : records_) WipeBytes(&record.hash, sizeof record.hash);
   hashes_wiped_ = true;
-  std::sort(records_.begin(), records_.end(),
-            [](const AccountRecord &left, const AccountRecord &right) {
-              return left.sequence < right.sequence;
-            });
+  // The sequences are 0 to size - 1: runs by the sequence's place among them, then within each
+  // run (small enough for the cache) each swap puts one record at its place for good.
+  const uint64_t count = records_.size();
+  if (count == 0) return;
+  size_t starts[257];
+  IntoRuns(records_,
+           [count](const AccountRecord &record) { return size_t(uint64_t(record.sequence) * 256 / count); },
+           starts);
+  EachRun(records_, starts, [&](size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+      while (records_[i].sequence != i) std::swap(records_[i], records_[records_[i].sequence]);
+    }
+  });
 }

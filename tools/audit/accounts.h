@@ -1,9 +1,9 @@
 // The accounts an audit reads, compact enough for 10^7 of them in well under 1 GiB: each a
 // 32-byte record (its NT hash, where its name is, the findings so far), the names in one arena
 // of fixed blocks that never move. Records are gathered in chunks and put together once, at their
-// final size, so that no growth ever holds two copies; then sorted by hash for the store's pass,
-// the word lists and the shared groups, and back into the order read for the report, once the
-// hashes are wiped.
+// final size, so that no growth ever holds two copies; then sorted by hash (each first byte's
+// run on its own core) for the store's pass, the word lists and the shared groups, and back into
+// the order read for the report, once the hashes are wiped.
 #pragma once
 
 #include <stddef.h>
@@ -46,15 +46,17 @@ class AccountTable {
   AccountTable(const AccountTable &) = delete;
   AccountTable &operator=(const AccountTable &) = delete;
 
-  // Takes an account, its name converted to UTF-8 and its empty and own-name findings made now.
-  // False when the table is full (2^32 accounts or 4 GiB of names).
+  // Takes an account, its name converted to UTF-8 and its empty finding made now. False when the
+  // table is full (2^32 accounts or 4 GiB of names).
   bool Add(const ExportAccount &account);
-  // Puts the records together and sorts them by hash; Add is not called after it.
+  // Puts the records together, marks the accounts whose password is their own name, and sorts
+  // the records by hash; Add is not called after it. Both on every core.
   void Seal();
   // Marks the groups of current passwords that share a hash (sorted by hash), numbered largest
   // first; returns the number of groups.
   uint32_t MarkSharedGroups();
-  // Wipes every hash and puts the records back in the order read.
+  // Wipes every hash and puts the records back in the order read (in place: each record moved
+  // straight to its place).
   void WipeHashes();
 
   std::vector<AccountRecord> &records() { return records_; }
@@ -69,6 +71,8 @@ class AccountTable {
   static const size_t kMaxBlocks = 4096;  // offsets are 32 bits
 
   bool AddName(const std::string &name, uint32_t *offset);
+  void MarkOwnNames();
+  void SortByHash();
 
   std::vector<std::vector<AccountRecord>> chunks_;
   std::vector<AccountRecord> records_;

@@ -184,10 +184,15 @@ bool OwnNameHashes(const std::string &utf8_user, HashEntry *as_written, HashEntr
     return false;
   }
   *as_written = NtHashOf(units);
+  bool changed = false;
   for (char16_t &unit : units) {
-    if (unit < 0xD800 || unit > 0xDFFF) unit = static_cast<char16_t>(LowerCase(unit));
+    if (unit >= 0xD800 && unit <= 0xDFFF) continue;
+    const char16_t lower = static_cast<char16_t>(LowerCase(unit));
+    changed |= lower != unit;
+    unit = lower;
   }
-  *lower_case = NtHashOf(units);
+  // A name in lower case already is its own lower case: one hash is enough.
+  *lower_case = changed ? NtHashOf(units) : *as_written;
   return true;
 }
 

@@ -3,16 +3,21 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "hashes/store/store_problem.h"
+#include "tools/audit/parallel.h"
 #include "tools/common/wipe.h"
 
 namespace {
 
 const uint64_t kPage = kStorePageSize;
 // The pass reads this much at a time (a multiple of the hash size and of the page).
-const size_t kPassChunk = size_t(8) << 20;
+const size_t kPassChunk = size_t(4) << 20;
 // A bucket is read in pieces of at most this many entries, whatever a damaged index says.
 const uint64_t kBucketPiece = 65536;
 
@@ -44,51 +49,113 @@ size_t RunEnd(const std::vector<AccountRecord> &records, size_t first) {
   return end;
 }
 
-// One pass over the entries, merged with the sorted records.
-StoreOutcome ReadInOnePass(ListSource &store, std::vector<AccountRecord> &records,
-                           StoreAudit *audit,
-                           const std::function<void(uint64_t, uint64_t)> &progress) {
-  const StoreLayout &layout = audit->layout;
-  const uint64_t total = layout.entries * kStoreHashSize;
+// One part of the pass: entries [first_entry, end_entry) merged with the records [next, end)
+// whose hashes fall between this part's first entry and the next part's.
+struct PassPart {
+  uint64_t first_entry, end_entry;
+  size_t next, end;
+  uint64_t breached = 0;
+  HashEntry first, last;  // of the part's entries, for the order across parts
+  StoreOutcome outcome = StoreOutcome::kRead;
+};
+
+void ReadPart(ListSource &store, const StoreLayout &layout, std::vector<AccountRecord> &records,
+              PassPart &part, std::atomic<uint64_t> &done) {
   std::vector<unsigned char> chunk(kPassChunk);
   HashEntry previous = {};
   bool have_previous = false;
-  size_t next = 0;  // the first record not yet settled
-  StoreOutcome outcome = StoreOutcome::kRead;
-  for (uint64_t done = 0; done < total && outcome == StoreOutcome::kRead;) {
-    const size_t length = size_t(std::min<uint64_t>(kPassChunk, total - done));
-    if (!ReadExactly(store, layout.entries_offset + done, chunk.data(), length)) {
-      outcome = StoreOutcome::kUnreadable;
+  size_t next = part.next;
+  for (uint64_t entry = part.first_entry; entry < part.end_entry;) {
+    const uint64_t count64 = std::min<uint64_t>(kPassChunk / kStoreHashSize, part.end_entry - entry);
+    const size_t count = size_t(count64), length = count * kStoreHashSize;
+    if (!ReadExactly(store, layout.entries_offset + entry * kStoreHashSize, chunk.data(), length)) {
+      part.outcome = StoreOutcome::kUnreadable;
       break;
     }
-    const size_t count = length / kStoreHashSize;
     const HashEntry *entries = reinterpret_cast<const HashEntry *>(chunk.data());
     // Ascending, no two equal: what the lookup and this merge both rely on.
+    if (!have_previous) part.first = entries[0];
     for (size_t i = 0; i < count; ++i) {
       if (have_previous && !(previous < entries[i])) {
-        outcome = StoreOutcome::kDamaged;
+        part.outcome = StoreOutcome::kDamaged;
         break;
       }
       previous = entries[i];
       have_previous = true;
     }
-    if (outcome != StoreOutcome::kRead) break;
+    if (part.outcome != StoreOutcome::kRead) break;
     const HashEntry &last = entries[count - 1];
-    while (next < records.size() && !(last < records[next].hash)) {
+    while (next < part.end && !(last < records[next].hash)) {
       const size_t end = RunEnd(records, next);
       const HashEntry *found = std::lower_bound(entries, entries + count, records[next].hash);
       if (found != entries + count && *found == records[next].hash) {
-        MarkRun(records, next, end, &audit->breached);
+        MarkRun(records, next, end, &part.breached);
       }
       next = end;
     }
+    entry += count64;
     done += length;
-    audit->bytes_read += length;
-    progress(done, total);
   }
+  part.last = previous;
   WipeBytes(&chunk);
   WipeBytes(&previous, sizeof previous);
-  return outcome;
+}
+
+// The pass, cut into parts of the entries read and merged on every core: the records are
+// shared out by the first entry of each part, which a small read gives before the parts start.
+StoreOutcome ReadInOnePass(ListSource &store, std::vector<AccountRecord> &records,
+                           StoreAudit *audit, const StoreProgress &progress) {
+  const StoreLayout &layout = audit->layout;
+  const uint64_t total = layout.entries * kStoreHashSize;
+  // Parts of at least 2^16 entries (1 MiB): a small store is read at once.
+  const size_t parts = size_t(std::max<uint64_t>(1, std::min<uint64_t>(WorkerCount(), layout.entries >> 16)));
+  std::vector<PassPart> pass(parts);
+  for (size_t p = 0; p < parts; ++p) {
+    pass[p].first_entry = layout.entries / parts * p;
+    pass[p].end_entry = p + 1 == parts ? layout.entries : layout.entries / parts * (p + 1);
+    pass[p].next = 0;
+    if (p > 0) {
+      HashEntry first;
+      if (!ReadExactly(store, layout.entries_offset + pass[p].first_entry * kStoreHashSize,
+                       first.bytes, sizeof first.bytes)) {
+        return StoreOutcome::kUnreadable;
+      }
+      pass[p].next = size_t(
+          std::lower_bound(records.begin(), records.end(), first,
+                           [](const AccountRecord &r, const HashEntry &h) { return r.hash < h; }) -
+          records.begin());
+      WipeBytes(&first, sizeof first);
+      pass[p - 1].end = pass[p].next;
+    }
+  }
+  pass[parts - 1].end = records.size();
+  std::atomic<uint64_t> done(0);
+  std::mutex lock;
+  std::condition_variable ended;
+  size_t running = parts;
+  InParallel(parts + 1, [&](size_t p) {
+    if (p < parts) {
+      ReadPart(store, layout, records, pass[p], done);
+      std::lock_guard<std::mutex> hold(lock);
+      --running;
+      ended.notify_one();
+      return;
+    }
+    // The caller's thread redraws the progress while the parts run.
+    std::unique_lock<std::mutex> hold(lock);
+    while (!ended.wait_for(hold, std::chrono::milliseconds(250), [&] { return running == 0; })) {
+      progress(done.load(), total);
+    }
+  });
+  progress(done.load(), total);
+  audit->bytes_read += done.load();
+  for (size_t p = 0; p < parts; ++p) {
+    if (pass[p].outcome != StoreOutcome::kRead) return pass[p].outcome;
+    // Each part's first entry above the last one's last.
+    if (p > 0 && !(pass[p - 1].last < pass[p].first)) return StoreOutcome::kDamaged;
+    audit->breached += pass[p].breached;
+  }
+  return StoreOutcome::kRead;
 }
 
 // Each distinct bucket of the records: its index record, then its entries.

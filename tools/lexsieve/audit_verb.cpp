@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "tools/audit/accounts.h"
 #include "tools/audit/audit_report.h"
@@ -211,6 +212,49 @@ bool ReadExport(const std::string &program, const AuditOptions &options, ListFil
   return true;
 }
 
+// The store against the sorted records; what went wrong, or "".
+std::string ReadStore(const std::string &program, const AuditOptions &options, ListFile &store,
+                      AccountTable &table, AuditSummary &summary) {
+  summary.store.used = true;
+  summary.store.path = options.store;
+  uint64_t size = 0;
+  store.Size(&size);
+  std::unique_ptr<ProgressMeter> meter = MeterFor(program + ": reading " + options.store, size);
+  const StoreOutcome outcome =
+      AuditStore(store, table.records(), &summary.store.audit, [&](uint64_t done, uint64_t total) {
+        if (meter != nullptr) meter->Read(done, total);
+      });
+  if (meter != nullptr) meter->Finish();
+  if (outcome == StoreOutcome::kRead) return "";
+  return "the store " + options.store +
+         (outcome == StoreOutcome::kUnreadable ? " cannot be read: " + ReadError(store)
+                                               : " is " + summary.store.audit.problem);
+}
+
+// Each word list, streamed, against the sorted records; what went wrong, or "".
+std::string ReadWordLists(const std::string &program, const AuditOptions &options,
+                          std::vector<std::unique_ptr<ListFile>> &lists, bool show_progress,
+                          AccountTable &table, AuditSummary &summary) {
+  summary.lists.resize(lists.size());
+  for (size_t i = 0; i < lists.size(); ++i) {
+    WordListSummary &list = summary.lists[i];
+    list.path = options.lists[i];
+    uint64_t size = 0;
+    lists[i]->Size(&size);
+    std::unique_ptr<ProgressMeter> meter =
+        show_progress ? MeterFor(program + ": reading " + list.path, size) : nullptr;
+    WordListSink sink(table.records(), uint8_t(i + 1), list);
+    LineReader reader(LineReader::Kind::kWords, sink);
+    const bool read = ReadWhole(*lists[i], size, meter.get(),
+                                [&](const unsigned char *bytes, size_t count) { reader.Add(bytes, count); });
+    if (meter != nullptr) meter->Finish();
+    if (!read) return "cannot read the word list " + list.path + ": " + ReadError(*lists[i]);
+    reader.Finish();
+    lists[i].reset();
+  }
+  return "";
+}
+
 }  // namespace
 
 bool ParseAuditArguments(const std::vector<std::string> &arguments, AuditOptions *options,
@@ -309,43 +353,19 @@ int RunAudit(const std::string &program, const AuditOptions &options) {
   }
   table.Seal();
 
-  if (!options.store.empty()) {
-    summary.store.used = true;
-    summary.store.path = options.store;
-    uint64_t size = 0;
-    store.Size(&size);
-    std::unique_ptr<ProgressMeter> meter = MeterFor(program + ": reading " + options.store, size);
-    const StoreOutcome outcome =
-        AuditStore(store, table.records(), &summary.store.audit, [&](uint64_t done, uint64_t total) {
-          if (meter != nullptr) meter->Read(done, total);
-        });
-    if (meter != nullptr) meter->Finish();
-    if (outcome != StoreOutcome::kRead) {
-      Fail(program, "the store " + options.store + (outcome == StoreOutcome::kUnreadable
-                                                         ? " cannot be read: " + ReadError(store)
-                                                         : " is " + summary.store.audit.problem));
+  // The store and the word lists mark other fields of the records: they are read at once, the
+  // lists on a thread of their own (with the progress line the store's alone).
+  std::string store_error, lists_error;
+  std::thread words([&] {
+    lists_error = ReadWordLists(program, options, lists, options.store.empty(), table, summary);
+  });
+  if (!options.store.empty()) store_error = ReadStore(program, options, store, table, summary);
+  words.join();
+  for (const std::string *error : {&store_error, &lists_error}) {
+    if (!error->empty()) {
+      Fail(program, *error);
       return kAuditFailed;
     }
-  }
-
-  for (size_t i = 0; i < lists.size(); ++i) {
-    summary.lists.emplace_back();
-    WordListSummary &list = summary.lists.back();
-    list.path = options.lists[i];
-    uint64_t size = 0;
-    lists[i]->Size(&size);
-    std::unique_ptr<ProgressMeter> meter = MeterFor(program + ": reading " + list.path, size);
-    WordListSink sink(table.records(), uint8_t(i + 1), list);
-    LineReader reader(LineReader::Kind::kWords, sink);
-    const bool read = ReadWhole(*lists[i], size, meter.get(),
-                                [&](const unsigned char *bytes, size_t count) { reader.Add(bytes, count); });
-    if (meter != nullptr) meter->Finish();
-    if (!read) {
-      Fail(program, "cannot read the word list " + list.path + ": " + ReadError(*lists[i]));
-      return kAuditFailed;
-    }
-    reader.Finish();
-    lists[i].reset();
   }
 
   summary.shared_groups = table.MarkSharedGroups();

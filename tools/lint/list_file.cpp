@@ -8,10 +8,13 @@ std::function<void(uint64_t offset)> ListFile::before_read;
 
 const char kChangedWhileRead[] = "the list changed while it was read";
 
-bool ListFile::Changed() {
-  error_ = kChangedWhileRead;
+bool ListFile::Failed(const std::string &error) {
+  std::lock_guard<std::mutex> hold(error_lock_);
+  error_ = error;
   return false;
 }
+
+bool ListFile::Changed() { return Failed(kChangedWhileRead); }
 
 bool ListFile::Unchanged() {
   Stamp now;

@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "tools/common/replacing_file.h"
@@ -61,7 +62,8 @@ class ListFile : public ListSource {
   // The size taken at the open.
   bool Size(uint64_t *size) override;
   // Reads within that size. Fails, and says "changed while it was read", when the file no
-  // longer holds that many bytes, or holds more, or was written since the open.
+  // longer holds that many bytes, or holds more, or was written since the open. Reads are
+  // positional: several threads may read at once (the error kept is one of theirs).
   bool ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) override;
   // True when the file still has the size and the time of last change it had at the open.
   bool Unchanged();
@@ -77,6 +79,7 @@ class ListFile : public ListSource {
   };
   bool Stat(Stamp *stamp);
   bool Changed();  // sets the error
+  bool Failed(const std::string &error);  // sets the error, under the lock
   // One positional read of at most length bytes, 0 at the end of the file; false with the error
   // set.
   bool ReadOnce(uint64_t offset, unsigned char *bytes, size_t length, size_t *got);
@@ -89,6 +92,7 @@ class ListFile : public ListSource {
   FileIdentity identity_ = {0, 0};
   Stamp opened_ = {0, 0};
   std::string error_;
+  std::mutex error_lock_;
 };
 
 // Whether the file at path, which a replacement would put file in place of, already holds what

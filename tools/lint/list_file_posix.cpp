@@ -59,10 +59,7 @@ bool ListFile::Open(const std::string &path) {
 
 bool ListFile::Stat(Stamp *stamp) {
   struct stat status;
-  if (fstat(descriptor_, &status) != 0) {
-    error_ = strerror(errno);
-    return false;
-  }
+  if (fstat(descriptor_, &status) != 0) return Failed(strerror(errno));
   *stamp = {uint64_t(status.st_size), ChangeTime(status)};
   return true;
 }
@@ -79,6 +76,5 @@ bool ListFile::ReadOnce(uint64_t offset, unsigned char *bytes, size_t length, si
   } while (count < 0 && errno == EINTR);
   *got = count > 0 ? size_t(count) : 0;
   if (count >= 0) return true;
-  error_ = strerror(errno);
-  return false;
+  return Failed(strerror(errno));
 }

@@ -60,10 +60,7 @@ bool ListFile::Open(const std::string &path) {
 
 bool ListFile::Stat(Stamp *stamp) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file_.get(), &information)) {
-    error_ = LastError();
-    return false;
-  }
+  if (!GetFileInformationByHandle(file_.get(), &information)) return Failed(LastError());
   *stamp = {uint64_t(information.nFileSizeHigh) << 32 | information.nFileSizeLow,
             uint64_t(information.ftLastWriteTime.dwHighDateTime) << 32 |
                 information.ftLastWriteTime.dwLowDateTime};
@@ -88,6 +85,5 @@ bool ListFile::ReadOnce(uint64_t offset, unsigned char *bytes, size_t length, si
     return true;
   }
   if (GetLastError() == ERROR_HANDLE_EOF) return true;
-  error_ = LastError();
-  return false;
+  return Failed(LastError());
 }

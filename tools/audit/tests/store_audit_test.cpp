@@ -73,7 +73,7 @@ TEST(StoreAudit, BothWaysAgreeWithTheOracle) {
   const struct {
     size_t entries;
     int index_bits;  // -1: the builder's
-  } shapes[] = {{1, -1}, {2, 0}, {300, -1}, {5000, -1}, {5000, 0}, {5000, 12}, {70000, -1}};
+  } shapes[] = {{1, -1}, {2, 0}, {300, -1}, {5000, -1}, {5000, 0}, {5000, 12}, {70000, -1}, {300000, -1}};
   for (const auto &shape : shapes) {
     std::vector<StoreHash> stored;
     std::set<HashEntry> oracle;
