@@ -49,6 +49,18 @@ size_t RunEnd(const std::vector<AccountRecord> &records, size_t first) {
   return end;
 }
 
+// The pass's parts, of at least 2^16 entries (1 MiB) each: a small store is read at once.
+std::vector<std::pair<uint64_t, uint64_t>> PassParts(const StoreLayout &layout) {
+  const size_t parts =
+      size_t(std::max<uint64_t>(1, std::min<uint64_t>(WorkerCount(), layout.entries >> 16)));
+  std::vector<std::pair<uint64_t, uint64_t>> ranges;
+  for (size_t p = 0; p < parts; ++p) {
+    ranges.push_back({layout.entries / parts * p,
+                      p + 1 == parts ? layout.entries : layout.entries / parts * (p + 1)});
+  }
+  return ranges;
+}
+
 // One part of the pass: entries [first_entry, end_entry) merged with the records [next, end)
 // whose hashes fall between this part's first entry and the next part's.
 struct PassPart {
@@ -107,12 +119,12 @@ StoreOutcome ReadInOnePass(ListSource &store, std::vector<AccountRecord> &record
                            StoreAudit *audit, const StoreProgress &progress) {
   const StoreLayout &layout = audit->layout;
   const uint64_t total = layout.entries * kStoreHashSize;
-  // Parts of at least 2^16 entries (1 MiB): a small store is read at once.
-  const size_t parts = size_t(std::max<uint64_t>(1, std::min<uint64_t>(WorkerCount(), layout.entries >> 16)));
+  const std::vector<std::pair<uint64_t, uint64_t>> ranges = PassParts(layout);
+  const size_t parts = ranges.size();
   std::vector<PassPart> pass(parts);
   for (size_t p = 0; p < parts; ++p) {
-    pass[p].first_entry = layout.entries / parts * p;
-    pass[p].end_entry = p + 1 == parts ? layout.entries : layout.entries / parts * (p + 1);
+    pass[p].first_entry = ranges[p].first;
+    pass[p].end_entry = ranges[p].second;
     pass[p].next = 0;
     if (p > 0) {
       HashEntry first;
@@ -274,8 +286,7 @@ StoreReadPlan PlanStoreRead(const StoreLayout &layout, const std::vector<Account
   return plan;
 }
 
-StoreOutcome AuditStore(ListSource &store, std::vector<AccountRecord> &records, StoreAudit *audit,
-                        const StoreProgress &progress, const StoreReadWay *forced) {
+StoreOutcome ReadStoreHeader(ListSource &store, StoreAudit *audit) {
   uint64_t size = 0;
   if (!store.Size(&size)) return StoreOutcome::kUnreadable;
   unsigned char fields[kStoreHeaderFieldsSize] = {};
@@ -294,6 +305,12 @@ StoreOutcome AuditStore(ListSource &store, std::vector<AccountRecord> &records, 
   }
   // An audit-only store still holds the breached passwords' hashes.
   audit->audit_only = audit->layout.mode == kStoreModeAudit;
+  return StoreOutcome::kRead;
+}
+
+StoreOutcome ReadStoreEntries(ListSource &store, std::vector<AccountRecord> &records,
+                              StoreAudit *audit, const StoreProgress &progress,
+                              const StoreReadWay *forced) {
   audit->plan = PlanStoreRead(audit->layout, records);
   if (forced != nullptr) audit->plan.way = *forced;
   if (records.empty()) return StoreOutcome::kRead;
@@ -305,4 +322,47 @@ StoreOutcome AuditStore(ListSource &store, std::vector<AccountRecord> &records, 
                      kStoreBuildAgain;
   }
   return outcome;
+}
+
+StoreOutcome AuditStore(ListSource &store, std::vector<AccountRecord> &records, StoreAudit *audit,
+                        const StoreProgress &progress, const StoreReadWay *forced) {
+  const StoreOutcome header = ReadStoreHeader(store, audit);
+  if (header != StoreOutcome::kRead) return header;
+  return ReadStoreEntries(store, records, audit, progress, forced);
+}
+
+PassForecast::PassForecast(const StoreLayout &layout)
+    : layout_(layout),
+      buckets_(((size_t(1) << layout.index_bits) + 63) / 64),
+      pages_((size_t(IndexPageOf((uint32_t(1) << layout.index_bits) - 1)) + 64) / 64),
+      pass_bytes_(layout.entries * kStoreHashSize) {}
+
+bool PassForecast::Add(const HashEntry &hash) {
+  if (certain_) return false;
+  const uint32_t bucket = StoreIndexRecordOf(hash.bytes, layout_.index_bits);
+  uint64_t &bucket_word = buckets_[bucket / 64];
+  const uint64_t bucket_bit = uint64_t(1) << (bucket % 64);
+  if (bucket_word & bucket_bit) return false;
+  bucket_word |= bucket_bit;
+  // As PlanStoreRead counts: a page and the bucket's bytes, and each index page once.
+  bucket_bytes_ += kPage + (layout_.entries >> layout_.index_bits) * kStoreHashSize;
+  const uint64_t page = IndexPageOf(bucket);
+  uint64_t &page_word = pages_[page / 64];
+  const uint64_t page_bit = uint64_t(1) << (page % 64);
+  if (!(page_word & page_bit)) {
+    page_word |= page_bit;
+    bucket_bytes_ += kPage;
+  }
+  certain_ = bucket_bytes_ >= pass_bytes_;
+  return certain_;
+}
+
+std::vector<StoreRange> PassReadAhead(const StoreLayout &layout) {
+  const uint64_t kMost = uint64_t(128) << 20;
+  std::vector<StoreRange> ranges;
+  for (const auto &part : PassParts(layout)) {
+    const uint64_t length = std::min(kMost, (part.second - part.first) * kStoreHashSize);
+    ranges.push_back({layout.entries_offset + part.first * kStoreHashSize, length});
+  }
+  return ranges;
 }

@@ -52,8 +52,41 @@ struct StoreAudit {
 
 using StoreProgress = std::function<void(uint64_t done, uint64_t total)>;
 
-// Reads the header, plans, reads the store and marks kAccountBreached on the sorted records
+// Reads the header and checks it against the file's size: kRead with audit->layout, or what is
+// wrong with audit->problem. Before the exports are read, so that an unusable store is said at
+// once.
+StoreOutcome ReadStoreHeader(ListSource &store, StoreAudit *audit);
+
+// Plans with the header read, reads the store and marks kAccountBreached on the sorted records
 // whose hash it holds. progress(done, total) follows the bytes read. forced, for the tests of
 // both ways: read that way whatever the plan says.
+StoreOutcome ReadStoreEntries(ListSource &store, std::vector<AccountRecord> &records,
+                              StoreAudit *audit, const StoreProgress &progress,
+                              const StoreReadWay *forced = nullptr);
+
+// Both of the above.
 StoreOutcome AuditStore(ListSource &store, std::vector<AccountRecord> &records, StoreAudit *audit,
                         const StoreProgress &progress, const StoreReadWay *forced = nullptr);
+
+// While the exports are read: whether the pass is sure already to read fewer bytes than going
+// bucket by bucket, whatever accounts are still to come (the buckets' count only grows). From
+// then on the pass's first pages may be read ahead while the rest of the exports is parsed.
+class PassForecast {
+ public:
+  explicit PassForecast(const StoreLayout &layout);
+  // Notes an account's hash; true once, at the hash from which the pass is certain.
+  bool Add(const HashEntry &hash);
+
+ private:
+  StoreLayout layout_;
+  std::vector<uint64_t> buckets_, pages_;  // bitmaps: met so far
+  uint64_t bucket_bytes_ = 0, pass_bytes_;
+  bool certain_ = false;
+};
+
+// The ranges of the file the pass reads first, one at the start of each of its parts, at most
+// 128 MiB each: what is worth asking the system to read ahead.
+struct StoreRange {
+  uint64_t offset, length;
+};
+std::vector<StoreRange> PassReadAhead(const StoreLayout &layout);

@@ -3,12 +3,14 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "tools/audit/accounts.h"
 #include "tools/audit/audit_report.h"
 #include "tools/audit/export_reader.h"
+#include "tools/audit/parallel.h"
 #include "tools/audit/store_audit.h"
 #include "tools/common/text_out.h"
 #include "tools/common/usage_status.h"
@@ -87,8 +89,9 @@ std::unique_ptr<ProgressMeter> MeterFor(const std::string &what, uint64_t bytes)
 class TableSink : public ExportSink {
  public:
   TableSink(const AuditOptions &options, AccountTable &table, AuditSummary &summary,
-            ExportSummary &file, ProgressMeter *meter)
-      : options_(options), table_(table), summary_(summary), file_(file), meter_(meter) {}
+            ExportSummary &file, ProgressMeter *meter, const std::function<void(const HashEntry &)> &taken)
+      : options_(options), table_(table), summary_(summary), file_(file), meter_(meter),
+        taken_(taken) {}
   void Account(uint64_t, const ExportAccount &account) override {
     if (full_) return;
     if (account.computer && !options_.computers) {
@@ -103,6 +106,7 @@ class TableSink : public ExportSink {
       full_ = true;
       return;
     }
+    taken_(account.nt);
     ++file_.accounts;
   }
   void Malformed(uint64_t line) override {
@@ -122,6 +126,7 @@ class TableSink : public ExportSink {
   AuditSummary &summary_;
   ExportSummary &file_;
   ProgressMeter *meter_;
+  const std::function<void(const HashEntry &)> &taken_;
 };
 
 // The word list's hashes against the sorted records.
@@ -153,6 +158,18 @@ bool Fail(const std::string &program, const std::string &message) {
   return false;
 }
 
+// Reads a range of the store and forgets it: its pages are in the system's cache when the pass
+// comes to them. A failed read is the pass's to meet and say.
+void ReadAhead(ListSource &store, const StoreRange &range) {
+  std::vector<unsigned char> scratch(size_t(1) << 20);
+  for (uint64_t done = 0; done < range.length;) {
+    size_t count = 0;
+    const size_t wanted = size_t(std::min<uint64_t>(scratch.size(), range.length - done));
+    if (!store.ReadAt(range.offset + done, scratch.data(), wanted, &count) || count == 0) return;
+    done += count;
+  }
+}
+
 // Reads a source from start to end in chunks, each handed to add; the chunk wiped afterwards.
 template <typename Add>
 bool ReadWhole(ListSource &source, uint64_t size, ProgressMeter *meter, Add add) {
@@ -179,7 +196,8 @@ std::string ReadError(const ListFile &file) {
 }
 
 bool ReadExport(const std::string &program, const AuditOptions &options, ListFile &file,
-                ExportSummary &export_summary, AccountTable &table, AuditSummary &summary) {
+                ExportSummary &export_summary, AccountTable &table, AuditSummary &summary,
+                const std::function<void(const HashEntry &)> &taken) {
   uint64_t size = 0;
   file.Size(&size);
   const Utf16Text utf16 = DetectUtf16(file);
@@ -192,7 +210,7 @@ bool ReadExport(const std::string &program, const AuditOptions &options, ListFil
     export_summary.encoding = Utf16Name(utf16.order);
   }
   std::unique_ptr<ProgressMeter> meter = MeterFor(program + ": reading " + export_summary.path, size);
-  TableSink sink(options, table, summary, export_summary, meter.get());
+  TableSink sink(options, table, summary, export_summary, meter.get(), taken);
   ExportReader reader(sink);
   const bool read = ReadWhole(*source, size, meter.get(), [&](const unsigned char *bytes, size_t count) {
     reader.Add(bytes, count);
@@ -215,13 +233,11 @@ bool ReadExport(const std::string &program, const AuditOptions &options, ListFil
 // The store against the sorted records; what went wrong, or "".
 std::string ReadStore(const std::string &program, const AuditOptions &options, ListFile &store,
                       AccountTable &table, AuditSummary &summary) {
-  summary.store.used = true;
-  summary.store.path = options.store;
   uint64_t size = 0;
   store.Size(&size);
   std::unique_ptr<ProgressMeter> meter = MeterFor(program + ": reading " + options.store, size);
-  const StoreOutcome outcome =
-      AuditStore(store, table.records(), &summary.store.audit, [&](uint64_t done, uint64_t total) {
+  const StoreOutcome outcome = ReadStoreEntries(
+      store, table.records(), &summary.store.audit, [&](uint64_t done, uint64_t total) {
         if (meter != nullptr) meter->Read(done, total);
       });
   if (meter != nullptr) meter->Finish();
@@ -337,11 +353,42 @@ int RunAudit(const std::string &program, const AuditOptions &options) {
   AuditSummary summary;
   summary.computers = options.computers;
   summary.history = options.history;
+  // The store's header before any export is read: an unusable store is said at once.
+  std::unique_ptr<PassForecast> forecast;
+  if (!options.store.empty()) {
+    summary.store.used = true;
+    summary.store.path = options.store;
+    const StoreOutcome header = ReadStoreHeader(store, &summary.store.audit);
+    if (header != StoreOutcome::kRead) {
+      Fail(program, "the store " + options.store +
+                        (header == StoreOutcome::kUnreadable ? " cannot be read: " + ReadError(store)
+                                                             : " is " + summary.store.audit.problem));
+      return kAuditFailed;
+    }
+    forecast.reset(new PassForecast(summary.store.audit.layout));
+  }
+  // Once the accounts read make the pass certain, its first pages are read ahead while the
+  // rest is parsed.
+  std::thread read_ahead;
+  const std::function<void(const HashEntry &)> taken = [&](const HashEntry &hash) {
+    if (forecast == nullptr || !forecast->Add(hash)) return;
+    // Read, not a hint: the system's read-ahead hint brings a few megabytes only. One thread a
+    // range, as the pass reads its parts; what they read stays in the system's cache.
+    read_ahead = std::thread([&store, ranges = PassReadAhead(summary.store.audit.layout)] {
+      InParallel(ranges.size(), [&](size_t part) { ReadAhead(store, ranges[part]); });
+    });
+  };
+  struct Joined {
+    std::thread &thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } joined{read_ahead};
   AccountTable table;
   for (size_t i = 0; i < exports.size(); ++i) {
     summary.exports.emplace_back();
     summary.exports.back().path = options.exports[i];
-    if (!ReadExport(program, options, *exports[i], summary.exports.back(), table, summary)) {
+    if (!ReadExport(program, options, *exports[i], summary.exports.back(), table, summary, taken)) {
       return kAuditFailed;
     }
     exports[i].reset();

@@ -158,6 +158,41 @@ TEST(StoreAudit, ThePlanPicksTheWayThatReadsLess) {
   }
 }
 
+// While the exports are read, the forecast says the pass is certain from exactly the account at
+// which the plan of the accounts read so far turns to the pass, and never before.
+TEST(StoreAudit, TheForecastTurnsWhereThePlanTurns) {
+  std::mt19937_64 random(11);
+  std::vector<StoreHash> stored;
+  for (int i = 0; i < 200000; ++i) stored.push_back(AsStored(RandomHash(random)));
+  const std::vector<unsigned char> bytes = WriteStore(stored);
+  MemoryStore store(bytes);
+  StoreAudit audit;
+  ASSERT_EQ(ReadStoreHeader(store, &audit), StoreOutcome::kRead);
+  PassForecast forecast(audit.layout);
+  std::vector<AccountRecord> so_far;
+  size_t turned_at = 0;
+  for (size_t i = 1; i <= 2000; ++i) {
+    // Now and then a hash met already, which adds no bucket.
+    const HashEntry hash = i % 9 == 0 ? so_far[random() % so_far.size()].hash : RandomHash(random);
+    so_far.push_back(Record(hash, uint32_t(i)));
+    const bool turned = forecast.Add(hash);
+    if (turned) {
+      EXPECT_EQ(turned_at, 0u) << "turned twice";
+      turned_at = i;
+    }
+    const StoreReadPlan plan = PlanStoreRead(audit.layout, Sorted(so_far));
+    EXPECT_EQ(WayName(plan.way), WayName(turned_at != 0 ? StoreReadWay::kPass : StoreReadWay::kBuckets))
+        << "after " << i << " accounts";
+  }
+  EXPECT_NE(turned_at, 0u);
+  // What is read ahead lies within the entries, at the start of each of the pass's parts.
+  for (const StoreRange &range : PassReadAhead(audit.layout)) {
+    EXPECT_GE(range.offset, audit.layout.entries_offset);
+    EXPECT_LE(range.offset + range.length, bytes.size());
+    EXPECT_GT(range.length, 0u);
+  }
+}
+
 // A header that is not a store's, one that disagrees with the file, and entries out of order.
 TEST(StoreAudit, ADamagedStoreIsSaid) {
   std::mt19937_64 random(3);
