@@ -177,10 +177,15 @@ int PrintVerbHelp(const Verb &verb) {
 }
 
 int RunHelp(const Arguments &arguments) {
-  // status tells its checks and every key of its JSON object in its own help.
-  if (arguments.size() == 1 && arguments[0] == L"status") return RunStatus({L"--help"});
+  // help VERB is VERB --help; status tells its checks and every key of its JSON object there.
+  if (arguments.size() == 1) {
+    for (const Verb &verb : kVerbs) {
+      if (arguments[0] == verb.name && verb.run != &RunHelp) return PrintVerbHelp(verb);
+    }
+  }
   if (!arguments.empty()) {
-    fprintf(stderr, "lexsieve: help takes no arguments\n");
+    PrintUtf8(stderr, "lexsieve: help takes a verb's name or nothing, not %s\n",
+              Utf8Of(arguments[0]).c_str());
     return kUsageError;
   }
   PrintHelp(stdout);

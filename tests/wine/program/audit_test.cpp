@@ -90,6 +90,15 @@ TEST_F(AuditProgram, TakesTheSystemDirectorysStoreAndListWhereNoneIsNamed) {
       << neither.err;
 }
 
+// help audit is audit --help, in the list of verbs' words.
+TEST_F(AuditProgram, HelpAuditIsAuditsOwnHelp) {
+  const ProgramRun help = RunLexsieve("audit --help");
+  EXPECT_EQ(help.exit_code, 0u);
+  EXPECT_EQ(help.out.rfind("usage: lexsieve audit [--store STORE]", 0), 0u) << help.out;
+  EXPECT_EQ(RunLexsieve("help audit").out, help.out);
+  EXPECT_NE(RunLexsieve("help").out.find("  audit [--store STORE]"), std::string::npos);
+}
+
 #if defined(__x86_64__)
 // The x86 program in this 64-bit prefix is what a 32-bit program on 64-bit Windows sees: the
 // store and the list it would take by default are SysWOW64's, not those of the 64-bit LSA. It

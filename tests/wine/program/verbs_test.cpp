@@ -50,7 +50,7 @@ const UsageCase kUsageErrors[] = {
     {"update-hashes --audit twice", "update-hashes --audit --audit C:\\store",
      "usage: lexsieve update-hashes STORE"},
     {"version with an argument", "version now", "version takes no arguments"},
-    {"help with an argument", "help install", "help takes no arguments"},
+    {"help with what is no verb", "help instal", "help takes a verb's name or nothing, not instal"},
 };
 
 TEST(ProgramVerbs, AnUnusableCommandLineIsNamedAndDoesNothing) {

@@ -33,9 +33,9 @@ struct AuditRun {
   std::string out, err;
 };
 
-// lexsieve audit ARGUMENTS..., with its standard output and error in files of their own (not in
+// The native lexsieve with ARGUMENTS..., its standard output and error in files of their own (not in
 // the folder of the inputs, whose names the test compares before and after).
-AuditRun Audit(const std::vector<std::string> &arguments, rlim_t address_space = 0) {
+AuditRun Native(const std::vector<std::string> &arguments, rlim_t address_space = 0) {
   char out_name[] = "/tmp/audit-out-XXXXXX", err_name[] = "/tmp/audit-err-XXXXXX";
   const int out = mkstemp(out_name), err = mkstemp(err_name);
   const pid_t child = fork();
@@ -46,8 +46,7 @@ AuditRun Audit(const std::vector<std::string> &arguments, rlim_t address_space =
       const rlimit limit = {address_space, address_space};
       setrlimit(RLIMIT_AS, &limit);
     }
-    std::vector<char *> argv = {const_cast<char *>(LEXSIEVE_NATIVE_PROGRAM),
-                                const_cast<char *>("audit")};
+    std::vector<char *> argv = {const_cast<char *>(LEXSIEVE_NATIVE_PROGRAM)};
     for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
@@ -62,6 +61,11 @@ AuditRun Audit(const std::vector<std::string> &arguments, rlim_t address_space =
   unlink(out_name);
   unlink(err_name);
   return run;
+}
+
+AuditRun Audit(std::vector<std::string> arguments, rlim_t address_space = 0) {
+  arguments.insert(arguments.begin(), "audit");
+  return Native(arguments, address_space);
 }
 
 std::string Hex(const HashEntry &hash, bool upper) {
@@ -527,6 +531,38 @@ TEST_F(AuditProgram, InputThatIsNoExport) {
     EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("alice"), std::string::npos) << run.err;
   }
+}
+
+void CollectKeys(const JsonValue &value, std::set<std::string> *keys) {
+  for (const auto &member : value.members) {
+    keys->insert(member.first);
+    CollectKeys(member.second, keys);
+  }
+  for (const JsonValue &item : value.items) CollectKeys(item, keys);
+}
+
+// audit --help, and help audit, name every key of the JSON document and every CSV column.
+TEST_F(AuditProgram, TheHelpNamesEveryKeyAndColumn) {
+  Scenario scenario(7);
+  Write(scenario);
+  const AuditRun json = Audit(Inputs({"--json", "--history"}));
+  JsonValue document;
+  std::string error;
+  ASSERT_TRUE(ReadJson(json.out, &document, &error)) << error;
+  std::set<std::string> keys;
+  CollectKeys(document, &keys);
+  EXPECT_GT(keys.size(), 30u);
+  const AuditRun help = Audit({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const std::string &key : keys) {
+    EXPECT_NE(help.out.find(key), std::string::npos) << key << " is not in the help";
+  }
+  for (const char *column : {"account", "entry", "disabled", "computer", "breached", "listed",
+                             "empty", "lm", "shared_group", "own_name"}) {
+    EXPECT_NE(help.out.find(column), std::string::npos) << column;
+  }
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+  EXPECT_EQ(Native({"help", "audit"}).out, help.out) << "help audit is audit --help";
 }
 
 // An audit-only store (the package logs what it would refuse) still holds breached hashes.

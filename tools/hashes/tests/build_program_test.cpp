@@ -340,7 +340,8 @@ TEST(NativeProgram, HelpListsItsVerbsAndAnUnknownVerbIsRefused) {
   const VerbCase rows[] = {
       {"help", {"help"}, 0, "  build-hashes OUT FILE... [--words FILE]...", ""},
       {"--help", {"--help"}, 0, "  lint [--fix OUT] LIST", ""},
-      {"help with an argument", {"help", "lint"}, kUsageError, "", "help takes no arguments"},
+      {"help with what is no verb", {"help", "lnt"}, kUsageError, "",
+       "help takes a verb's name or nothing, not lnt"},
       {"no verb", {}, kUsageError, "", "no verb given"},
       {"a Windows verb", {"update-hashes", "store"}, kUsageError, "", "unknown verb update-hashes"},
       {"lint as a verb", {"lint", "/nonexistent-list"}, 2, "", "/nonexistent-list"},

@@ -70,9 +70,17 @@ void PrintHelp(FILE *stream) {
           "lexsieve\nversion.\n");
 }
 
+int PrintVerbHelp(const Verb &verb);
+
 int RunHelp(const Arguments &arguments) {
+  // help VERB is VERB --help.
+  if (arguments.size() == 1) {
+    for (const Verb &verb : kVerbs) {
+      if (arguments[0] == verb.name && verb.run != &RunHelp) return PrintVerbHelp(verb);
+    }
+  }
   if (!arguments.empty()) {
-    fprintf(stderr, "lexsieve: help takes no arguments\n");
+    fprintf(stderr, "lexsieve: help takes a verb's name or nothing, not %s\n", arguments[0].c_str());
     return kUsageError;
   }
   PrintHelp(stdout);
