@@ -1,17 +1,40 @@
 #include "package/action/command_line.h"
 
 bool ParseActionData(const std::wstring &data, ActionData *parsed) {
-  const size_t first = data.find(L'|');
-  if (first == std::wstring::npos || first == 0) return false;
-  const size_t second = data.find(L'|', first + 1);
-  if (second == std::wstring::npos) return false;
-  const size_t third = data.find(L'|', second + 1);
-  parsed->program = data.substr(0, first);
-  parsed->database = data.substr(first + 1, second - first - 1);
-  parsed->verb = data.substr(second + 1, third == std::wstring::npos ? third : third - second - 1);
-  parsed->has_argument = third != std::wstring::npos;
-  parsed->argument = parsed->has_argument ? data.substr(third + 1) : std::wstring();
+  size_t bars[4] = {};
+  size_t found = 0;
+  for (size_t at = 0; found < 4 && (at = data.find(L'|', at)) != std::wstring::npos; ++at) {
+    bars[found++] = at;
+  }
+  if (found < 3 || bars[0] == 0) return false;
+  parsed->program = data.substr(0, bars[0]);
+  parsed->database = data.substr(bars[0] + 1, bars[1] - bars[0] - 1);
+  parsed->bound = data.substr(bars[1] + 1, bars[2] - bars[1] - 1);
+  parsed->has_argument = found == 4;
+  const size_t verb_end = parsed->has_argument ? bars[3] : data.size();
+  parsed->verb = data.substr(bars[2] + 1, verb_end - bars[2] - 1);
+  parsed->argument = parsed->has_argument ? data.substr(bars[3] + 1) : std::wstring();
   return !parsed->verb.empty();
+}
+
+unsigned long StepBound(const std::wstring &text) {
+  if (text.empty()) return kDefaultStepSeconds;
+  unsigned long seconds = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return 0;
+    seconds = seconds * 10 + unsigned(c - L'0');
+    if (seconds > kLongestStepSeconds) return 0;
+  }
+  return seconds;
+}
+
+std::string DurationText(unsigned long seconds) {
+  auto counted = [](unsigned long count, const char *noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+  };
+  const unsigned long minutes = seconds / 60, rest = seconds % 60;
+  if (minutes == 0) return counted(rest, "second");
+  return counted(minutes, "minute") + (rest == 0 ? "" : " " + counted(rest, "second"));
 }
 
 std::wstring QuotedArgument(const std::wstring &argument) {

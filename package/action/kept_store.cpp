@@ -7,7 +7,9 @@
 
 #include "package/action/installer_log.h"
 #include "package/action/log_lines.h"
+#include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
+#include "tools/lexsieve/left_copies.h"
 
 std::wstring KeptStorePath(const std::wstring &store) { return store + L".kept-by-package"; }
 
@@ -86,5 +88,44 @@ extern "C" __declspec(dllexport) UINT __stdcall DropKeptStore(MSIHANDLE install)
                                   AnsiOf(kept) + " is deleted"
                             : "cannot delete the old store's copy " + AnsiOf(kept) + ": " +
                                   ErrorText(error) + "; delete it by hand"));
+  return ERROR_SUCCESS;
+}
+
+// What installations stopped before their end left beside the store and the word list, taken
+// away before this one changes anything: the old store's second name, which this installation's
+// rollback would otherwise take for its own and put back over the store in place, and the copies
+// that update-hashes and update-list were writing, whose processes no longer run. The store and
+// the list themselves are the administrator's, and stay. A file that cannot be deleted is said,
+// and left: it stops nothing.
+extern "C" __declspec(dllexport) UINT __stdcall ClearLeftovers(MSIHANDLE install) {
+  const std::wstring store = PropertyOf(install, L"CustomActionData");
+  if (store.empty()) {
+    LogLine(install, Line("the action names no store; nothing cleared"));
+    return ERROR_SUCCESS;
+  }
+  const std::wstring kept = KeptStorePath(store);
+  if (!IsMissing(kept)) {
+    const DWORD error = Deleted(kept);
+    LogLine(install, Line(error == ERROR_SUCCESS
+                              ? "deleted " + AnsiOf(kept) +
+                                    ", the old store's copy that an installation stopped before "
+                                    "its end left behind"
+                              : "cannot delete " + AnsiOf(kept) +
+                                    ", which an installation stopped before its end left "
+                                    "behind: " + ErrorText(error) + "; delete it by hand"));
+  }
+  const std::wstring folder = store.substr(0, store.find_last_of(L'\\') + 1);
+  for (const std::wstring &replaced : {store, folder + L"" kWordListFileName}) {
+    const LeftCopies left = RemoveLeftCopies(Utf8Of(replaced));
+    for (const std::string &path : left.removed) {
+      LogLine(install, Line("deleted " + AnsiOf(WidePath(path)) +
+                            ", a copy that a run of lexsieve stopped before its end left behind"));
+    }
+    for (const std::string &path : left.kept) {
+      LogLine(install, Line("cannot delete " + AnsiOf(WidePath(path)) +
+                            ", a copy that a run of lexsieve stopped before its end left "
+                            "behind; delete it by hand"));
+    }
+  }
   return ERROR_SUCCESS;
 }

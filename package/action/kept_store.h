@@ -1,5 +1,6 @@
 // The breached-password store that was in place before the package ran, kept under a second name
-// while the installation may still fail: KeepStore makes the second name before update-hashes
+// while the installation may still fail (and ClearLeftovers, which takes away what installations
+// stopped before their end left beside the store and the word list): KeepStore makes the second name before update-hashes
 // replaces the store, the rollback moves it back, and DropKeptStore, once the installation is
 // committed, deletes it. A second link to the same file, not a copy: a store is many gigabytes.
 #pragma once

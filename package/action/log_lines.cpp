@@ -1,5 +1,7 @@
 #include "package/action/log_lines.h"
 
+#include "package/action/command_line.h"
+
 const char kProgramPrefix[] = "lexsieve: ";
 const char kPackagePrefix[] = "Lexsieve package: ";
 
@@ -94,10 +96,34 @@ std::string StepDone(const std::string &verb) {
   return kPackagePrefix + done;
 }
 
-std::string StepFailed(const std::string &verb, bool ran, unsigned long exit_status) {
+namespace {
+
+std::string WhatHappensNow(const std::string &verb) {
+  const char *transaction = Removing(verb) ? "removal" : "installation";
+  return std::string("the ") + transaction +
+         " stops, and the package puts back everything it changed (the rollback's lines follow)";
+}
+
+}  // namespace
+
+std::string StepFailed(const std::string &verb, bool ran, unsigned long exit_status,
+                       const std::string &reason) {
   const std::string what =
       "lexsieve " + verb + " failed" + (ran ? ", exit status " + std::to_string(exit_status) : "");
-  const char *transaction = Removing(verb) ? "removal" : "installation";
-  return kPackagePrefix + what + ": the " + transaction +
-         " stops, and the package puts back everything it changed (the rollback's lines follow)";
+  const std::string why = reason.empty() ? "" : " (" + reason + ")";
+  return kPackagePrefix + what + why + ": " + WhatHappensNow(verb);
+}
+
+std::string StepTimedOut(const std::string &verb, unsigned long seconds) {
+  return kPackagePrefix + std::string("lexsieve ") + verb + " did not end within " +
+         DurationText(seconds) + " (STEPTIMEOUT=" + std::to_string(seconds) +
+         "), so the package ended it: " + WhatHappensNow(verb);
+}
+
+int ComplaintRank(const std::string &written) {
+  if (StartsWith(written, "error: ")) return 2;
+  if (!StartsWith(written, kProgramPrefix)) return 0;
+  const size_t warning = written.find(": warning: ");
+  const size_t first = written.find(": ", sizeof kProgramPrefix - 1);
+  return warning != std::string::npos && warning == first ? 0 : 1;
 }

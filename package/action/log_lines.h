@@ -22,5 +22,16 @@ std::string ProgramLogLine(const std::string &line);
 std::string StepPurpose(const std::string &verb);
 // What the package has done, and does next, once the step succeeded.
 std::string StepDone(const std::string &verb);
-// The step failed (the program ran and ended with exit_status, or did not run): what happens now.
-std::string StepFailed(const std::string &verb, bool ran, unsigned long exit_status);
+// The step failed (the program ran and ended with exit_status, or did not run): why, where the
+// program said it (reason: its first complaint, as the log shows it), and what happens now. The
+// installer's error record carries this line: it is what an interactive installation shows and
+// what the installer writes to the Application log.
+std::string StepFailed(const std::string &verb, bool ran, unsigned long exit_status,
+                       const std::string &reason = "");
+// The program did not end within the package's bound, given in seconds, and was ended.
+std::string StepTimedOut(const std::string &verb, unsigned long seconds);
+
+// How much a line the program wrote says why it failed: 2 for a step's "error: " line, 1 for a
+// line it writes on standard error ("lexsieve: install-hashes: ..."; its warnings aside), 0 for
+// any other. The first line of the highest rank is the reason a failed step gives.
+int ComplaintRank(const std::string &written);

@@ -39,6 +39,7 @@ const char kPackagesText[] = "Notification Packages under " kLsaRegistryKeyText;
 const wchar_t kRestoreAction[] = L"RestoreMachine";
 const wchar_t kKeepStoreAction[] = L"KeepStore";
 const wchar_t kDropKeptStoreAction[] = L"DropKeptStore";
+const wchar_t kClearLeftoversAction[] = L"ClearLeftovers";
 const wchar_t kHashesListedProperty[] = L"HASHESLISTED";
 
 bool KeyExists(const wchar_t *path) {
@@ -334,7 +335,7 @@ extern "C" __declspec(dllexport) UINT __stdcall RecordMachine(MSIHANDLE install)
     }
   }
   UINT result = MsiSetPropertyW(install, kRestoreAction, EncodeRecord(record).c_str());
-  for (const wchar_t *action : {kKeepStoreAction, kDropKeptStoreAction}) {
+  for (const wchar_t *action : {kKeepStoreAction, kDropKeptStoreAction, kClearLeftoversAction}) {
     if (result == ERROR_SUCCESS) {
       result = MsiSetPropertyW(install, action, record.store_path.c_str());
     }

@@ -1,13 +1,16 @@
 // RunLexsieve, the packages' deferred action: runs lexsieve.exe with the verb and argument that
 // the action's data names, and copies every line the program writes into the installer's log,
 // where an administrator reading a failed installation finds the step and its Win32 code. A
-// non-zero exit status fails the action, and the installer rolls the installation back.
+// non-zero exit status fails the action, and the installer rolls the installation back; so does
+// a program that has not ended within the package's bound (STEPTIMEOUT), which the action ends.
+// A failed step's line, with the program's reason, goes into the installer's error record.
 #include <windows.h>
 
 #include <msi.h>
 #include <msiquery.h>
 
 #include <string>
+#include <vector>
 
 #include "package/action/command_line.h"
 #include "package/action/installer_log.h"
@@ -17,21 +20,94 @@
 
 namespace {
 
-// Each line the program writes, standard output and error in the order written, as it comes.
-void CopyLines(MSIHANDLE install, HANDLE pipe) {
-  std::string pending;
-  char buffer[4096];
-  DWORD count = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-    pending.append(buffer, count);
-    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      std::string line = pending.substr(0, end);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      LogLine(install, ProgramLogLine(line));
-      pending.erase(0, end + 1);
+// The program's lines as a thread reads them off the pipe, standard output and error in the
+// order written, for the action's own thread to log: the installer's calls stay on that thread,
+// which also keeps the bound on the program's run.
+class LineReader {
+ public:
+  explicit LineReader(HANDLE pipe) : pipe_(pipe), ready_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    InitializeCriticalSection(&lock_);
+  }
+  ~LineReader() {
+    if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+    DeleteCriticalSection(&lock_);
+  }
+  LineReader(const LineReader &) = delete;
+  LineReader &operator=(const LineReader &) = delete;
+
+  bool Start() {
+    if (!ready_) return false;
+    thread_.reset(CreateThread(nullptr, 0, &LineReader::Run, this, 0, nullptr));
+    return bool(thread_);
+  }
+  // Set whenever lines are waiting.
+  HANDLE ready() const { return ready_.get(); }
+  // The lines read since the last call.
+  std::vector<std::string> Take() {
+    EnterCriticalSection(&lock_);
+    std::vector<std::string> lines;
+    lines.swap(lines_);
+    LeaveCriticalSection(&lock_);
+    return lines;
+  }
+  // Once the program has ended, the pipe's last lines: its write end closes with the process.
+  void Finish() {
+    if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+  }
+
+ private:
+  static DWORD WINAPI Run(void *context) {
+    static_cast<LineReader *>(context)->Read();
+    return 0;
+  }
+  void Read() {
+    std::string pending;
+    char buffer[4096];
+    DWORD count = 0;
+    while (ReadFile(pipe_, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+      pending.append(buffer, count);
+      for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        Add(line);
+        pending.erase(0, end + 1);
+      }
+    }
+    if (!pending.empty()) Add(pending);
+  }
+  void Add(const std::string &line) {
+    EnterCriticalSection(&lock_);
+    lines_.push_back(line);
+    LeaveCriticalSection(&lock_);
+    SetEvent(ready_.get());
+  }
+
+  HANDLE pipe_;
+  UniqueHandle ready_, thread_;
+  CRITICAL_SECTION lock_;
+  std::vector<std::string> lines_;
+};
+
+// What became of the program's run.
+struct ProgramEnd {
+  bool ran = false;        // it started and ended, by itself or ended by the action
+  bool timed_out = false;  // the action ended it at the bound
+  DWORD status = 0;
+  std::string reason;      // its first complaint of the highest rank, as the log shows it
+};
+
+// Logs each line and keeps the reason among them.
+void LogProgramLines(MSIHANDLE install, const std::vector<std::string> &lines, int *rank,
+                     std::string *reason) {
+  for (const std::string &line : lines) {
+    const std::string logged = ProgramLogLine(line);
+    LogLine(install, logged);
+    const int this_rank = ComplaintRank(line);
+    if (this_rank > *rank) {
+      *rank = this_rank;
+      *reason = logged.substr(std::string(kProgramPrefix).size());
     }
   }
-  if (!pending.empty()) LogLine(install, ProgramLogLine(pending));
 }
 
 bool IsMissing(const std::wstring &path) {
@@ -116,8 +192,10 @@ bool PutProgramCopy(MSIHANDLE install, const ActionData &data) {
   return true;
 }
 
-// Whether the program ran; its exit status in *status. The reason is logged when it could not.
-bool RunProgram(MSIHANDLE install, const ActionData &data, DWORD *status) {
+// Runs the program for at most seconds; past them it is ended. The reason is logged when it could
+// not be started.
+ProgramEnd RunProgram(MSIHANDLE install, const ActionData &data, unsigned long seconds) {
+  ProgramEnd end;
   std::wstring line = CommandLine(data);
   LogLine(install, StepPurpose(AnsiOf(data.verb)) + ": running " + AnsiOf(line));
 
@@ -127,7 +205,7 @@ bool RunProgram(MSIHANDLE install, const ActionData &data, DWORD *status) {
       !SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0)) {
     LogLine(install,
             kPackagePrefix + std::string("cannot make a pipe: ") + ErrorText(GetLastError()));
-    return false;
+    return end;
   }
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -140,13 +218,40 @@ bool RunProgram(MSIHANDLE install, const ActionData &data, DWORD *status) {
                       nullptr, nullptr, &startup, &started)) {
     LogLine(install, kPackagePrefix + std::string("cannot start ") + AnsiOf(data.program) + ": " +
                          ErrorText(GetLastError()));
-    return false;
+    return end;
   }
   UniqueHandle process(started.hProcess), thread(started.hThread);
   write_end.reset();  // or the pipe never reports its end
-  CopyLines(install, read_end.get());
-  WaitForSingleObject(process.get(), INFINITE);
-  return GetExitCodeProcess(process.get(), status) != 0;
+  LineReader reader(read_end.get());
+  if (!reader.Start()) {
+    LogLine(install, kPackagePrefix + std::string("cannot read the program's lines: ") +
+                         ErrorText(GetLastError()));
+    TerminateProcess(process.get(), ERROR_INSTALL_FAILURE);
+    WaitForSingleObject(process.get(), INFINITE);
+    return end;
+  }
+
+  int rank = 0;
+  const ULONGLONG deadline = GetTickCount64() + ULONGLONG(seconds) * 1000;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now >= deadline ? 0 : DWORD(deadline - now);
+    const HANDLE waits[2] = {process.get(), reader.ready()};
+    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, left);
+    LogProgramLines(install, reader.Take(), &rank, &end.reason);
+    if (woke == WAIT_OBJECT_0 + 1) continue;
+    if (woke != WAIT_OBJECT_0) {
+      // The bound, or a wait that failed: either way the program is not left running.
+      end.timed_out = true;
+      TerminateProcess(process.get(), ERROR_INSTALL_FAILURE);
+      WaitForSingleObject(process.get(), INFINITE);
+    }
+    break;
+  }
+  reader.Finish();
+  LogProgramLines(install, reader.Take(), &rank, &end.reason);
+  end.ran = GetExitCodeProcess(process.get(), &end.status) != 0;
+  return end;
 }
 
 }  // namespace
@@ -158,13 +263,26 @@ extern "C" __declspec(dllexport) UINT __stdcall RunLexsieve(MSIHANDLE install) {
     return ERROR_INSTALL_FAILURE;
   }
   const std::string verb = AnsiOf(data.verb);
-  DWORD status = 0;
-  const bool ran = (!IsMissing(data.program) || PutProgramCopy(install, data)) &&
-                   RunProgram(install, data, &status);
-  if (ran && status == 0) {
+  const unsigned long seconds = StepBound(data.bound);
+  if (seconds == 0) {
+    LogError(install, StepFailed(verb, false, 0,
+                                 "STEPTIMEOUT=" + AnsiOf(data.bound) +
+                                     " is not a number of seconds from 1 to " +
+                                     std::to_string(kLongestStepSeconds)));
+    return ERROR_INSTALL_FAILURE;
+  }
+  ProgramEnd end;
+  if (!IsMissing(data.program) || PutProgramCopy(install, data)) {
+    end = RunProgram(install, data, seconds);
+  }
+  if (end.timed_out) {
+    LogError(install, StepTimedOut(verb, seconds));
+    return ERROR_INSTALL_FAILURE;
+  }
+  if (end.ran && end.status == 0) {
     LogLine(install, StepDone(verb));
     return ERROR_SUCCESS;
   }
-  LogError(install, StepFailed(verb, ran, status));
+  LogError(install, StepFailed(verb, end.ran, end.status, end.reason));
   return ERROR_INSTALL_FAILURE;
 }

@@ -75,22 +75,25 @@ struct DataCase {
 };
 
 const DataCase kData[] = {
-    {"a verb", L"C:\\p.exe|C:\\x.msi|install", true,
-     {L"C:\\p.exe", L"C:\\x.msi", L"install", false, L""}},
-    {"a verb and its argument, bars and all", L"C:\\p.exe|C:\\x.msi|update-list|a|b|", true,
-     {L"C:\\p.exe", L"C:\\x.msi", L"update-list", true, L"a|b|"}},
-    {"an empty argument", L"C:\\p.exe|C:\\x.msi|update-list|", true,
-     {L"C:\\p.exe", L"C:\\x.msi", L"update-list", true, L""}},
-    {"no package to take a copy from", L"C:\\p.exe||uninstall", true,
-     {L"C:\\p.exe", L"", L"uninstall", false, L""}},
+    {"a verb", L"C:\\p.exe|C:\\x.msi||install", true,
+     {L"C:\\p.exe", L"C:\\x.msi", L"", L"install", false, L""}},
+    {"a verb and its argument, bars and all", L"C:\\p.exe|C:\\x.msi|60|update-list|a|b|", true,
+     {L"C:\\p.exe", L"C:\\x.msi", L"60", L"update-list", true, L"a|b|"}},
+    {"an empty argument", L"C:\\p.exe|C:\\x.msi||update-list|", true,
+     {L"C:\\p.exe", L"C:\\x.msi", L"", L"update-list", true, L""}},
+    {"no package to take a copy from", L"C:\\p.exe|||uninstall", true,
+     {L"C:\\p.exe", L"", L"", L"uninstall", false, L""}},
+    {"a bound as given, checked later", L"C:\\p.exe|C:\\x.msi|x|install", true,
+     {L"C:\\p.exe", L"C:\\x.msi", L"x", L"install", false, L""}},
+    {"no bound field", L"C:\\p.exe|C:\\x.msi|install", false, {}},
     {"no package field", L"C:\\p.exe|install", false, {}},
     {"no bar", L"C:\\p.exe install", false, {}},
-    {"no program", L"|C:\\x.msi|install", false, {}},
-    {"no verb", L"C:\\p.exe|C:\\x.msi|", false, {}},
+    {"no program", L"|C:\\x.msi||install", false, {}},
+    {"no verb", L"C:\\p.exe|C:\\x.msi||", false, {}},
     {"nothing", L"", false, {}},
 };
 
-TEST(ActionData, SplitsProgramPackageVerbAndArgument) {
+TEST(ActionData, SplitsProgramPackageBoundVerbAndArgument) {
   for (const DataCase &row : kData) {
     SCOPED_TRACE(row.name);
     ActionData parsed;
@@ -98,10 +101,29 @@ TEST(ActionData, SplitsProgramPackageVerbAndArgument) {
     if (!row.parsed) continue;
     EXPECT_EQ(parsed.program, row.expected.program);
     EXPECT_EQ(parsed.database, row.expected.database);
+    EXPECT_EQ(parsed.bound, row.expected.bound);
     EXPECT_EQ(parsed.verb, row.expected.verb);
     EXPECT_EQ(parsed.has_argument, row.expected.has_argument);
     EXPECT_EQ(parsed.argument, row.expected.argument);
   }
+}
+
+// STEPTIMEOUT: unset, the default of 30 minutes; else whole seconds, up to a week.
+TEST(ActionData, TakesTheBoundInSeconds) {
+  const struct {
+    std::wstring text;
+    unsigned long seconds;
+  } rows[] = {
+      {L"", 1800}, {L"1", 1}, {L"90", 90}, {L"604800", 604800}, {L"604801", 0},
+      {L"0", 0},   {L"-5", 0}, {L"1.5", 0}, {L"10 ", 0},        {L"99999999999999999999", 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(Narrow(row.text));
+    EXPECT_EQ(StepBound(row.text), row.seconds);
+  }
+  EXPECT_EQ(DurationText(1800), "30 minutes");
+  EXPECT_EQ(DurationText(61), "1 minute 1 second");
+  EXPECT_EQ(DurationText(3), "3 seconds");
 }
 
 struct LineCase {
@@ -143,6 +165,36 @@ TEST(ActionLog, ShowsTheProgramsLinesOnceNamedAndWithoutItsAdvice) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(ProgramLogLine(row.written), row.logged);
   }
+}
+
+// The reason a failed step gives in the installer's error record: the step's error line before
+// the program's closing complaint, and never an ok line, a result or a warning.
+TEST(ActionLog, TellsTheProgramsComplaintsByRank) {
+  const struct {
+    const char *written;
+    int rank;
+  } rows[] = {
+      {"error: Error installing notification entry (234): the package list would be longer", 2},
+      {"lexsieve: install failed; a step that succeeded stays in place", 1},
+      {"lexsieve: update-list: C:\\x: cannot open: error 2: File not found; nothing changed", 1},
+      {"lexsieve: update-hashes: warning: cannot remove C:\\a.1-0.new", 0},
+      {"ok: event source Verbwarden registered under the Security log (code 0)", 0},
+      {"installed: restart the machine", 0},
+      {"replaced C:\\windows\\system32\\allwords: 2 lines", 0},
+      {"", 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.written);
+    EXPECT_EQ(ComplaintRank(row.written), row.rank);
+  }
+  EXPECT_EQ(StepFailed("install", true, 1, "error: Error installing notification entry (234)"),
+            "Lexsieve package: lexsieve install failed, exit status 1 (error: Error installing "
+            "notification entry (234)): the installation stops, and the package puts back "
+            "everything it changed (the rollback's lines follow)");
+  EXPECT_EQ(StepTimedOut("uninstall", 90),
+            "Lexsieve package: lexsieve uninstall did not end within 1 minute 30 seconds "
+            "(STEPTIMEOUT=90), so the package ended it: the removal stops, and the package puts "
+            "back everything it changed (the rollback's lines follow)");
 }
 
 TEST(ActionLog, AFailedStepSaysTheWholeTransactionIsRolledBack) {

@@ -10,6 +10,7 @@
 
 #include <msi.h>
 #include <stdlib.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/other_names.h"
 #include "tests/wine/support/program_run.h"
+#include "tools/common/owners.h"
 
 namespace {
 
@@ -97,6 +99,42 @@ void ExpectRolledBack(const InstallerRun &run) {
             "Lexsieve package: rollback: done: the package list, the event sources, the modules "
             "and the store are as they were before the package ran")
       << LogTail(run);
+}
+
+// The installer's error records of an installation run in this process: the messages that an
+// interactive installation shows in a box and that the installer writes to the Application log.
+// wine's msiexec writes such a record into the verbose log as a plain line, like any other, and
+// keeps no Application log: the records are caught here by the external UI handler, which the
+// installer calls for each, with its kind.
+struct ErrorRecords {
+  UINT status = 0;
+  std::vector<std::string> texts;
+};
+
+int WINAPI CatchError(void *context, UINT kind, const char *text) {
+  if ((kind & 0xFF000000u) == INSTALLMESSAGE_ERROR && text != nullptr) {
+    static_cast<ErrorRecords *>(context)->texts.push_back(text);
+  }
+  return 0;  // the installer goes on as without a handler
+}
+
+ErrorRecords InstallHere(const std::string &properties) {
+  ErrorRecords records;
+  MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
+  const INSTALLUI_HANDLERA previous = MsiSetExternalUIA(&CatchError, INSTALLLOGMODE_ERROR, &records);
+  records.status = MsiInstallProductA(kPackage.c_str(), properties.c_str());
+  MsiSetExternalUIA(previous, 0, nullptr);
+  return records;
+}
+
+void ExpectErrorRecord(const ErrorRecords &records, const std::string &text) {
+  bool found = false;
+  std::string shown;
+  for (const std::string &record : records.texts) {
+    found = found || record.find(text) != std::string::npos;
+    shown += "\n  " + record;
+  }
+  EXPECT_TRUE(found) << "no error record holds\n  " << text << "\nthe records:" << shown;
 }
 
 typedef void(CALLBACK *CommandRoutine)(HWND, HINSTANCE, LPSTR, int);
@@ -251,6 +289,14 @@ TEST_F(PackageTest, AFailedRegistrationRollsEverythingBack) {
     EXPECT_EQ(TakeMachineState(), before);
     EXPECT_TRUE(InstalledProducts().empty());
   }
+  // The reason, the program's own line, reaches the installer's error record, not only the log.
+  const ErrorRecords records = InstallHere("REBOOT=ReallySuppress");
+  EXPECT_NE(records.status, UINT(ERROR_SUCCESS));
+  ExpectErrorRecord(records,
+                    "Lexsieve package: lexsieve install failed, exit status 1 (error: Error "
+                    "installing notification entry (234): ");
+  ExpectErrorRecord(records, "add Lexsieve to it by hand): the installation stops");
+  EXPECT_TRUE(InstalledProducts().empty());
 }
 
 // WORDLIST reaches update-list whole: a name with blanks, and one in a folder whose name the
@@ -493,6 +539,63 @@ TEST_F(PackageTest, RemovesEvenWhenTheProgramWasDeleted) {
   }
 }
 
+// Processes alive under the name, as the toolhelp snapshot lists them.
+int ProcessesNamed(const char *name) {
+  int alive = 0;
+  UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.get(), &entry); more;
+       more = Process32Next(snapshot.get(), &entry)) {
+    alive += lstrcmpiA(entry.szExeFile, name) == 0;
+  }
+  return alive;
+}
+
+// A program that never ends holds no installation for ever: past STEPTIMEOUT the package ends it,
+// fails the step with that said in the log and in the installer's error record, and the
+// transaction rolls back. The installed lexsieve.exe is replaced by one that hangs, and the
+// removal runs it.
+TEST_F(PackageTest, EndsAProgramThatDoesNotEndAndRollsBack) {
+  ASSERT_EQ(RunInstaller("/i " + Quoted(kPackage) + " /norestart").status, kRestartRequired);
+  ASSERT_TRUE(CopyFileA(LEXSIEVE_HANGING_PROGRAM, InstalledProgram().c_str(), FALSE));
+  const MachineState installed = TakeMachineState();
+  const InstallerRun removal =
+      RunInstaller("/x " + Quoted(kPackage) + " STEPTIMEOUT=3 /norestart");
+  EXPECT_TRUE(removal.started && !Succeeded(removal)) << "status " << removal.status;
+  EXPECT_FALSE(removal.outlived) << "msiexec waited on the program without a bound";
+  const std::string ended =
+      "Lexsieve package: lexsieve uninstall did not end within 3 seconds (STEPTIMEOUT=3), so the "
+      "package ended it: the removal stops, and the package puts back everything it changed";
+  EXPECT_TRUE(Says(removal, "lexsieve: ok: a step begun")) << LogTail(removal);
+  EXPECT_TRUE(Says(removal, ended)) << LogTail(removal);
+  ExpectRolledBack(removal);
+  EXPECT_EQ(ProcessesNamed("lexsieve.exe"), 0) << "the program was left running";
+  // The rollback puts a program file back: wine's msiexec its own copy from the package, where
+  // Windows restores the file it found; either way the program is in place.
+  MachineState expected = installed;
+  MachineState after = TakeMachineState();
+  EXPECT_TRUE(after.program);
+  expected.program_bytes = after.program_bytes;
+  EXPECT_EQ(after, expected);
+
+  // The same removal again, in this process: the line is the installer's error record too.
+  ASSERT_TRUE(CopyFileA(LEXSIEVE_HANGING_PROGRAM, InstalledProgram().c_str(), FALSE));
+  const ErrorRecords records = InstallHere("REMOVE=ALL STEPTIMEOUT=3 REBOOT=ReallySuppress");
+  EXPECT_NE(records.status, UINT(ERROR_SUCCESS));
+  ExpectErrorRecord(records, ended);
+  EXPECT_EQ(ProcessesNamed("lexsieve.exe"), 0) << "the program was left running";
+  // Run in a process of its own, wine's installer does not put the program's files back in the
+  // rollback of a removal, as msiexec does above: the registrations are compared.
+  after = TakeMachineState();
+  expected.program = after.program;
+  expected.program_directory = after.program_directory;
+  expected.program_bytes = after.program_bytes;
+  EXPECT_EQ(after, expected);
+  CreateDirectoryA(ProgramDirectory().c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA(LEXSIEVE_BUILT_PROGRAM, InstalledProgram().c_str(), FALSE));
+}
+
 // How many of the PATH's entries name the program's folder (with or without a final backslash).
 int ProgramFolderEntries(const std::vector<std::string> &entries) {
   int count = 0;
@@ -731,6 +834,91 @@ struct FailingHashesCase {
 
 // A HASHES that update-hashes refuses, or a failure after the new store is in place: everything
 // goes back, the old store byte for byte, and no copy of it is left.
+// What an installation stopped a fraction of a second in leaves, put in place directly: the
+// package's files and what its steps had done, and the product not registered, so that a removal
+// by the package knows nothing of them. The steps are the program's own, as the package runs them.
+struct LeftState {
+  const char *name;
+  bool files;            // the modules and the program in place
+  bool lexsieve;         // lexsieve install had run
+  bool hashes;           // update-hashes and install-hashes had run (a store in place)
+  bool copies;           // runs stopped midway: the store's kept name, and update-hashes' and
+                         // update-list's copies of a process no longer running
+};
+
+const LeftState kLeftStates[] = {
+    {"files only", true, false, false, false},
+    {"files and Lexsieve registered", true, true, false, false},
+    {"Lexsieve registered, its files gone", false, true, false, false},
+    {"both packages registered, a store in place", true, true, true, false},
+    {"both registered, and the copies of steps stopped midway", true, true, true, true},
+    {"the copies alone", false, false, false, true},
+};
+
+void PutLeftState(const LeftState &row, const std::string &store) {
+  const std::string program = Quoted(WindowsPath(LEXSIEVE_BUILT_PROGRAM));
+  CopyFileA(LEXSIEVE_BUILT_MODULE, ModulePath().c_str(), FALSE);
+  CopyFileA(LEXSIEVE_BUILT_HASHES_MODULE, HashesModulePath().c_str(), FALSE);
+  if (row.hashes) CopyFileA(store.c_str(), HashStorePath().c_str(), FALSE);
+  if (row.lexsieve) EXPECT_EQ(RunProgram(program + " install", "").exit_code, 0u);
+  if (row.hashes) EXPECT_EQ(RunProgram(program + " install-hashes", "").exit_code, 0u);
+  if (!row.files) {
+    DeleteFileA(ModulePath().c_str());
+    DeleteFileA(HashesModulePath().c_str());
+  } else {
+    CreateDirectoryA(ProgramDirectory().c_str(), nullptr);
+    CopyFileA(LEXSIEVE_BUILT_PROGRAM, InstalledProgram().c_str(), FALSE);
+  }
+  if (row.copies) {
+    // Process ids that no process has: wine's, like Windows', are multiples of 4.
+    WriteWholeFile(KeptStorePath(), ReadWholeFile(store));
+    WriteWholeFile(HashStorePath() + ".4294967291-0.new", "a store cut short");
+    WriteWholeFile(WordListPath() + ".4294967291-1.new", "a list cut short\n");
+  }
+}
+
+// The copies that runs stopped midway leave beside the store and the word list.
+std::string LeftCopies() {
+  std::string names;
+  for (const char *pattern : {"\\allhashes.*", "\\allwords.*"}) {
+    WIN32_FIND_DATAA found = {};
+    const HANDLE search = FindFirstFileA((SystemDirectory() + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      names += std::string(names.empty() ? "" : ", ") + found.cFileName;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  return names;
+}
+
+// From any such state, the package installed again and then removed leaves the machine as it was
+// before the stopped installation, the store aside: it is the administrator's, and a removal
+// keeps it.
+TEST_F(PackageTest, AnInstallationAndARemovalAfterAStoppedOneLeaveACleanMachine) {
+  const std::string store = BuiltStore("lexsieve left store", "Summer2024\n");
+  for (const LeftState &row : kLeftStates) {
+    SCOPED_TRACE(row.name);
+    PutLeftState(row, store);
+    ASSERT_TRUE(InstalledProducts().empty());
+    const InstallerRun install = RunInstaller("/i " + Quoted(kPackage) + " /norestart");
+    EXPECT_EQ(install.status, kRestartRequired) << LogTail(install);
+    ExpectLinesFitThePackage(install);
+    const InstallerRun removal = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
+    EXPECT_EQ(removal.status, kRestartRequired) << LogTail(removal);
+    MachineState expected = before_;
+    if (row.hashes) {
+      expected.store = true;
+      expected.store_bytes = ReadWholeFile(store);
+    }
+    EXPECT_EQ(TakeMachineState(), expected);
+    EXPECT_EQ(LeftCopies(), row.hashes ? "allhashes" : "");
+    EXPECT_TRUE(InstalledProducts().empty());
+    PutBaseline(kBaseline, nullptr);
+  }
+  DeleteFileA(store.c_str());
+}
+
 TEST_F(PackageTest, AFailingStoreRollsEverythingBack) {
   const std::string good = BuiltStore("lexsieve new store", "Winter2025\n");
   std::string damaged_bytes = ReadWholeFile(good);
