@@ -4,6 +4,7 @@
 #include <msi.h>
 #include <msiquery.h>
 #include <stdio.h>
+#include <tlhelp32.h>
 #include <unistd.h>
 #include <userenv.h>
 
@@ -245,6 +246,18 @@ PromptRun RunInNewPrompt(const std::string &command) {
   run.output = ReadWholeFile(output);
   DeleteFileA(output.c_str());
   return run;
+}
+
+int ProcessesNamed(const char *name) {
+  int alive = 0;
+  UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot.get(), &entry); more;
+       more = Process32Next(snapshot.get(), &entry)) {
+    alive += lstrcmpiA(entry.szExeFile, name) == 0;
+  }
+  return alive;
 }
 
 std::string KeptStorePath() { return HashStorePath() + ".kept-by-package"; }

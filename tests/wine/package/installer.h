@@ -43,6 +43,9 @@ struct InstallerSettings {
 };
 InstallerSettings &Installer();
 
+// How many processes run under the file name, in any letter case.
+int ProcessesNamed(const char *name);
+
 // The package's custom actions: those that run code of its action DLL.
 std::vector<std::string> CustomActionsOf(const std::string &package);
 

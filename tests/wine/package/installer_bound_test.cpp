@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <tlhelp32.h>
 
 #include <algorithm>
 
@@ -15,7 +14,6 @@
 #include "tests/wine/package/installer.h"
 #include "tests/wine/package/installer_wait.h"
 #include "tests/wine/support/program_run.h"
-#include "tools/common/owners.h"
 
 namespace {
 
@@ -34,17 +32,7 @@ const std::string kOurLine =
     "Lexsieve package: before it changes anything, "
     "the package found: Notification Packages\n";
 
-int StandInsAlive() {
-  int alive = 0;
-  UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  PROCESSENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.get(), &entry); more;
-       more = Process32Next(snapshot.get(), &entry)) {
-    if (_stricmp(entry.szExeFile, kStandIn) == 0) ++alive;
-  }
-  return alive;
-}
+int StandInsAlive() { return ProcessesNamed(kStandIn); }
 
 class InstallerBound : public testing::Test {
  protected:

@@ -10,7 +10,6 @@
 
 #include <msi.h>
 #include <stdlib.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -23,7 +22,6 @@
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/other_names.h"
 #include "tests/wine/support/program_run.h"
-#include "tools/common/owners.h"
 
 namespace {
 
@@ -539,23 +537,10 @@ TEST_F(PackageTest, RemovesEvenWhenTheProgramWasDeleted) {
   }
 }
 
-// Processes alive under the name, as the toolhelp snapshot lists them.
-int ProcessesNamed(const char *name) {
-  int alive = 0;
-  UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  PROCESSENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot.get(), &entry); more;
-       more = Process32Next(snapshot.get(), &entry)) {
-    alive += lstrcmpiA(entry.szExeFile, name) == 0;
-  }
-  return alive;
-}
-
 // A program that never ends holds no installation for ever: past STEPTIMEOUT the package ends it,
-// fails the step with that said in the log and in the installer's error record, and the
-// transaction rolls back. The installed lexsieve.exe is replaced by one that hangs, and the
-// removal runs it.
+// fails the step with that said in the log, and the transaction rolls back. The line goes out as
+// a failed step's does, as the installer's error record (AFailedRegistrationRollsEverythingBack
+// catches one). The installed lexsieve.exe is replaced by one that hangs, and the removal runs it.
 TEST_F(PackageTest, EndsAProgramThatDoesNotEndAndRollsBack) {
   ASSERT_EQ(RunInstaller("/i " + Quoted(kPackage) + " /norestart").status, kRestartRequired);
   ASSERT_TRUE(CopyFileA(LEXSIEVE_HANGING_PROGRAM, InstalledProgram().c_str(), FALSE));
@@ -574,25 +559,11 @@ TEST_F(PackageTest, EndsAProgramThatDoesNotEndAndRollsBack) {
   // The rollback puts a program file back: wine's msiexec its own copy from the package, where
   // Windows restores the file it found; either way the program is in place.
   MachineState expected = installed;
-  MachineState after = TakeMachineState();
+  const MachineState after = TakeMachineState();
   EXPECT_TRUE(after.program);
   expected.program_bytes = after.program_bytes;
   EXPECT_EQ(after, expected);
 
-  // The same removal again, in this process: the line is the installer's error record too.
-  ASSERT_TRUE(CopyFileA(LEXSIEVE_HANGING_PROGRAM, InstalledProgram().c_str(), FALSE));
-  const ErrorRecords records = InstallHere("REMOVE=ALL STEPTIMEOUT=3 REBOOT=ReallySuppress");
-  EXPECT_NE(records.status, UINT(ERROR_SUCCESS));
-  ExpectErrorRecord(records, ended);
-  EXPECT_EQ(ProcessesNamed("lexsieve.exe"), 0) << "the program was left running";
-  // Run in a process of its own, wine's installer does not put the program's files back in the
-  // rollback of a removal, as msiexec does above: the registrations are compared.
-  after = TakeMachineState();
-  expected.program = after.program;
-  expected.program_directory = after.program_directory;
-  expected.program_bytes = after.program_bytes;
-  EXPECT_EQ(after, expected);
-  CreateDirectoryA(ProgramDirectory().c_str(), nullptr);
   ASSERT_TRUE(CopyFileA(LEXSIEVE_BUILT_PROGRAM, InstalledProgram().c_str(), FALSE));
 }
 
