@@ -563,8 +563,12 @@ TEST_F(PackageTest, EndsAProgramThatDoesNotEndAndRollsBack) {
   EXPECT_TRUE(after.program);
   expected.program_bytes = after.program_bytes;
   EXPECT_EQ(after, expected);
-
+  // Still installed: with the program back, the removal goes through and leaves nothing.
   ASSERT_TRUE(CopyFileA(LEXSIEVE_BUILT_PROGRAM, InstalledProgram().c_str(), FALSE));
+  const InstallerRun removal_again = RunInstaller("/x " + Quoted(kPackage) + " /norestart");
+  EXPECT_EQ(removal_again.status, kRestartRequired) << LogTail(removal_again);
+  EXPECT_EQ(TakeMachineState(), before_);
+  EXPECT_TRUE(InstalledProducts().empty());
 }
 
 // How many of the PATH's entries name the program's folder (with or without a final backslash).
