@@ -1,9 +1,10 @@
-// The export reader on any bytes: read whole and in pieces of 1 to 64 bytes it reports the same
-// accounts and malformed lines as a plain reference that splits the text at each LF and parses
+// The export reader on any bytes: read whole, in pieces of 1 to 64 bytes, and in pieces of 1 to
+// 4096 bytes each parsed in 2 to 5 parts at once, it reports the same accounts and malformed
+// lines as a plain reference that splits the text at each LF and parses
 // each line alone; every account it reports has a name without control characters and a user
 // part, and its name converts to UTF-8 and goes into the account table.
 //
-// Input: the first byte picks the piece size; the rest is the export.
+// Input: the first byte picks the piece sizes and the parts; the rest is the export.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -97,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t piece = 1 + data[0] % 64;
   const unsigned char *text = data + 1;
   const size_t length = size - 1;
-  AccountTable whole_table, pieces_table;
-  Recorder whole(whole_table), pieces(pieces_table);
+  AccountTable whole_table, pieces_table, parallel_table;
+  Recorder whole(whole_table), pieces(pieces_table), parallel(parallel_table);
   {
     ExportReader reader(whole);
     reader.Add(text, length);
@@ -111,7 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     reader.Finish();
   }
+  {
+    ExportReader reader(parallel);
+    const size_t large = 1 + size_t(data[0]) * 16, parts = 2 + data[0] % 4;
+    for (size_t at = 0; at < length; at += large) {
+      reader.AddInParallel(text + at, length - at < large ? length - at : large, parts);
+    }
+    reader.Finish();
+  }
   if (!(whole.events == pieces.events)) abort();
+  if (!(whole.events == parallel.events)) abort();
   if (!(whole.events == Reference(text, length))) abort();
   whole_table.Seal();
   whole_table.MarkSharedGroups();

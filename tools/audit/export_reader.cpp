@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#include <vector>
+
+#include "tools/audit/parallel.h"
+
 #include "tools/common/wipe.h"
 
 ExportReader::~ExportReader() { WipeBytes(held_, sizeof held_); }
@@ -63,6 +67,78 @@ void ExportReader::Add(const unsigned char *bytes, size_t length) {
     }
     bytes = end + 1;
   }
+}
+
+namespace {
+
+// What a part of a chunk's lines parsed to, for the caller's thread to hand on in order.
+struct ParsedLine {
+  uint64_t line;  // within the part, from 1
+  ExportLineKind kind;
+  ExportAccount account;  // its name in the chunk
+};
+
+struct ParsedPart {
+  const unsigned char *start, *end;  // whole lines: end follows an LF
+  uint64_t lines = 0;
+  std::vector<ParsedLine> parsed;
+};
+
+void ParsePart(ParsedPart &part) {
+  for (const unsigned char *at = part.start; at < part.end;) {
+    const unsigned char *end =
+        static_cast<const unsigned char *>(memchr(at, '\n', size_t(part.end - at)));
+    ++part.lines;
+    ParsedLine line;
+    line.line = part.lines;
+    line.kind = size_t(end - at) > kMaxExportLineBytes
+                    ? ExportLineKind::kMalformed
+                    : ParseExportLine(at, size_t(end - at), &line.account);
+    if (line.kind != ExportLineKind::kBlank) part.parsed.push_back(line);
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+void ExportReader::AddInParallel(const unsigned char *bytes, size_t length, size_t parts) {
+  const unsigned char *const limit = bytes + length;
+  const unsigned char *first_end =
+      static_cast<const unsigned char *>(memchr(bytes, '\n', length));
+  const unsigned char *last_end = limit;
+  while (last_end > bytes && last_end[-1] != '\n') --last_end;  // just past the last LF
+  if (parts < 2 || first_end == nullptr || first_end + 1 >= last_end) {
+    Add(bytes, length);
+    return;
+  }
+  // The first line as Add reads it (the end of a line held from the chunk before, or a
+  // byte-order mark), then the whole lines in parts, then the rest held for the next chunk.
+  Add(bytes, size_t(first_end - bytes) + 1);
+  std::vector<ParsedPart> split(parts);
+  const unsigned char *at = first_end + 1;
+  for (size_t p = 0; p < parts; ++p) {
+    split[p].start = at;
+    const unsigned char *target = at + size_t(last_end - at) / (parts - p);
+    const unsigned char *end =
+        p + 1 == parts || target >= last_end
+            ? last_end
+            : static_cast<const unsigned char *>(memchr(target, '\n', size_t(last_end - target))) + 1;
+    split[p].end = end;
+    at = end;
+  }
+  InParallel(parts, [&](size_t p) { ParsePart(split[p]); });
+  for (ParsedPart &part : split) {
+    for (ParsedLine &parsed : part.parsed) {
+      if (parsed.kind == ExportLineKind::kAccount) {
+        sink_.Account(line_ + parsed.line, parsed.account);
+      } else {
+        sink_.Malformed(line_ + parsed.line);
+      }
+      WipeBytes(&parsed.account.nt, sizeof parsed.account.nt);
+    }
+    line_ += part.lines;
+  }
+  Add(last_end, size_t(limit - last_end));
 }
 
 void ExportReader::Finish() {

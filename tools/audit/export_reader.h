@@ -26,6 +26,9 @@ class ExportReader {
   ExportReader &operator=(const ExportReader &) = delete;
 
   void Add(const unsigned char *bytes, size_t length);
+  // The same as Add, with the chunk's whole lines parsed in `parts` parts at once, each on a core
+  // of its own; the sink is still called on the caller's thread, line after line in order.
+  void AddInParallel(const unsigned char *bytes, size_t length, size_t parts);
   void Finish();
   uint64_t lines() const { return line_; }
 

@@ -213,7 +213,7 @@ bool ReadExport(const std::string &program, const AuditOptions &options, ListFil
   TableSink sink(options, table, summary, export_summary, meter.get(), taken);
   ExportReader reader(sink);
   const bool read = ReadWhole(*source, size, meter.get(), [&](const unsigned char *bytes, size_t count) {
-    reader.Add(bytes, count);
+    reader.AddInParallel(bytes, count, WorkerCount());
   });
   if (meter != nullptr) meter->Finish();
   if (!read) return Fail(program, "cannot read " + export_summary.path + ": " + ReadError(file));

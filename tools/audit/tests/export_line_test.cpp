@@ -38,12 +38,17 @@ class Collect : public ExportSink {
   std::vector<uint64_t> malformed;
 };
 
-// The text handed to a reader in chunks of chunk bytes.
-void Feed(const std::string &text, size_t chunk, ExportSink &sink) {
+// The text handed to a reader in chunks of chunk bytes, each parsed in parts (1: by Add).
+void Feed(const std::string &text, size_t chunk, ExportSink &sink, size_t parts = 1) {
   ExportReader reader(sink);
   for (size_t at = 0; at < text.size(); at += chunk) {
-    reader.Add(reinterpret_cast<const unsigned char *>(text.data()) + at,
-               std::min(chunk, text.size() - at));
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text.data()) + at;
+    const size_t length = std::min(chunk, text.size() - at);
+    if (parts == 1) {
+      reader.Add(bytes, length);
+    } else {
+      reader.AddInParallel(bytes, length, parts);
+    }
   }
   reader.Finish();
 }
@@ -190,10 +195,11 @@ TEST(ExportLine, ConcatenatedExportsInChunksOfAnySize) {
   }
   text += "last:" + std::string(kAdminNt);  // no line end
   expected_lines.push_back(++line);
+  for (size_t parts : {size_t(1), size_t(3), size_t(8)})
   for (size_t chunk : {size_t(1), size_t(2), size_t(7), size_t(64), size_t(4096), text.size()}) {
-    SCOPED_TRACE("chunks of " + std::to_string(chunk));
+    SCOPED_TRACE("chunks of " + std::to_string(chunk) + " in " + std::to_string(parts) + " parts");
     Collect sink;
-    Feed(text, chunk, sink);
+    Feed(text, chunk, sink, parts);
     std::vector<uint64_t> lines;
     for (const Seen &seen : sink.seen) lines.push_back(seen.line);
     EXPECT_EQ(lines, expected_lines);
@@ -209,10 +215,11 @@ TEST(ExportLine, AnOverlongLineIsOneMalformedLine) {
   const std::string good = "alice:" + std::string(kAdminNt) + "\n";
   const std::string overlong(3 * kMaxExportLineBytes + 17, 'x');
   const std::string text = good + overlong + "\n" + good + overlong;
+  for (size_t parts : {size_t(1), size_t(4)})
   for (size_t chunk : {size_t(1000), size_t(kMaxExportLineBytes), text.size()}) {
-    SCOPED_TRACE("chunks of " + std::to_string(chunk));
+    SCOPED_TRACE("chunks of " + std::to_string(chunk) + " in " + std::to_string(parts) + " parts");
     Collect sink;
-    Feed(text, chunk, sink);
+    Feed(text, chunk, sink, parts);
     EXPECT_EQ(sink.seen.size(), 2u);
     EXPECT_EQ(sink.malformed, (std::vector<uint64_t>{2, 4}));
   }
