@@ -15,6 +15,7 @@
 
 #include "hashes/store/store_format.h"
 #include "tools/common/module_file.h"
+#include "tools/common/replacing_file.h"
 #include "tools/lexsieve/status/json_writer.h"
 #include "tools/lexsieve/status/list_shape.h"
 #include "tools/lexsieve/status/load_events.h"
@@ -89,7 +90,8 @@ void ExpectListShapes(const std::vector<unsigned char> &bytes) {
     }
   }
   const std::string name(bytes.begin(), bytes.end());
-  if (IsTemporaryCopyName(name, "allwords")) {
+  unsigned long process = 0;
+  if (ReadTemporaryName(name, "allwords", &process)) {
     const size_t dash = name.find('-');
     bool digits = name.size() > 13 && dash != std::string::npos && dash > 9;
     for (size_t i = 9; digits && i < name.size() - 4; ++i) {

@@ -20,6 +20,11 @@
 // The new file's name while it is written: "allwords.PID-N.new" beside "allwords", N counting
 // the names already taken.
 std::string TemporaryName(const std::string &path, unsigned long process, unsigned attempt);
+// The same name read back: whether name (without its folder) is one that TemporaryName gives
+// beside the file named replaced (also without its folder), PID and N in decimal digits, letter
+// case ignored as Windows ignores it. *process gets PID, or 0 where it does not fit 32 bits.
+bool ReadTemporaryName(const std::string &name, const std::string &replaced,
+                       unsigned long *process);
 
 // How long a rename tries again while the file it replaces is held: a screening call has the
 // file open (Windows then refuses the rename with ERROR_ACCESS_DENIED) for a moment only, but on

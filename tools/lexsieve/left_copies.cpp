@@ -1,31 +1,12 @@
 #include "tools/lexsieve/left_copies.h"
 
 #include "tools/common/owners.h"
+#include "tools/common/replacing_file.h"
 #include "tools/common/win32_text.h"
 
 namespace {
 
 const char kCopySuffix[] = ".new";
-
-// The process id in the name of a copy beside the replaced file ("allwords.1234-0.new" beside
-// "allwords"), or 0 when the name is not one.
-DWORD CopyOwner(const std::string &name, const std::string &base) {
-  const size_t suffix = sizeof kCopySuffix - 1;
-  if (name.size() <= base.size() + 1 + suffix || name.compare(0, base.size() + 1, base + ".") != 0 ||
-      name.compare(name.size() - suffix, std::string::npos, kCopySuffix) != 0) {
-    return 0;
-  }
-  const std::string middle = name.substr(base.size() + 1, name.size() - base.size() - 1 - suffix);
-  const size_t dash = middle.find('-');
-  if (dash == 0 || dash == std::string::npos || dash > 10 || dash + 1 == middle.size()) return 0;
-  unsigned long long process = 0;
-  for (size_t i = 0; i < middle.size(); ++i) {
-    if (i == dash) continue;
-    if (middle[i] < '0' || middle[i] > '9') return 0;
-    if (i < dash) process = process * 10 + unsigned(middle[i] - '0');
-  }
-  return process > 0 && process <= 0xFFFFFFFFull ? DWORD(process) : 0;
-}
 
 // A process still runs with that id. One that cannot be opened for another reason than that
 // there is none (another user's, with no right to open it) is taken to run: its copy may be in
@@ -49,8 +30,11 @@ LeftCopies RemoveLeftCopies(const std::string &replaced) {
   if (search == INVALID_HANDLE_VALUE) return copies;
   do {
     const std::string name = Utf8Path(found.cFileName);
-    const DWORD owner = CopyOwner(name, base);
-    if (owner == 0 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || Runs(owner)) continue;
+    unsigned long owner = 0;
+    if (!ReadTemporaryName(name, base, &owner) || owner == 0 ||
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || Runs(DWORD(owner))) {
+      continue;
+    }
     const std::string path = directory + "\\" + name;
     if (DeleteFileW(WidePath(path).c_str())) {
       copies.removed.push_back(path);

@@ -71,6 +71,51 @@ TEST(RenameRetryDelay, GrowsFromOneMillisecondToSixteen) {
   EXPECT_GT(tries, 3700u);
 }
 
+// The temporary name read back, as status names the copies that stopped runs left and the next
+// run removes those of processes no longer running.
+TEST(TemporaryName, IsReadBackWithItsProcess) {
+  struct Row {
+    const char *name;
+    bool temporary;
+    unsigned long process;
+  };
+  const Row rows[] = {
+      {"allwords.4242-1.new", true, 4242},
+      {"ALLWORDS.17-12.NEW", true, 17},
+      {"allwords.0-0.new", true, 0},
+      {"allwords.4294967295-4294967295.new", true, 4294967295ul},
+      {"allwords.4294967296-0.new", true, 0},  // no process has that id
+      {"allwords.99999999999999999999999-0.new", true, 0},
+      {"allwords", false, 0},
+      {"allwords.new", false, 0},
+      {"allwords.-1.new", false, 0},
+      {"allwords.12-.new", false, 0},
+      {"allwords.12_1.new", false, 0},
+      {"allwords.1a-1.new", false, 0},
+      {"allwords.1-1.new.old", false, 0},
+      {"allwords.1-1.ne", false, 0},
+      {"allwords.1-1-1.new", false, 0},
+      {"xallwords.1-1.new", false, 0},
+      {"allwords.copy.new", false, 0},
+      {"", false, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    unsigned long process = 12345;
+    EXPECT_EQ(ReadTemporaryName(row.name, "allwords", &process), row.temporary);
+    if (row.temporary) EXPECT_EQ(process, row.process);
+  }
+  unsigned long process = 0;
+  EXPECT_FALSE(ReadTemporaryName(std::string("allwords.1-1.new\0", 17), "allwords", &process))
+      << "a zero after it";
+  EXPECT_TRUE(ReadTemporaryName("allhashes.8-2.new", "allhashes", &process)) << "of another file";
+  EXPECT_FALSE(ReadTemporaryName("allhashes.8-2.new", "allwords", &process));
+  // What TemporaryName writes, it reads back.
+  const std::string written = TemporaryName("allhashes", 4242, 7);
+  EXPECT_TRUE(ReadTemporaryName(written, "allhashes", &process)) << written;
+  EXPECT_EQ(process, 4242ul);
+}
+
 TEST_F(ReplacingFileTest, TheNewFileIsNamedAfterTheOneItReplaces) {
   EXPECT_EQ(TemporaryName("C:\\Windows\\System32\\allwords", 4242, 1),
             "C:\\Windows\\System32\\allwords.4242-1.new");

@@ -1,5 +1,4 @@
-// What the module makes of the word list by its size alone, and the names of the temporary copies
-// that lexsieve writes beside it. Platform-free.
+// What the module makes of the word list by its size alone. Platform-free.
 #pragma once
 
 #include <stdint.h>
@@ -10,8 +9,3 @@
 // the list's path ("is 4294967296 bytes, ..."); "" when it can. The module takes only the low
 // 32 bits of the size.
 std::string ListSizeTrouble(uint64_t file_size, uint16_t machine);
-
-// Whether name is that of a temporary copy that lexsieve writes beside the file named replaced
-// before it renames the copy into place ("allwords.PID-N.new" for update-list): PID and N in
-// decimal digits, letter case ignored as Windows ignores it.
-bool IsTemporaryCopyName(const std::string &name, const std::string &replaced);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tools/common/owners.h"
+#include "tools/common/replacing_file.h"
 #include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
-#include "tools/lexsieve/status/list_shape.h"
 #include "tools/lint/progress.h"
 
 namespace {
@@ -53,7 +53,10 @@ Found FindCopies(const std::string &directory, const CopyKind &kind) {
   }
   do {
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    if (kind.replaced != nullptr && !IsTemporaryCopyName(entry.cFileName, kind.replaced)) continue;
+    unsigned long process = 0;
+    if (kind.replaced != nullptr && !ReadTemporaryName(entry.cFileName, kind.replaced, &process)) {
+      continue;
+    }
     found.files.emplace_back(entry.cFileName,
                              (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
   } while (FindNextFileA(search.get(), &entry));

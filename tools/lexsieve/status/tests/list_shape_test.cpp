@@ -47,37 +47,4 @@ TEST(ListShape, SaysWhatTheModuleMakesOfASizeOf4GiBOrMore) {
   }
 }
 
-TEST(ListShape, KnowsTheNamesOfTemporaryCopies) {
-  struct Row {
-    const char *name;
-    bool temporary;
-  };
-  const Row rows[] = {
-      {"allwords.4242-1.new", true},
-      {"ALLWORDS.17-12.NEW", true},
-      {"allwords.0-0.new", true},
-      {"allwords.4294967295-4294967295.new", true},
-      {"allwords", false},
-      {"allwords.new", false},
-      {"allwords.-1.new", false},
-      {"allwords.12-.new", false},
-      {"allwords.12_1.new", false},
-      {"allwords.1a-1.new", false},
-      {"allwords.1-1.new.old", false},
-      {"allwords.1-1.ne", false},
-      {"allwords.1-1-1.new", false},
-      {"xallwords.1-1.new", false},
-      {"allwords.copy.new", false},
-      {"", false},
-  };
-  for (const Row &row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(IsTemporaryCopyName(row.name, "allwords"), row.temporary);
-  }
-  EXPECT_FALSE(IsTemporaryCopyName(std::string("allwords.1-1.new\0", 17), "allwords"))
-      << "a zero after it";
-  EXPECT_TRUE(IsTemporaryCopyName("allhashes.8-2.new", "allhashes")) << "of another file";
-  EXPECT_FALSE(IsTemporaryCopyName("allhashes.8-2.new", "allwords"));
-}
-
 }  // namespace
