@@ -17,6 +17,8 @@
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/package_list_step.h"
+#include "tools/lexsieve/status/lsa_process.h"
+#include "tools/lexsieve/status/registry_read.h"
 #include "tools/lexsieve/store_in_place.h"
 #include "tools/lexsieve/verbs.h"
 
@@ -46,18 +48,17 @@ struct Package {
   const char *uninstall_verb;
   SetupStep add_source;
   SetupStep remove_source;
-  const char *after_install;  // what to do once installed
+  const PackageNames &names;  // as status's checks name it
 };
 
 const char kLexsieveSourceKey[] = kSecurityLogRegistryKey kEventSourceName;
 
 const Package kLexsieve = {
     ModuleKind::kWordList, kPackageName, kEventSourceName, kLexsieveSourceKey, "install",
-    "uninstall", &AddEventSource, &RemoveEventSource, "then run lexsieve status"};
+    "uninstall", &AddEventSource, &RemoveEventSource, kWordListNames};
 const Package kHashes = {
     ModuleKind::kHashes, kHashesPackageName, kHashesEventSourceName, kHashesSourceKey,
-    "install-hashes", "uninstall-hashes", &AddHashesSource, &RemoveHashesSource,
-    "lexsieve try shows now which passwords it refuses"};
+    "install-hashes", "uninstall-hashes", &AddHashesSource, &RemoveHashesSource, kHashesNames};
 
 // One step's outcome as the program reports it.
 struct StepOutcome {
@@ -235,10 +236,65 @@ bool StoreIsUsable() {
   return false;
 }
 
+// What install writes, read back whole: the same before and after means it changed nothing.
+struct Registrations {
+  RawValue packages, message_file, types_supported;
+};
+
+bool SameValue(const RawValue &a, const RawValue &b) {
+  return a.status == b.status && a.type == b.type && a.bytes == b.bytes;
+}
+
+Registrations ReadRegistrations(const Package &package) {
+  return {ReadValue(HKEY_LOCAL_MACHINE, kLsaRegistryKey, "Notification Packages"),
+          ReadValue(HKEY_LOCAL_MACHINE, package.source_key, "EventMessageFile"),
+          ReadValue(HKEY_LOCAL_MACHINE, package.source_key, "TypesSupported")};
+}
+
+bool SameRegistrations(const Registrations &a, const Registrations &b) {
+  return SameValue(a.packages, b.packages) && SameValue(a.message_file, b.message_file) &&
+         SameValue(a.types_supported, b.types_supported);
+}
+
+// Without its list the module accepts every password and writes an event at every change.
+void WarnOfNoWordList() {
+  const std::wstring list = system_paths::WordList();
+  if (GetFileAttributesW(list.c_str()) != INVALID_FILE_ATTRIBUTES ||
+      GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return;
+  }
+  PrintAnsi(stdout,
+            "warning: %s is not there: until a list is put there, Lexsieve accepts every "
+            "password and writes an event at every password change; put one in place with "
+            "lexsieve update-list FILE\n",
+            AnsiOf(list).c_str());
+}
+
+// The closing line: what changed, and whether the running LSA screens with it yet.
+void PrintInstalled(const Package &package, bool changed) {
+  const LsaModule lsa = InspectLsaProcess(package.names).state;
+  if (!changed) {
+    PrintAnsi(stdout, "already installed: nothing changed%s%s\n",
+              lsa == LsaModule::kNotLoaded ? "; " : "",
+              lsa == LsaModule::kNotLoaded ? NotLoadedYet(package.names).c_str() : "");
+    return;
+  }
+  // The LSA loads its packages when it starts: only one that listed the package at its last
+  // start has it already.
+  if (lsa == LsaModule::kLoaded) {
+    PrintAnsi(stdout, "installed: the running LSA has loaded %s already; run lexsieve status\n",
+              package.names.module_file);
+  } else {
+    PrintAnsi(stdout, "installed: %s; restart the machine, then run lexsieve status\n",
+              NotLoadedYet(package.names).c_str());
+  }
+}
+
 int Install(const Package &package, const Arguments &arguments) {
   if (!TakesNoArguments(package.install_verb, arguments)) return kUsageError;
   if (!ModuleIsLoadable(package)) return kFailed;
   if (package.module == ModuleKind::kHashes && !StoreIsUsable()) return kFailed;
+  const Registrations before = ReadRegistrations(package);
   StepLines lines = {package, false, false};
   if (!RunSteps(kProgramInstallSteps, lines)) {
     PrintAnsi(stderr,
@@ -247,8 +303,8 @@ int Install(const Package &package, const Arguments &arguments) {
             package.install_verb, package.install_verb);
     return kFailed;
   }
-  PrintAnsi(stdout, "installed: restart the machine, and the LSA loads %s when it starts; %s\n",
-            package.name, package.after_install);
+  if (package.module == ModuleKind::kWordList) WarnOfNoWordList();
+  PrintInstalled(package, !SameRegistrations(before, ReadRegistrations(package)));
   return kDone;
 }
 

@@ -19,6 +19,7 @@
 #include "tools/common/win32_text.h"
 #include "tools/common/wipe.h"
 #include "tools/lexsieve/password_lines.h"
+#include "tools/lexsieve/status/lsa_process.h"
 #include "tools/lint/module_lines.h"
 
 namespace {
@@ -75,6 +76,18 @@ void ReportRefusedModule(const char *program, const std::string &path, const Mod
 // is 64-bit: it neither loads this module nor reads this word list.
 void WarnOnWow64(const char *program) {
   if (RunsUnderWow64()) PrintAnsi(stderr, "%s: warning: %s\n", program, kWow64Refusal);
+}
+
+// The verdicts of the system directory's modules are the machine's only once the running LSA
+// has loaded them: said once for each that it has not, before the first verdict. Where the LSA
+// cannot be looked at (no process, its module list refused) nothing is claimed.
+void WarnOfModulesNotLoaded(const char *program, const std::vector<ModuleKind> &modules) {
+  for (ModuleKind module : modules) {
+    const PackageNames &names = module == ModuleKind::kHashes ? kHashesNames : kWordListNames;
+    if (InspectLsaProcess(names).state != LsaModule::kNotLoaded) continue;
+    PrintUtf8(stderr, "%s: warning: %s; the verdicts below are what it will do\n", program,
+              NotLoadedYet(names).c_str());
+  }
 }
 
 // Loads the checked module, saying why when it cannot be screened through.
@@ -344,6 +357,11 @@ int RunTry(const char *program, const std::vector<std::wstring> &arguments) {
     if (!LoadFilter(program, screener.path, &screener.check, &screener.filter)) {
       return kTryTrouble;
     }
+  }
+  if (path.empty()) {
+    std::vector<ModuleKind> modules;
+    for (const Screener &screener : screeners) modules.push_back(screener.check.module);
+    WarnOfModulesNotLoaded(program, modules);
   }
   return ExitStatus(program, ScreenInput(program, &screeners));
 }

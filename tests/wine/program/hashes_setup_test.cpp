@@ -244,6 +244,14 @@ TEST_F(HashesSetup, RunningAVerbAgainIsHarmless) {
     const ProgramRun second = RunLexsieve(verb);
     EXPECT_EQ(first.exit_code, 0u) << first.out << first.err;
     EXPECT_EQ(second.exit_code, 0u) << second.out << second.err;
+    if (std::string(verb) == "install-hashes") {
+      // The second install finds its work done: it says so and asks for no restart.
+      EXPECT_NE(first.out.find("restart the machine"), std::string::npos) << first.out;
+      EXPECT_EQ(second.out.substr(second.out.rfind('\n', second.out.size() - 2) + 1),
+                "already installed: nothing changed\n")
+          << second.out;
+      EXPECT_EQ(second.out.find("restart"), std::string::npos) << second.out;
+    }
     EXPECT_EQ(ReadHashesState(), once);
   }
   EXPECT_EQ(ReadValue(kLsaKeyPath, kPackagesValueName), MultiSz("scecli\0\0"s));

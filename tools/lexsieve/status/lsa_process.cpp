@@ -78,6 +78,11 @@ LsaProcess InspectLsaProcess(const PackageNames &names) {
   return lsa;
 }
 
+std::string NotLoadedYet(const PackageNames &names) {
+  return std::string("the running LSA has not loaded ") + names.module_file +
+         ": until the machine restarts, password changes are not screened";
+}
+
 Check LsaLoadedCheck(const LsaProcess &lsa, const PackageList &packages,
                      const ProtectionState &protection, const PackageNames &names) {
   const std::string name = names.package;

@@ -21,6 +21,11 @@ struct LsaProcess {
 
 LsaProcess InspectLsaProcess(const PackageNames &names = kWordListNames);
 
+// What try and install tell while the running LSA has not loaded the module (the LSA loads its
+// packages only when it starts): "the running LSA has not loaded Lexsieve.dll: until the
+// machine restarts, password changes are not screened".
+std::string NotLoadedYet(const PackageNames &names);
+
 // The "lsa_loaded" check, read beside what the LSA was to load and whether protection keeps
 // it out.
 Check LsaLoadedCheck(const LsaProcess &lsa, const PackageList &packages,
