@@ -888,6 +888,11 @@ TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
   for (const StatusCase &row : rows) ExpectStatus(row);
 }
 
+const Expected kStoreLeftBehind = {
+    "warning: breached-password screening: ",
+    "a breached-password store is in place but no package screens with it: run lexsieve "
+    "install-hashes to screen with it, or delete it"};
+
 // LexsieveHashes.dll alone, as the installer packages leave it without a store: no sign that
 // anyone meant it to screen, so one line, and the word list's verdict as before.
 TEST_F(StatusProgram, SaysTheBreachedPasswordPackageIsNotInstalled) {
@@ -907,6 +912,30 @@ TEST_F(StatusProgram, SaysTheBreachedPasswordPackageIsNotInstalled) {
          "not installed: " + HashesModulePath() + " is there, but LexsieveHashes is not listed, "
          "nor its event source registered, nor a store in place"}},
        0},
+      // What a removal that keeps the administrator's data leaves: a choice to make, and the
+      // word list screens as before.
+      {"a store left behind", Lsa::kWithModule,
+       [] {
+         WriteWholeFile(HashStorePath(), HealthyStore());
+         return Nothing();
+       },
+       {kStoreLeftBehind, {"verdict: ", "passwords are screened by Lexsieve, but 1 warning needs attention"}},
+       1},
+      {"a store and its module, neither entry", Lsa::kWithModule,
+       [] {
+         WriteWholeFile(HashStorePath(), HealthyStore());
+         ReplaceHashesModule(ReadWholeFile(LEXSIEVE_BUILT_HASHES_MODULE));
+         return Nothing();
+       },
+       {kStoreLeftBehind}, 1},
+      {"a store left behind, the LSA has not loaded Lexsieve", Lsa::kWithoutModule,
+       [] {
+         WriteWholeFile(HashStorePath(), HealthyStore());
+         return Nothing();
+       },
+       {kStoreLeftBehind, {"error: running LSA: ", "has not loaded Lexsieve"},
+        {"verdict: ", "passwords are NOT screened by Lexsieve now: 1 error, 1 warning"}},
+       2},
   };
   for (const StatusCase &row : rows) ExpectStatus(row);
 }

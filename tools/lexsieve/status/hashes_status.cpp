@@ -47,6 +47,19 @@ Check NotInstalled(const std::string &module, bool module_there) {
   return check;
 }
 
+// A store with neither the entry nor the event source is what a removal that keeps the
+// administrator's data leaves (the packages' removal does): nothing screens with it, which is a
+// choice to make, not a fault of the word list's screening.
+Check StoreLeftBehind(const std::string &store) {
+  Check check = MakeCheck("hashes", "breached-password screening", Outcome::kWarning,
+                          "a breached-password store is in place but no package screens with "
+                          "it: run lexsieve install-hashes to screen with it, or delete it");
+  check.package = Package::kWordList;
+  AddText(&check, "state", "store_not_screened");
+  AddText(&check, "path", store);
+  return check;
+}
+
 Check Hashes(Check check) {
   check.package = Package::kHashes;
   return check;
@@ -64,8 +77,8 @@ bool CollectHashesStatus(const RawValue &value, const ProtectionState &protectio
   // The packages put LexsieveHashes.dll in place whether or not a store is given: the module
   // alone is no sign that anyone meant it to screen.
   const bool named = NamesLexsieve(packages) || packages.listing == PackageListing::kHidden;
-  if (!named && !SourceRegistered() && !Exists(store)) {
-    checks->push_back(NotInstalled(module, Exists(module)));
+  if (!named && !SourceRegistered()) {
+    checks->push_back(Exists(store) ? StoreLeftBehind(store) : NotInstalled(module, Exists(module)));
     return false;
   }
 
