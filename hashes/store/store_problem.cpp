@@ -1,18 +1,14 @@
 #include "hashes/store/store_problem.h"
 
+#include "tools/common/counts.h"
+
 const char kStoreBuildAgain[] = "build it again with lexsieve build-hashes";
-
-namespace {
-
-std::string Bytes(uint64_t count) { return std::to_string(count) + " bytes"; }
-
-}  // namespace
 
 std::string StoreHeaderDamage(const unsigned char *fields, uint32_t fields_size,
                               uint64_t file_size) {
   if (fields_size < kStoreHeaderFieldsSize || file_size < kStoreHeaderSize) {
-    return "it is " + Bytes(file_size) + ", shorter than its header of " +
-           Bytes(kStoreHeaderSize) + ", so it was cut short";
+    return "it is " + Counted(file_size, "byte", "bytes") + ", shorter than its header of " +
+           Counted(kStoreHeaderSize, "byte", "bytes") + ", so it was cut short";
   }
   if (LoadStoreU32(fields + kFieldHeaderChecksum) != StoreHeaderChecksum(fields)) {
     return "its header's checksum does not match its fields (a field of the header was changed "
@@ -30,12 +26,12 @@ std::string StoreHeaderDamage(const unsigned char *fields, uint32_t fields_size,
   }
   const uint64_t asked = StoreEntriesOffset(bits) + entries * kStoreHashSize;
   if (asked > file_size) {
-    return "it is " + Bytes(file_size) + ", where its header's entries need " +
-           std::to_string(asked) + ", so it was cut short";
+    return "it is " + Counted(file_size, "byte", "bytes") + ", where its header's entries need " +
+           Grouped(asked) + ", so it was cut short";
   }
   if (asked < file_size) {
-    return "it is " + Bytes(file_size) + ", where its header's entries need only " +
-           std::to_string(asked) + ", so something was added to it";
+    return "it is " + Counted(file_size, "byte", "bytes") + ", where its header's entries need only " +
+           Grouped(asked) + ", so something was added to it";
   }
   return "its header's index or entries offset disagrees with its index bits";
 }

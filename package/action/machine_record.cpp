@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "tools/common/counts.h"
+
 namespace {
 
 const wchar_t kVersion[] = L"lexsieve-record-2";
@@ -138,5 +140,5 @@ std::string DescribeValue(const SavedValue &value) {
   if (!value.present) return "absent";
   const char *name = TypeName(value.type);
   return std::string(name != nullptr ? name : "type " + std::to_string(value.type)) + ", " +
-         std::to_string(value.bytes.size()) + " bytes";
+         Counted(value.bytes.size(), "byte", "bytes");
 }

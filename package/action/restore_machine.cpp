@@ -19,6 +19,7 @@
 #include "package/action/kept_store.h"
 #include "package/action/log_lines.h"
 #include "package/action/machine_record.h"
+#include "tools/common/counts.h"
 #include "tools/common/owners.h"
 #include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
@@ -204,7 +205,7 @@ bool RestoreModule(MSIHANDLE install, const std::wstring &module_path, bool modu
   const DWORD error = ReplaceFileBytes(module_path, module_bytes);
   LogLine(install, Rollback(error == ERROR_SUCCESS
                                 ? path + " put back as it was (" +
-                                      std::to_string(module_bytes.size()) + " bytes)"
+                                      Counted(module_bytes.size(), "byte", "bytes") + ")"
                                 : "cannot put back " + path + ": " + ErrorText(error)));
   return error == ERROR_SUCCESS;
 }
@@ -283,12 +284,12 @@ std::string Found(const MachineRecord &record) {
                                   : std::string(" absent")) +
          "; " + kSourceText + (record.source ? " registered" : " absent") + "; " +
          AnsiOf(record.module_path) +
-         (record.module ? " (" + std::to_string(record.module_bytes.size()) + " bytes)"
+         (record.module ? " (" + Counted(record.module_bytes.size(), "byte", "bytes") + ")"
                         : " absent") +
          "; " + kHashesSourceText + (record.hashes_source ? " registered" : " absent") + "; " +
          AnsiOf(record.hashes_module_path) +
          (record.hashes_module
-              ? " (" + std::to_string(record.hashes_module_bytes.size()) + " bytes)"
+              ? " (" + Counted(record.hashes_module_bytes.size(), "byte", "bytes") + ")"
               : " absent") +
          "; " + AnsiOf(record.store_path) + (record.store ? " in place" : " absent") +
          ". Should the installation or removal fail, its rollback puts these back";

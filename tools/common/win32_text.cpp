@@ -39,6 +39,16 @@ std::string ErrorText(DWORD code) {
   return length == 0 ? number : number + ": " + std::string(text, length);
 }
 
+const char kFolderNotFile[] = "a folder, not a file: name the file in it";
+
+std::string OpenErrorText(const std::wstring &path, DWORD code) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return kFolderNotFile;
+  }
+  return ErrorText(code);
+}
+
 std::string NarrowOf(const std::wstring &text, UINT code_page) {
   if (text.empty()) return "";
   const int length = WideCharToMultiByte(code_page, 0, text.data(), int(text.size()), nullptr, 0,

@@ -21,6 +21,11 @@
 // "error 5" where the system has no text for the code. In the ANSI code page.
 std::string ErrorText(DWORD code);
 
+// Why a file could not be opened: CreateFile answers "Access is denied" for a folder, which is
+// no matter of rights, so a folder is said to be one. In the ANSI code page, as ErrorText.
+std::string OpenErrorText(const std::wstring &path, DWORD code);
+extern const char kFolderNotFile[];
+
 // UTF-16 to narrow text and back. A character that the code page lacks becomes its default
 // character ("?").
 std::string NarrowOf(const std::wstring &text, UINT code_page);

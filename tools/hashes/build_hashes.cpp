@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "hashes/store/store_format.h"
+#include "tools/common/command_words.h"
+#include "tools/common/counts.h"
 #include "tools/common/text_out.h"
 #include "tools/hashes/hash_files.h"
 #include "tools/hashes/hash_text.h"
@@ -72,13 +74,13 @@ bool ParseArguments(const std::vector<std::string> &arguments, std::string *out,
                     std::vector<Input> *inputs, std::string *error) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string &argument = arguments[i];
-    if (argument == "--words") {
+    if (IsOption(argument, "words")) {
       if (i + 1 == arguments.size()) {
         *error = "--words wants a file";
         return false;
       }
       inputs->push_back({arguments[++i], LineReader::Kind::kWords});
-    } else if (argument.size() > 1 && argument[0] == '-') {
+    } else if (LooksLikeOption(argument)) {
       *error = "unknown option " + argument;
       return false;
     } else if (out->empty()) {
@@ -104,8 +106,7 @@ bool SortMemory(size_t *memory, std::string *error) {
   if (*setting < '0' || *setting > '9' || *end != 0 || value < HashSorter::kMinimumMemory ||
       value > kDefaultSortMemory) {
     *error = "LEXSIEVE_HASHES_MEMORY wants a number of bytes from " +
-             std::to_string(HashSorter::kMinimumMemory) + " to " +
-             std::to_string(kDefaultSortMemory);
+             Grouped(HashSorter::kMinimumMemory) + " to " + Grouped(kDefaultSortMemory);
     return false;
   }
   *memory = size_t(value);
@@ -126,12 +127,6 @@ uint64_t InputsTime(const std::vector<std::unique_ptr<InputFile>> &files) {
 }
 
 }  // namespace
-
-std::string WithSeparators(unsigned long long value) {
-  std::string digits = std::to_string(value);
-  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
 
 int RunBuildHashes(const std::string &program, const std::vector<std::string> &arguments) {
   std::string out, error;
@@ -199,7 +194,7 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
     files[i].reset();
     if (sink.malformed_ > kShownPerFile) {
       PrintUtf8(stdout, "%s: %s malformed lines skipped in all, the first %u shown\n",
-                inputs[i].path.c_str(), WithSeparators(sink.malformed_).c_str(), kShownPerFile);
+                inputs[i].path.c_str(), Grouped(sink.malformed_).c_str(), kShownPerFile);
     }
   }
   if (sorter.added() == 0) {
@@ -230,8 +225,8 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
   if (!store.Commit()) return refuse("cannot put the new store in place: " + store.error());
 
   PrintUtf8(stdout, "built %s: %s entries (the self-check password's hash among them), %s bytes\n",
-            out.c_str(), WithSeparators(summary.entries).c_str(),
-            WithSeparators(StoreEntriesOffset(summary.index_bits) +
+            out.c_str(), Grouped(summary.entries).c_str(),
+            Grouped(StoreEntriesOffset(summary.index_bits) +
                            summary.entries * kStoreHashSize)
                 .c_str());
   PrintUtf8(stdout, "read %s: %s, %s; %s dropped, %s skipped\n",

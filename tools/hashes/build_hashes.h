@@ -30,5 +30,3 @@ const size_t kDefaultSortMemory = size_t(768) << 20;
 // verb's name.
 int RunBuildHashes(const std::string &program, const std::vector<std::string> &arguments);
 
-// 1234567 as "1,234,567": counts for people.
-std::string WithSeparators(unsigned long long value);

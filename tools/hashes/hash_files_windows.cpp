@@ -89,7 +89,8 @@ bool InputFile::Open(const std::string &path) {
   file_.reset(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file_) {
-    error_ = LastError();
+    const DWORD code = GetLastError();
+    error_ = Utf8OfAnsi(OpenErrorText(WidePath(path), code));
     return false;
   }
   BY_HANDLE_FILE_INFORMATION information;
@@ -99,7 +100,7 @@ bool InputFile::Open(const std::string &path) {
     return false;
   }
   if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    error_ = "a directory";
+    error_ = kFolderNotFile;
     return false;
   }
   size_ = uint64_t(information.nFileSizeHigh) << 32 | information.nFileSizeLow;

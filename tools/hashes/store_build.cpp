@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hashes/store/store_format.h"
+#include "tools/common/counts.h"
 #include "tools/hashes/hash_text.h"
 
 namespace {
@@ -157,7 +158,7 @@ bool BuildStore(HashSorter &sorter, const StoreInputs &inputs, StoreOutput &outp
     return false;
   }
   if (counter.unique_ >= kStoreMaxEntries) {
-    *error = "more than " + std::to_string(kStoreMaxEntries - 1) +
+    *error = "more than " + Grouped(kStoreMaxEntries - 1) +
              " distinct hashes, more than a store holds with its self-check hash";
     return false;
   }

@@ -5,13 +5,12 @@
 #include <algorithm>
 
 #include "hashes/store/store_problem.h"
+#include "tools/common/counts.h"
 #include "tools/hashes/hash_text.h"
 
 namespace {
 
 const uint32_t kUnit = 16;  // a record and an entry alike; every region starts at a multiple
-
-std::string Number(uint64_t value) { return std::to_string(value); }
 
 void StoreU64(unsigned char *at, uint64_t value) {
   for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -51,18 +50,18 @@ bool StoreChecker::Header() {
 bool StoreChecker::Record(const unsigned char *record) {
   const uint64_t first = LoadStoreU64(record), end = LoadStoreU64(record + 8);
   if (first != previous_end_) {
-    return Fail("damaged: index record " + Number(record_) + " starts at entry " + Number(first) +
-                ", where the one before it ends at " + Number(previous_end_));
+    return Fail("damaged: index record " + Grouped(record_) + " starts at entry " + Grouped(first) +
+                ", where the one before it ends at " + Grouped(previous_end_));
   }
   if (end < first || end > layout_.entries) {
-    return Fail("damaged: index record " + Number(record_) + " ends at entry " + Number(end) +
-                ", outside " + Number(first) + " to " + Number(layout_.entries));
+    return Fail("damaged: index record " + Grouped(record_) + " ends at entry " + Grouped(end) +
+                ", outside " + Grouped(first) + " to " + Grouped(layout_.entries));
   }
   stored_index_.Update(record, kUnit);
   previous_end_ = end;
   if (++record_ == uint64_t(1) << layout_.index_bits && end != layout_.entries) {
-    return Fail("damaged: the index ends at entry " + Number(end) + " of " +
-                Number(layout_.entries));
+    return Fail("damaged: the index ends at entry " + Grouped(end) + " of " +
+                Grouped(layout_.entries));
   }
   return true;
 }
@@ -79,7 +78,7 @@ bool StoreChecker::ExpectRecord(uint64_t end) {
 
 bool StoreChecker::Entry(const HashEntry &entry) {
   if (entry_ > 0 && !(previous_ < entry)) {
-    return Fail("damaged: entry " + Number(entry_) +
+    return Fail("damaged: entry " + Grouped(entry_) +
                 (entry == previous_ ? " repeats the one before it"
                                     : " is below the one before it: the entries are out of "
                                       "order"));

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "tools/common/command_words.h"
 #include "tools/common/module_gate.h"
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
@@ -34,7 +35,7 @@ int RunHelp(const Arguments &arguments);
 int RunVersion(const Arguments &arguments);
 
 struct Verb {
-  const wchar_t *name;
+  const char *name;
   const char *usage;    // the verb with its arguments
   const char *summary;  // one line
   // What lexsieve VERB --help adds to the usage and the summary; null for a verb that prints its
@@ -68,7 +69,13 @@ const char kUpdateListHelp[] =
     "Checks FILE as lint does, then copies it beside the word list allwords in the system\n"
     "directory and renames the copy over it in one step, so that no password change sees a\n"
     "partial list; a FILE that holds the list's bytes already changes nothing. Prints the\n"
-    "list's SHA-256. --strict refuses a list with any lint warning.\n"
+    "list's SHA-256. It refuses a list in which the module would never refuse some line as\n"
+    "its author reads it (a byte-order mark, lines in UTF-8, a NUL byte in a line, lines\n"
+    "longer than 256 bytes), naming the lint --fix command that mends it; CR LF line ends\n"
+    "and duplicates, which refuse more but never less, are said in one line each.\n"
+    "  --fix     put in place the copy that lint --fix writes of FILE (its SHA-256 printed)\n"
+    "  --as-is   put FILE in place as it is, saying what the module makes of such lines\n"
+    "  --strict  refuse a list with any lint warning\n"
     "Exit status: 0 replaced or unchanged, 1 refused (nothing changed), 2 failed (the old list\n"
     "is intact), " LEXSIEVE_USAGE_STATUS_LINE ".\n";
 const char kUpdateHashesHelp[] =
@@ -88,34 +95,34 @@ const char kVersionHelp[] =
 const char kHelpHelp[] = "";  // help prints the whole list
 
 const Verb kVerbs[] = {
-    {L"status", "status [--json] [--verify]",
+    {"status", "status [--json] [--verify]",
      "whether this machine's LSA screens passwords with Lexsieve", nullptr, &RunStatus},
-    {L"install", "install",
+    {"install", "install",
      "registers the system directory's Lexsieve.dll with the LSA", kInstallHelp, &RunInstall},
-    {L"uninstall", "uninstall", "takes the registrations out again", kUninstallHelp,
+    {"uninstall", "uninstall", "takes the registrations out again", kUninstallHelp,
      &RunUninstall},
-    {L"install-hashes", "install-hashes",
+    {"install-hashes", "install-hashes",
      "registers LexsieveHashes.dll, once a usable store is in place", kInstallHashesHelp,
      &RunInstallHashes},
-    {L"uninstall-hashes", "uninstall-hashes", "takes LexsieveHashes's registrations out again",
+    {"uninstall-hashes", "uninstall-hashes", "takes LexsieveHashes's registrations out again",
      kUninstallHashesHelp, &RunUninstallHashes},
-    {L"update-list", "update-list [--strict] FILE",
+    {"update-list", "update-list [--fix] [--strict | --as-is] FILE",
      "puts FILE in place as the word list, never a partial one", kUpdateListHelp,
      &RunUpdateList},
-    {L"try", "try [MODULE] < PASSWORDS",
+    {"try", "try [MODULE] < PASSWORDS",
      "screens passwords from standard input through each module", nullptr, &RunTryVerb},
-    {L"lint", "lint [--fix OUT] LIST", "tells what the filter will make of a word list", nullptr,
+    {"lint", "lint [--fix OUT] LIST", "tells what the filter will make of a word list", nullptr,
      &RunLintVerb},
-    {L"build-hashes", kBuildHashesUsage, kBuildHashesSummary, kBuildHashesHelp,
+    {"build-hashes", kBuildHashesUsage, kBuildHashesSummary, kBuildHashesHelp,
      &RunBuildHashesVerb},
-    {L"update-hashes", "update-hashes [--audit] STORE",
+    {"update-hashes", "update-hashes [--audit] STORE",
      "checks STORE whole and puts it in place as the breached-password store", kUpdateHashesHelp,
      &RunUpdateHashes},
-    {L"audit", kAuditUsage, kAuditSummary, kAuditHelp, &RunAuditVerbOf},
-    {L"version", "version",
+    {"audit", kAuditUsage, kAuditSummary, kAuditHelp, &RunAuditVerbOf},
+    {"version", "version",
      "the version of this program and of the modules it would register", kVersionHelp,
      &RunVersion},
-    {L"help", "help", "shows this", kHelpHelp, &RunHelp},
+    {"help", "help", "shows this", kHelpHelp, &RunHelp},
 };
 
 const char kExitStatuses[] =
@@ -128,7 +135,8 @@ const char kExitStatuses[] =
     "  uninstall-hashes\n"
     "  update-list          0 replaced, or unchanged (FILE holds the list's bytes already),\n"
     "                       1 refused (nothing changed: unreadable, empty, UTF-16, 4 GiB or\n"
-    "                       more, not mappable by the module, or with --strict any lint\n"
+    "                       more, not mappable by the module, a line the module reads\n"
+    "                       otherwise than written unless --as-is, or with --strict any lint\n"
     "                       warning), 2 failed (the old list is intact)\n"
     "  try                  0 all accepted, 1 some refused (each with the list that refused\n"
     "                       it, and the word list's line), 2 a module, the word list or the\n"
@@ -163,10 +171,6 @@ void PrintHelp(FILE *stream) {
   WriteAnsi(stream, text + "\n" + kExitStatuses);
 }
 
-bool AsksForHelp(const std::wstring &argument) {
-  return argument == L"--help" || argument == L"-h" || argument == L"/?";
-}
-
 // VERB -h, --help or /?: that verb's help, on standard output.
 int PrintVerbHelp(const Verb &verb) {
   if (verb.help == nullptr) return verb.run({L"--help"});
@@ -180,7 +184,7 @@ int RunHelp(const Arguments &arguments) {
   // help VERB is VERB --help; status tells its checks and every key of its JSON object there.
   if (arguments.size() == 1) {
     for (const Verb &verb : kVerbs) {
-      if (arguments[0] == verb.name && verb.run != &RunHelp) return PrintVerbHelp(verb);
+      if (SameWord(arguments[0], verb.name) && verb.run != &RunHelp) return PrintVerbHelp(verb);
     }
   }
   if (!arguments.empty()) {
@@ -232,11 +236,12 @@ int wmain(int argc, wchar_t **argv) {
     PrintHelp(stderr);
     return kUsageError;
   }
-  if (AsksForHelp(argv[1])) return RunHelp({});
-  if (wcscmp(argv[1], L"--version") == 0) return RunVersion(Arguments(argv + 2, argv + argc));
+  const std::wstring asked = argv[1];
+  if (AsksForHelp(asked)) return RunHelp({});
+  if (IsOption(asked, "version")) return RunVersion(Arguments(argv + 2, argv + argc));
   const Arguments arguments(argv + 2, argv + argc);
   for (const Verb &verb : kVerbs) {
-    if (wcscmp(argv[1], verb.name) != 0) continue;
+    if (!SameWord(asked, verb.name)) continue;
     for (const std::wstring &argument : arguments) {
       if (AsksForHelp(argument)) return PrintVerbHelp(verb);
     }

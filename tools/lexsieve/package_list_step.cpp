@@ -7,6 +7,7 @@
 
 #include "setup/multi_sz.h"
 #include "setup/stored_value.h"
+#include "tools/common/counts.h"
 #include "tools/common/owners.h"
 #include "tools/common/system_names.h"
 #include "tools/lexsieve/status/raw_value.h"
@@ -94,7 +95,7 @@ std::string EntriesOfWideText(const std::vector<unsigned char> &bytes) {
 // What the value is and holds, after its name.
 std::string WhatItHolds(const RawValue &value) {
   const std::string type = RegistryTypeName(value.type);
-  const std::string size = std::to_string(value.bytes.size()) + " bytes";
+  const std::string size = Counted(value.bytes.size(), "byte", "bytes");
   if (!MayHoldList(value.type)) {
     return type + ", a type that no list of names is written as, and holds " + size + " (" +
            HexOf(value.bytes) + ")";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filter/password_buffer.h"
+#include "tools/common/command_words.h"
 #include "tools/common/dry_run_filter.h"
 #include "tools/common/mapped_list.h"
 #include "hashes/filter/nt_hash.h"
@@ -54,12 +55,20 @@ enum class Request { kRun, kHelp, kBadUsage };
 
 Request ParseArguments(const std::vector<std::wstring> &arguments, std::wstring *path) {
   for (const std::wstring &argument : arguments) {
-    if (argument == L"--help" || argument == L"-h" || argument == L"/?") return Request::kHelp;
+    if (AsksForHelp(argument)) return Request::kHelp;
     // Never a password here: a process list shows the command line to every user.
-    if (!path->empty() || (argument.size() > 1 && argument[0] == L'-')) return Request::kBadUsage;
+    if (!path->empty() || LooksLikeOption(argument)) return Request::kBadUsage;
     *path = argument;
   }
   return Request::kRun;
+}
+
+// A word on the command line that names no file and does not look like a module's path is most
+// likely a password typed where the module goes: it is never echoed.
+bool LooksLikeAPassword(const std::wstring &argument) {
+  if (GetFileAttributesW(argument.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  if (argument.find_first_of(L"\\/:") != std::wstring::npos) return false;
+  return argument.size() < 4 || !SameWord(argument.substr(argument.size() - 4), ".dll");
 }
 
 void ReportRefusedModule(const char *program, const std::string &path, const ModuleCheck &check) {
@@ -346,6 +355,11 @@ int RunTry(const char *program, const std::vector<std::wstring> &arguments) {
       PrintUsage(stderr, program);
       return kUsageError;
     case Request::kRun: break;
+  }
+  if (!path.empty() && LooksLikeAPassword(path)) {
+    PrintUtf8(stderr, "lexsieve try reads the passwords from standard input, one a line; MODULE "
+                      "names a module file\n");
+    return kUsageError;
   }
   WarnOnWow64(program);
 

@@ -14,6 +14,8 @@
 
 #include "hashes/store/store_mode.h"
 #include "hashes/store/store_problem.h"
+#include "tools/common/command_words.h"
+#include "tools/common/counts.h"
 #include "tools/common/replacing_file.h"
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
@@ -68,7 +70,7 @@ int Fail(const std::string &what, DWORD error) {
 
 // The summary that follows "replaced PATH: " and "unchanged PATH: ".
 std::string Summary(uint64_t entries, uint64_t bytes, uint32_t mode) {
-  return WithSeparators(entries) + " entries, " + WithSeparators(bytes) + " bytes, " +
+  return Counted(entries, "entry", "entries") + ", " + Counted(bytes, "byte", "bytes") + ", " +
          StoreModeName(mode);
 }
 
@@ -96,10 +98,9 @@ struct Request {
 Request ParseArguments(const Arguments &arguments) {
   Request request;
   for (const std::wstring &argument : arguments) {
-    if (argument == L"--audit" && request.mode == kStoreModeEnforce) {
+    if (IsOption(argument, "audit") && request.mode == kStoreModeEnforce) {
       request.mode = kStoreModeAudit;
-    } else if (argument.empty() || (argument.size() > 1 && argument[0] == L'-') ||
-               !request.file.empty()) {
+    } else if (argument.empty() || LooksLikeOption(argument) || !request.file.empty()) {
       return Request();
     } else {
       request.file = argument;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/command_words.h"
+#include "tools/common/counts.h"
 #include "tools/common/mapped_list.h"
 #include "tools/common/replacing_file.h"
 #include "tools/common/sha256.h"
@@ -20,6 +22,7 @@
 #include "tools/lexsieve/status/word_list_check.h"
 #include "tools/lexsieve/verbs.h"
 #include "tools/lint/lint.h"
+#include "tools/lint/list_fix.h"
 
 namespace {
 
@@ -124,78 +127,138 @@ void RemoveLeftovers(const std::string &list) {
   }
 }
 
-}  // namespace
+// How the list goes in: checked as by default, or with --strict only a clean one, or with --as-is
+// whatever the module will make of it; fixed: the list is the copy lint --fix writes of FILE.
+struct Placing {
+  bool strict;
+  bool as_is;
+  bool fixed;
+};
 
-int RunUpdateList(const Arguments &arguments) {
-  bool strict = false;
-  Arguments files;
-  for (const std::wstring &argument : arguments) {
-    if (argument == L"--strict" && !strict) {
-      strict = true;
-    } else if (argument.size() > 1 && argument[0] == L'-') {
-      files.clear();
-      break;
-    } else {
-      files.push_back(argument);
-    }
+// The lines that, as their author reads them, the module would never refuse: what update-list
+// refuses by default. Findings that refuse more but never less than was written (the empty
+// line each CR LF holds, a duplicate, a line of 256 bytes, which refuses every password that
+// begins with it) are warnings only.
+std::vector<std::string> Misreadings(const ListReport &report) {
+  const auto count = [&](Finding kind) { return report.counts[static_cast<int>(kind)]; };
+  std::vector<std::string> found;
+  if (count(Finding::kByteOrderMark) > 0) {
+    found.push_back("it takes the byte-order mark as part of the first line, which no password "
+                    "then matches");
   }
-  if (files.size() != 1) {
-    PrintUtf8(stderr,
-              "usage: lexsieve update-list FILE\n"
-              "   or: lexsieve update-list --strict FILE\n");
-    return kUsageError;
+  if (count(Finding::kUtf8Line) > 0) {
+    found.push_back("it compares " +
+                    Counted(count(Finding::kUtf8Line), "line in UTF-8", "lines in UTF-8") +
+                    " as the other characters their bytes are in the ANSI code page, which no "
+                    "password typed as written matches");
   }
-  const std::string file = Utf8Path(files[0]);
-  if (RunsUnderWow64()) {
-    return Refuse(file, kWow64Refusal);
+  if (count(Finding::kNulByte) > 0) {
+    found.push_back(Counted(count(Finding::kNulByte), "line with a NUL byte",
+                            "lines with a NUL byte") +
+                    " match no password, which ends at its first zero byte");
   }
+  if (count(Finding::kLineOver256) > 0) {
+    found.push_back(Counted(count(Finding::kLineOver256), "line longer than 256 bytes",
+                            "lines longer than 256 bytes") +
+                    " match no password: it compares at most 256 bytes of one");
+  }
+  return found;
+}
+
+std::string Joined(const std::vector<std::string> &parts) {
+  std::string joined;
+  for (const std::string &part : parts) joined += (joined.empty() ? "" : "; ") + part;
+  return joined;
+}
+
+// What mends a list that the module reads otherwise than its author: lint --fix drops the mark
+// and converts UTF-8 lines to code page 1252, and keeps what only an edit can mend.
+std::string MisreadingRefusal(const std::string &shown, const ListReport &report, bool fixed) {
+  const auto count = [&](Finding kind) { return report.counts[static_cast<int>(kind)]; };
+  const bool fix_mends = !fixed && (count(Finding::kByteOrderMark) + count(Finding::kUtf8Line)) > 0;
+  const bool edit_mends = fixed || (count(Finding::kNulByte) + count(Finding::kLineOver256)) > 0;
+  std::string how;
+  if (fix_mends) {
+    how = "mend it with lexsieve lint --fix OUT " + shown + " and put OUT in place, or run "
+          "lexsieve update-list --fix " + shown + ", which does both";
+  }
+  if (edit_mends) {
+    how += std::string(how.empty() ? "" : "; ") +
+           (fixed ? "lint --fix keeps these lines as they are (lexsieve lint " + shown +
+                        " names them): edit them"
+                  : std::string("lint --fix keeps the lines with a NUL byte and those longer "
+                                "than 256 bytes: edit them"));
+  }
+  return "as its author reads it, some line would never be refused: the module reads it "
+         "otherwise (" + Joined(Misreadings(report)) + "); " + how +
+         "; lexsieve update-list --as-is" + (fixed ? " --fix " : " ") + shown +
+         " puts it in place as it is";
+}
+
+std::string UsageText() {
+  return "usage: lexsieve update-list FILE\n"
+         "   or: lexsieve update-list [--fix] [--strict | --as-is] FILE\n";
+}
+
+// Checks the list at file (named shown in what is printed) and puts it in place.
+int Place(const std::string &file, const std::string &shown, const Placing &placing) {
   const std::string list = Utf8Of(system_paths::WordList());  // as the paths given, UTF-8
   RemoveLeftovers(list);
 
   // Read with writers shut out, and checked as it is read: what is checked is what is copied.
   ListFile source;
-  if (!source.Open(file)) return Refuse(file, "cannot open: " + source.error());
+  if (!source.Open(file)) return Refuse(shown, "cannot open: " + source.error());
   uint64_t size = 0;
   source.Size(&size);
-  if (size == 0) return Refuse(file, "empty: with an empty list the module accepts every password");
+  if (size == 0) return Refuse(shown, "empty: with an empty list the module accepts every password");
   const std::string too_large = SizeRefusal(size);
-  if (!too_large.empty()) return Refuse(file, too_large);
+  if (!too_large.empty()) return Refuse(shown, too_large);
   const std::string unmappable = MappingRefusal(file);
-  if (!unmappable.empty()) return Refuse(file, unmappable);
+  if (!unmappable.empty()) return Refuse(shown, unmappable);
 
   const std::unique_ptr<ProgressMeter> meter =
-      ConsoleMeter("lexsieve update-list: checking " + file, size, 3);
+      ConsoleMeter("lexsieve update-list: checking " + shown, size, 3);
   const ListCheck check = CheckOpenList(source, meter.get());
-  if (!check.read) return Refuse(file, check.error);
-  for (const std::string &line : FormatReport(file, check.report)) {
+  if (!check.read) return Refuse(shown, check.error);
+  // One line for each kind of finding: lint FILE lists every line.
+  for (const std::string &line : FormatSummary(shown, check.report)) {
     PrintUtf8(stdout, "%s\n", line.c_str());
   }
   if (check.report.utf16.order != Utf16Order::kNone) {
-    return Refuse(file, std::string(Utf16Name(check.report.utf16.order)) +
-                            " text, which the module matches no password against; convert it "
-                            "with lexsieve lint --fix OUT " +
-                            file + ", then update-list OUT");
+    return Refuse(shown, std::string(Utf16Name(check.report.utf16.order)) +
+                             " text, which the module matches no password against; convert it "
+                             "with lexsieve lint --fix OUT " +
+                             shown + ", then update-list OUT, or run lexsieve update-list --fix " +
+                             shown + ", which does both");
   }
   const uint64_t warnings = WarningCount(check.report);
-  if (strict && warnings > 0) {
-    return Refuse(file, Counted(warnings, "lint warning", "lint warnings") +
-                            " (above), and --strict takes a clean list only; mend it with "
-                            "lexsieve lint --fix OUT " +
-                            file);
+  if (placing.strict && warnings > 0) {
+    return Refuse(shown, Counted(warnings, "lint warning", "lint warnings") +
+                             " (above), and --strict takes a clean list only; mend it with "
+                             "lexsieve lint --fix OUT " +
+                             shown);
+  }
+  const std::vector<std::string> misread = Misreadings(check.report);
+  if (!misread.empty() && !placing.as_is) {
+    return Refuse(shown, MisreadingRefusal(shown, check.report, placing.fixed));
+  }
+  if (!misread.empty()) {
+    PrintUtf8(stdout, "%s: note: put in place as it is (--as-is): %s\n", shown.c_str(),
+              Joined(misread).c_str());
   }
 
   if (NamesTheSameFile(source, list)) {
     const Copy read = CopyList(source, nullptr, meter.get());
     if (meter) meter->Finish();
-    if (!read.read_error.empty()) return Refuse(file, read.read_error);
-    PrintUnchanged(list, check.report, read.sha256, file + " is this file under another name");
+    if (!read.read_error.empty()) return Refuse(shown, read.read_error);
+    PrintUnchanged(list, check.report, read.sha256, shown + " is this file under another name");
     return kReplaced;
   }
   if (HoldsTheSameBytes(source, list)) {
     const Copy read = CopyList(source, nullptr, meter.get());
-    if (!read.read_error.empty()) return Refuse(file, read.read_error);
+    if (!read.read_error.empty()) return Refuse(shown, read.read_error);
     if (meter) meter->Finish();
-    PrintUnchanged(list, check.report, read.sha256, "the same bytes as " + file);
+    PrintUnchanged(list, check.report, read.sha256, "the same bytes as " + shown);
     return kReplaced;
   }
 
@@ -205,17 +268,17 @@ int RunUpdateList(const Arguments &arguments) {
   }
   const Copy copied = CopyList(source, &copy, meter.get());
   if (meter) meter->Finish();
-  if (!copied.read_error.empty()) return Refuse(file, copied.read_error);
+  if (!copied.read_error.empty()) return Refuse(shown, copied.read_error);
   if (copied.write_error != 0) return Fail("cannot write " + copy.temporary(), copied.write_error);
   if (copied.bytes != check.report.size || !source.Unchanged()) {
-    return Refuse(file, kChangedWhileRead);
+    return Refuse(shown, kChangedWhileRead);
   }
   if (!copy.Flush()) return Fail("cannot flush " + copy.temporary(), copy.code());
   if (!copy.Close()) return Fail("cannot close " + copy.temporary(), copy.code());
   // What the module maps is the copy itself, on the system directory's volume.
   const std::string written = copy.temporary();
   const std::string copy_unmappable = MappingRefusal(written);
-  if (!copy_unmappable.empty()) return Refuse(file, copy_unmappable);
+  if (!copy_unmappable.empty()) return Refuse(shown, copy_unmappable);
 
   RenameWait waited;
   if (!PlaceCopy(&copy, "update-list", list, "the list", &waited)) return kFailed;
@@ -225,4 +288,86 @@ int RunUpdateList(const Arguments &arguments) {
             WaitInWords(waited, "the list").c_str());
   PrintUtf8(stdout, "sha256 %s\n", copied.sha256.c_str());
   return kReplaced;
+}
+
+// A file of this process's own in the temporary folder, for the fixed copy: never beside the
+// list, where status would take it for a copy a stopped run left.
+std::string FixedCopyPath() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return "";
+  return Utf8Of(std::wstring(folder, length) + L"lexsieve-update-list." +
+                std::to_wstring(GetCurrentProcessId()) + L".fixed");
+}
+
+// --fix: the copy that lint --fix writes of FILE, checked and put in place as FILE would be.
+int PlaceFixedCopy(const std::string &file, const Placing &placing) {
+  const std::string fixed = FixedCopyPath();
+  if (fixed.empty()) return Fail("cannot find the temporary folder", GetLastError());
+  const std::string shown = "the fixed copy of " + file;
+  {
+    ListFile source;
+    if (!source.Open(file)) return Refuse(file, "cannot open: " + source.error());
+    uint64_t size = 0;
+    source.Size(&size);
+    if (size == 0) {
+      return Refuse(file, "empty: with an empty list the module accepts every password");
+    }
+    FixedCopy copy;
+    if (!copy.Create(fixed)) return Refuse(file, "cannot write its fixed copy: " + copy.error());
+    const std::unique_ptr<ProgressMeter> meter =
+        ConsoleMeter("lexsieve update-list: fixing " + file, size, 2);
+    ProgressSource progress(source, meter.get());
+    const FixReport report = FixList(progress, copy);
+    if (meter) meter->Finish();
+    if (report.out_of_memory) {
+      return Refuse(file, std::string("its text does not fit in this process's memory, which the "
+                                      "conversion from ") +
+                              Utf16Name(report.utf16.order) +
+                              " needs: convert it with the x64 lexsieve.exe");
+    }
+    if (report.read_failed || !source.Unchanged()) {
+      return Refuse(file, "cannot read: " + (source.error().empty() ? std::string(kChangedWhileRead)
+                                                                    : source.error()));
+    }
+    if (report.write_failed || !copy.Commit()) {
+      return Refuse(file, "cannot write its fixed copy: " + copy.error());
+    }
+    for (const std::string &line : FormatFixReport(file, shown, report)) {
+      PrintUtf8(stdout, "%s\n", line.c_str());
+    }
+  }
+  const int status = Place(fixed, shown, placing);
+  DeleteFileW(WidePath(fixed).c_str());
+  return status;
+}
+
+}  // namespace
+
+int RunUpdateList(const Arguments &arguments) {
+  Placing placing = {false, false, false};
+  Arguments files;
+  bool usable = true;
+  for (const std::wstring &argument : arguments) {
+    if (IsOption(argument, "strict") && !placing.strict) {
+      placing.strict = true;
+    } else if (IsOption(argument, "as-is") && !placing.as_is) {
+      placing.as_is = true;
+    } else if (IsOption(argument, "fix") && !placing.fixed) {
+      placing.fixed = true;
+    } else if (LooksLikeOption(argument) || argument.empty()) {
+      usable = false;
+    } else {
+      files.push_back(argument);
+    }
+  }
+  if (!usable || files.size() != 1 || (placing.strict && placing.as_is)) {
+    WriteUtf8(stderr, UsageText());
+    return kUsageError;
+  }
+  const std::string file = Utf8Path(files[0]);
+  if (RunsUnderWow64()) {
+    return Refuse(file, kWow64Refusal);
+  }
+  return placing.fixed ? PlaceFixedCopy(file, placing) : Place(file, file, placing);
 }

@@ -1,5 +1,6 @@
 #include <stdio.h>
 
+#include "tools/common/command_words.h"
 #include "tools/common/text_out.h"
 #include "tools/lint/lint.h"
 #include "tools/lint/list_fix.h"
@@ -97,14 +98,14 @@ int RunLint(const std::string &program, const std::vector<std::string> &argument
   bool fix = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string &argument = arguments[i];
-    if (argument == "--help") {
+    if (AsksForHelp(argument)) {
       WriteUtf8(stdout, Usage(program));
       return kLintClean;
     }
-    if (argument == "--fix" && i + 1 < arguments.size() && !fix) {
+    if (IsOption(argument, "fix") && i + 1 < arguments.size() && !fix) {
       fix = true;
       out = arguments[++i];
-    } else if (argument.size() > 1 && argument[0] == '-') {
+    } else if (LooksLikeOption(argument)) {
       PrintUtf8(stderr, "%s: unknown option %s\n%s", program.c_str(), argument.c_str(),
                 Usage(program).c_str());
       return kLintUsageError;

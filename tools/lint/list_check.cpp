@@ -61,6 +61,20 @@ const char *KindText(Finding kind) {
   }
 }
 
+const char *KindSingular(Finding kind) {
+  switch (kind) {
+    case Finding::kLeadingBlank: return "line with a leading blank or tab";
+    case Finding::kTrailingBlank: return "line with a trailing blank or tab";
+    case Finding::kEmptyLine: return "empty line";
+    case Finding::kDuplicate: return "duplicate line";
+    case Finding::kUtf8Line: return "line that looks like UTF-8";
+    case Finding::kNulByte: return "line with a NUL byte";
+    case Finding::kLineOf256: return "line of 256 bytes";
+    case Finding::kLineOver256: return "line longer than 256 bytes";
+    default: return "finding";
+  }
+}
+
 const char *KindPlural(Finding kind) {
   switch (kind) {
     case Finding::kLeadingBlank: return "lines with a leading blank or tab";
@@ -214,9 +228,11 @@ std::vector<std::string> FormatReport(const std::string &name, const ListReport 
     }
     const uint64_t count = report.counts[kind];
     if (count > kShownPerKind) {
-      lines.push_back(name + ": warning: " + Grouped(count - kShownPerKind) + " more " +
-                      KindPlural(static_cast<Finding>(kind)) + " (" + Grouped(count) +
-                      " in all)");
+      const Finding of = static_cast<Finding>(kind);
+      lines.push_back(name + ": warning: " +
+                      Counted(count - kShownPerKind, (std::string("more ") + KindSingular(of)).c_str(),
+                              (std::string("more ") + KindPlural(of)).c_str()) +
+                      " (" + Grouped(count) + " in all)");
     }
   }
   if (report.duplicates_unchecked_from != 0) {
@@ -224,6 +240,31 @@ std::vector<std::string> FormatReport(const std::string &name, const ListReport 
                     Grouped(report.distinct_lines_remembered) + " distinct lines only: lines "
                     "first seen from line " + std::to_string(report.duplicates_unchecked_from) +
                     " on are not remembered");
+  }
+  return lines;
+}
+
+std::vector<std::string> FormatSummary(const std::string &name, const ListReport &report) {
+  std::vector<std::string> lines = FormatReport(name, report);
+  if (report.read_failed) return lines;
+  lines.resize(1);  // the note
+  for (const FindingAt &at : report.findings) {
+    if (at.line == 0) lines.push_back(FindingText(name, report, at));
+  }
+  for (int kind = 0; kind < static_cast<int>(Finding::kCount); ++kind) {
+    for (const FindingAt &at : report.findings) {
+      if (at.line == 0 || static_cast<int>(at.kind) != kind) continue;
+      const uint64_t others = report.counts[kind] - 1;
+      const Finding of = static_cast<Finding>(kind);
+      lines.push_back(FindingText(name, report, at) +
+                      (others == 0 ? ""
+                                   : " (and " + Counted(others, (std::string("more ") +
+                                                                 KindSingular(of)).c_str(),
+                                                        (std::string("more ") +
+                                                         KindPlural(of)).c_str()) +
+                                         ": lexsieve lint " + name + " lists them)"));
+      break;
+    }
   }
   return lines;
 }

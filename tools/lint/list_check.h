@@ -61,6 +61,10 @@ void CheckSize(uint64_t size, ListReport *report);
 // The report as printed: "NAME:LINE: warning: ..." and "NAME: note: ...", one finding a line.
 std::vector<std::string> FormatReport(const std::string &name, const ListReport &report);
 
+// The same in one line for each kind of finding: the note, then the first finding of each kind,
+// with how many more of its kind there are.
+std::vector<std::string> FormatSummary(const std::string &name, const ListReport &report);
+
 // 0 clean, 1 with warnings, 2 when the list could not be read.
 int ExitStatus(const ListReport &report);
 

@@ -39,7 +39,8 @@ bool ListFile::Open(const std::string &path) {
   file_.reset(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_) {
-    error_ = LastError();
+    const DWORD code = GetLastError();
+    error_ = Utf8OfAnsi(OpenErrorText(WidePath(path), code));
     return false;
   }
   BY_HANDLE_FILE_INFORMATION information;
@@ -50,7 +51,7 @@ bool ListFile::Open(const std::string &path) {
     return false;
   }
   if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    error_ = "a directory, not a file";
+    error_ = kFolderNotFile;
     file_.reset();
     return false;
   }

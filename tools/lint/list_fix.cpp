@@ -141,9 +141,10 @@ std::vector<std::string> FormatFixReport(const std::string &name, const std::str
     lines.push_back(text);
   }
   if (report.unconvertible_count > kShownPerKind) {
-    lines.push_back(name + ": warning: " + Grouped(report.unconvertible_count - kShownPerKind) +
-                    " more lines kept in UTF-8 (" + Grouped(report.unconvertible_count) +
-                    " in all)");
+    lines.push_back(name + ": warning: " +
+                    Counted(report.unconvertible_count - kShownPerKind, "more line kept in UTF-8",
+                            "more lines kept in UTF-8") +
+                    " (" + Grouped(report.unconvertible_count) + " in all)");
   }
   if (report.flaws.unpaired_surrogates > 0) {
     lines.push_back(name + ":" + std::to_string(report.flaws.first_unpaired_line) +

@@ -14,7 +14,51 @@ uint32_t LineEnd(const unsigned char *bytes, uint32_t size, uint32_t start) {
   return end;
 }
 
+// Well-formed UTF-8 with at least one character beyond ASCII: its author wrote characters that
+// the module, which compares code page 1252 bytes, reads as others.
+bool IsUtf8BeyondAscii(const unsigned char *line, uint32_t length) {
+  bool beyond = false;
+  for (uint32_t i = 0; i < length;) {
+    const unsigned char lead = line[i];
+    uint32_t follow = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) follow = 1;
+    else if (lead >= 0xE0 && lead <= 0xEF) follow = 2;
+    else if (lead >= 0xF0 && lead <= 0xF4) follow = 3;
+    else return false;
+    if (length - i <= follow) return false;
+    for (uint32_t k = 1; k <= follow; ++k) {
+      if ((line[i + k] & 0xC0) != 0x80) return false;
+    }
+    beyond = true;
+    i += follow + 1;
+  }
+  return beyond;
+}
+
+const unsigned char kUtf8Mark[3] = {0xEF, 0xBB, 0xBF};
+
 }  // namespace
+
+ModuleLine FirstPlainLine(const unsigned char *bytes, uint32_t size) {
+  const bool marked = size >= 3 && memcmp(bytes, kUtf8Mark, 3) == 0;
+  uint64_t number = 1;
+  for (uint32_t start = 0; start <= size; ++number) {
+    const uint32_t end = LineEnd(bytes, size, start);
+    const uint32_t length = end - start;
+    const bool has_zero = length > 0 && memchr(bytes + start, 0, length) != nullptr;
+    if (!has_zero && length > 0 && length <= kLongestMatchedLine && !(marked && start == 0) &&
+        !IsUtf8BeyondAscii(bytes + start, length)) {
+      return {number, start, length};
+    }
+    if (end >= size) break;
+    start = end + 1;
+  }
+  return {0, 0, 0};
+}
 
 ModuleLine FirstMatchableLine(const unsigned char *bytes, uint32_t size) {
   uint64_t number = 1;

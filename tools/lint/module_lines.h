@@ -23,6 +23,12 @@ struct ModuleLine {
 // end.
 ModuleLine FirstMatchableLine(const unsigned char *bytes, uint32_t size);
 
+// The first line that a password typed as its author reads the line matches: one that
+// FirstMatchableLine would take, and not empty (the empty line a CR LF holds), not behind a
+// UTF-8 byte-order mark, and not UTF-8 with a character beyond ASCII (whose bytes the module
+// compares as other characters). A line in code page 1252 is taken: it is what the module reads.
+ModuleLine FirstPlainLine(const unsigned char *bytes, uint32_t size);
+
 // The line, counted as an editor and lexsieve lint count them (LF, CR LF and a
 // lone CR each end one), that holds the first of the module's lines equal to
 // word; 0 when none is.

@@ -10,12 +10,9 @@
 #include <functional>
 #include <string>
 
+#include "tools/common/counts.h"
 #include "tools/lint/word_list.h"
 
-// 20000000 as "20,000,000".
-std::string Grouped(uint64_t count);
-// The count, grouped, with its noun: "1 line", "20,000,000 lines".
-std::string Counted(uint64_t count, const char *one, const char *many);
 
 class ProgressMeter {
  public:

@@ -10,12 +10,13 @@
 #include <string>
 
 #include "tests/wine/program/hash_store_files.h"
-#include "tests/wine/program/lexsieve_program.h"
 #include "hashes/store/store_format.h"
+#include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/other_names.h"
-#include "tools/hashes/build_hashes.h"
+#include "tools/common/counts.h"
 #include "tools/common/verb.h"
+#include "tools/hashes/build_hashes.h"
 #include "tools/hashes/hash_text.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST(BuildHashesProgram, StoresHoldTheUniqueWellFormedHashes) {
     EXPECT_NE(run.out.find(hashes + ":" + std::to_string(lines + 2) + ": skipped: empty line"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find(WithSeparators(expected.size() + 1) + " entries"), std::string::npos)
+    EXPECT_NE(run.out.find(Grouped(expected.size() + 1) + " entries"), std::string::npos)
         << run.out;
     if (first.empty()) first = bytes;
     EXPECT_TRUE(bytes == first) << "the same inputs gave other bytes";
@@ -233,7 +234,7 @@ TEST_F(UpdateHashes, PutsASoundStoreInPlaceAndPrintsItsDigest) {
   }
   EXPECT_NE(run.out.find("entries sha256 " + digest), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("replaced " + HashStorePath() + ": 5,001 entries, " +
-                         WithSeparators(bytes.size()) + " bytes, enforce; no password change "
+                         Grouped(bytes.size()) + " bytes, enforce; no password change "
                          "had the store open\n"),
             std::string::npos)
       << run.out;
@@ -259,7 +260,7 @@ TEST_F(UpdateHashes, TheStoreItselfUnderAnotherNameIsUnchanged) {
     const ProgramRun run = RunLexsieve("update-hashes \"" + file + "\"");
     EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
     EXPECT_EQ(run.out, "unchanged " + HashStorePath() + ": 3,001 entries, " +
-                           WithSeparators(bytes.size()) + " bytes, enforce, " + file +
+                           Grouped(bytes.size()) + " bytes, enforce, " + file +
                            " is this store under another name\nentries sha256 " +
                            DigestOf(bytes) + "\n");
     EXPECT_EQ(run.err, "");
@@ -276,7 +277,7 @@ TEST_F(UpdateHashes, AStoreOfTheSameBytesIsUnchanged) {
   const ProgramRun run = RunLexsieve("update-hashes \"" + old_store_ + "\"");
   EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
   EXPECT_EQ(run.out, "unchanged " + HashStorePath() + ": 3,001 entries, " +
-                         WithSeparators(bytes.size()) + " bytes, enforce, the same bytes as " +
+                         Grouped(bytes.size()) + " bytes, enforce, the same bytes as " +
                          old_store_ + "\nentries sha256 " + DigestOf(bytes) + "\n");
   EXPECT_EQ(FileIdentityOf(HashStorePath()), before) << "the store was replaced";
   EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
@@ -298,7 +299,7 @@ std::string HeaderOf(const std::string &store, uint32_t *mode) {
 // same store switches a controller between the two; asking for the mode in place is unchanged.
 TEST_F(UpdateHashes, AuditPlacesTheStoreAuditOnlyAndWithoutItEnforcing) {
   const std::string store = ReadWholeFile(new_store_);
-  const std::string size = WithSeparators(store.size());
+  const std::string size = Grouped(store.size());
   const struct {
     const char *name;
     std::string arguments;

@@ -15,6 +15,7 @@
 #include "tests/wine/setup/setup_fixture.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tools/common/counts.h"
 #include "tools/common/owners.h"
 #include "tools/common/system_names.h"
 
@@ -425,13 +426,13 @@ TEST_F(HashesSetup, InstallHashesRefusesWithoutAUsableStore) {
        "a store of format version 1, built by an earlier Lexsieve, which LexsieveHashes.dll no "
        "longer reads: build it again with lexsieve build-hashes"},
       {"cut short by a byte", kBytes, store.substr(0, store.size() - 1),
-       "damaged: it is " + std::to_string(store.size() - 1) + " bytes, where its header's "
-       "entries need " + std::to_string(store.size()) + ", so it was cut short"},
+       "damaged: it is " + Grouped(store.size() - 1) + " bytes, where its header's "
+       "entries need " + Grouped(store.size()) + ", so it was cut short"},
       {"a byte longer", kBytes, store + "x",
-       "damaged: it is " + std::to_string(store.size() + 1) + " bytes, where its header's "
-       "entries need only " + std::to_string(store.size()) + ", so something was added to it"},
+       "damaged: it is " + Grouped(store.size() + 1) + " bytes, where its header's "
+       "entries need only " + Grouped(store.size()) + ", so something was added to it"},
       {"only the header's first bytes", kBytes, store.substr(0, 100),
-       "damaged: it is 100 bytes, shorter than its header of 4096 bytes, so it was cut short"},
+       "damaged: it is 100 bytes, shorter than its header of 4,096 bytes, so it was cut short"},
       {"a header field changed", kBytes, std::string(store).replace(160, 1, "\x7f"),
        "damaged: its header's checksum does not match its fields"},
       {"a folder", kDirectory, "", "cannot be opened (error 5"},

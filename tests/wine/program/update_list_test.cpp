@@ -11,6 +11,7 @@
 #include "tests/wine/support/other_names.h"
 #include "tests/wine/support/word_list_test.h"
 #include "tools/common/owners.h"
+#include "tools/common/usage_status.h"
 
 namespace {
 
@@ -287,8 +288,8 @@ const NulListCase kNulLists[] = {
      nullptr, true},
 };
 
-// update-list places a list with NUL bytes as it places any other (lint warns of them), and
-// status, which reads each of its lines to choose one for the self-check, comes to an end on it,
+// update-list --as-is places a list with NUL bytes as it places any other (lint warns of them),
+// and status, which reads each of its lines to choose one for the self-check, comes to an end on it,
 // as on a UTF-16 list put in place by hand.
 TEST_F(UpdateList, StatusEndsOnAListWithNulBytes) {
   for (const NulListCase &row : kNulLists) {
@@ -297,9 +298,11 @@ TEST_F(UpdateList, StatusEndsOnAListWithNulBytes) {
       WriteWordList(row.list);
     } else {
       const std::string file = WriteScratchFile("nul-list", row.list);
-      const ProgramRun update = RunLexsieve("update-list " + file);
+      const ProgramRun update = RunLexsieve("update-list --as-is " + file);
       EXPECT_EQ(update.exit_code, 0u) << update.out << update.err;
       EXPECT_NE(update.out.find("warning: NUL byte"), std::string::npos) << update.out;
+      EXPECT_NE(update.out.find(": note: put in place as it is (--as-is): "), std::string::npos)
+          << update.out;
     }
     ASSERT_EQ(ReadWholeFile(WordListPath()), row.list);
     for (const char *arguments : {"status", "status --json"}) {
@@ -312,6 +315,143 @@ TEST_F(UpdateList, StatusEndsOnAListWithNulBytes) {
       }
     }
   }
+}
+
+// Lines that, as their author reads them, the module would never refuse: by default the list is
+// refused with the command that mends it, and nothing changes. What refuses more but never less
+// than was written (CR LF's empty lines, a duplicate, a line of 256 bytes) goes in, one line said
+// for each kind.
+struct MisreadCase {
+  const char *name;
+  std::string list;
+  DWORD status;
+  std::string in_err;  // for a refusal
+  bool fix_mends;      // lint --fix mends it
+};
+
+const std::string kNotepadUtf8 = "\xEF\xBB\xBFpassword\r\nletmein\r\n";
+
+const MisreadCase kMisreadLists[] = {
+    {"Notepad's UTF-8: a byte-order mark and CR LF", kNotepadUtf8, 1,
+     "it takes the byte-order mark as part of the first line, which no password then matches",
+     true},
+    {"a line in UTF-8", "caf\xC3\xA9\nwinter\n", 1, "it compares 1 line in UTF-8 as the other "
+                                                       "characters their bytes are", true},
+    {"a NUL byte in a line", "a\0b\nwinter\n"s, 1,
+     "1 line with a NUL byte match no password, which ends at its first zero byte", false},
+    {"a line of 300 bytes", std::string(300, 'x') + "\nwinter\n", 1,
+     "1 line longer than 256 bytes match no password", false},
+    {"CR LF line ends", "letmein\r\nwinter\r\n", 0, "", false},
+    {"duplicates", "letmein\nwinter\nletmein\nwinter\nletmein\n", 0, "", false},
+    {"a line of 256 bytes", std::string(256, 'x') + "\nwinter\n", 0, "", false},
+};
+
+TEST_F(UpdateList, RefusesByDefaultALineTheModuleReadsOtherwise) {
+  for (const MisreadCase &row : kMisreadLists) {
+    SCOPED_TRACE(row.name);
+    WriteWordList(kOldList);
+    const std::string file = WriteScratchFile("misread-list", row.list);
+    const ProgramRun run = RunLexsieve("update-list " + file);
+    EXPECT_EQ(run.exit_code, row.status) << run.out << run.err;
+    if (row.status == 0) {
+      EXPECT_EQ(ReadWholeFile(WordListPath()), row.list);
+      EXPECT_EQ(run.err, "");
+      // The note, at most one line for each kind of finding, then what was replaced.
+      size_t warnings = 0;
+      for (size_t at = run.out.find(": warning: "); at != std::string::npos;
+           at = run.out.find(": warning: ", at + 1)) {
+        ++warnings;
+      }
+      EXPECT_LE(warnings, 2u) << run.out;
+      continue;
+    }
+    EXPECT_NE(run.err.find("lexsieve: update-list: " + file + ": as its author reads it, some "
+                           "line would never be refused: the module reads it otherwise ("),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(row.in_err), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("lexsieve lint --fix OUT " + file) != std::string::npos, row.fix_mends)
+        << run.err;
+    EXPECT_NE(run.err.find("lexsieve update-list --as-is " + file + " puts it in place as it is; "
+                           "nothing changed\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList) << "nothing changed";
+    EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+    EXPECT_EQ(Screen(L"Summer2024"), FALSE) << "the module reads the old list";
+  }
+}
+
+// --fix puts in place the very copy lint --fix writes, and prints the SHA-256 status shows.
+TEST_F(UpdateList, FixPutsInPlaceTheCopyLintFixWrites) {
+  const std::string file = WriteScratchFile("notepad-list", kNotepadUtf8 + "caf\xC3\xA9\r\n");
+  const std::string out = file + ".fixed";
+  DeleteFileA(out.c_str());
+  const ProgramRun lint = RunLexsieve("lint --fix " + out + " " + file);
+  ASSERT_EQ(lint.exit_code, 1u) << lint.err;
+  const std::string fixed = ReadWholeFile(out);
+  EXPECT_EQ(fixed, "password\nletmein\ncaf\xE9\n");
+  DeleteFileA(out.c_str());
+
+  const ProgramRun run = RunLexsieve("update-list --fix " + file);
+  EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+  EXPECT_EQ(ReadWholeFile(WordListPath()), fixed);
+  EXPECT_EQ(ReadWholeFile(file), kNotepadUtf8 + "caf\xC3\xA9\r\n") << "FILE itself is left";
+  EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+  const size_t at = run.out.find("\nsha256 ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string sha256 = run.out.substr(at + 8, 64);
+  const ProgramRun status = RunLexsieve("status");
+  EXPECT_NE(status.out.find("SHA-256 " + sha256), std::string::npos) << status.out;
+  EXPECT_EQ(Screen(L"password"), FALSE) << "the first line is refused as written";
+  EXPECT_EQ(Screen(L"caf\x00E9"), FALSE) << "and the line that was UTF-8";
+  EXPECT_EQ(Screen(L""), TRUE) << "no CR LF is left to hold the empty password";
+
+  // What lint --fix cannot mend is refused again, unless --as-is says to put it in as it is.
+  const std::string nul = WriteScratchFile("nul-list", "\xEF\xBB\xBF" "a\0b\nwinter\n"s);
+  WriteWordList(kOldList);
+  const ProgramRun kept = RunLexsieve("update-list --fix " + nul);
+  EXPECT_EQ(kept.exit_code, 1u) << kept.out << kept.err;
+  EXPECT_NE(kept.err.find("lint --fix keeps these lines as they are"), std::string::npos)
+      << kept.err;
+  EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList);
+  const ProgramRun as_is = RunLexsieve("update-list --fix --as-is " + nul);
+  EXPECT_EQ(as_is.exit_code, 0u) << as_is.out << as_is.err;
+  EXPECT_EQ(ReadWholeFile(WordListPath()), "a\0b\nwinter\n"s);
+  EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+}
+
+// --as-is puts the list in place unchanged and says what the module makes of it; status's
+// self-check then screens a line whose match depends on none of that, or says it cannot.
+TEST_F(UpdateList, AsIsPutsTheListInPlaceAndSaysWhatTheModuleMakesOfIt) {
+  const std::string file = WriteScratchFile("as-is-list", kNotepadUtf8);
+  const ProgramRun run = RunLexsieve("update-list --as-is " + file);
+  EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+  EXPECT_EQ(ReadWholeFile(WordListPath()), kNotepadUtf8);
+  EXPECT_NE(run.out.find(file + ": note: put in place as it is (--as-is): it takes the "
+                                "byte-order mark as part of the first line, which no password "
+                                "then matches\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(Screen(L"password"), TRUE) << "the module reads the mark as part of the line";
+  const ProgramRun status = RunLexsieve("status");
+  EXPECT_NE(status.out.find("ok: self-check: the installed module refused line 3 of the list "
+                            "(the first that a password typed as written matches"),
+            std::string::npos)
+      << status.out;
+
+  const std::string misread =
+      WriteScratchFile("misread-only", "\xEF\xBB\xBF" "abc\n\xC3\xA9t\xC3\xA9\n");
+  ASSERT_EQ(RunLexsieve("update-list --as-is " + misread).exit_code, 0u);
+  const ProgramRun told = RunLexsieve("status");
+  EXPECT_NE(told.out.find("warning: self-check: the installed module refused line 1 of the list "
+                          "(as the module counts lines) and accepted a random password not in "
+                          "the list, but no line of the list is matched as its author reads it"),
+            std::string::npos)
+      << told.out;
+
+  const ProgramRun both = RunLexsieve("update-list --strict --as-is " + file);
+  EXPECT_EQ(both.exit_code, DWORD(kUsageError)) << both.err;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "tests/wine/hashes/hashes_module.h"
 #include "tests/wine/program/lexsieve_program.h"
+#include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tools/common/usage_status.h"
 
@@ -20,13 +21,16 @@ struct UsageCase {
 };
 
 const char kUpdateUsage[] =
-    "usage: lexsieve update-list FILE\n   or: lexsieve update-list --strict FILE\n";
+    "usage: lexsieve update-list FILE\n"
+    "   or: lexsieve update-list [--fix] [--strict | --as-is] FILE\n";
 
 // Every verb, and the program itself, end a command line they cannot take with one status.
 const UsageCase kUsageErrors[] = {
     {"no verb", "", "no verb given"},
     {"unknown verb", "frobnicate", "unknown verb frobnicate"},
-    {"a verb in other letters", "INSTALL", "unknown verb INSTALL"},
+    {"an option of another verb", "status --strict", "--strict is not an option of status"},
+    {"a / word no verb knows", "update-list /now C:\\list", kUpdateUsage},
+    {"a / word lint does not know", "lint /frob C:\\list", "unknown option /frob"},
     {"an option for a verb", "--install", "unknown verb --install"},
     {"install with an argument", "install now", "install takes no arguments"},
     {"uninstall with an option", "uninstall --force", "uninstall takes no arguments"},
@@ -64,6 +68,98 @@ TEST(ProgramVerbs, AnUnusableCommandLineIsNamedAndDoesNothing) {
   }
 }
 
+// Verbs and options in any letter case, as Windows commands take them, and /option wherever
+// --option is taken: the same run as the spelling in the help. A / argument that is no word
+// ("/lists/allwords" here) stays a path.
+TEST(ProgramVerbs, VerbsAndOptionsAreTakenInAnyLetterCaseAndWithASlash) {
+  const std::string list = WriteScratchFile("any-case-list", "letmein\nletmein\n");
+  const std::string fixed = list + ".fixed";
+  struct SpellingCase {
+    std::string usual;
+    std::string other;
+  };
+  const SpellingCase rows[] = {
+      {"help", "HELP"},
+      {"status --help", "Status /HELP"},
+      {"update-list --help", "UPDATE-LIST /?"},
+      {"version", "Version"},
+      {"version", "/VERSION"},
+      {"lint " + list, "LINT " + list},
+      {"lint --fix " + fixed + " " + list, "lint /Fix " + fixed + " " + list},
+      {"lint --fix " + fixed + " " + list, "lint --FIX " + fixed + " " + list},
+      {"try --help", "TRY -H"},
+      {"update-list --strict " + list, "update-list /STRICT " + list},
+      {"update-list --strict /lists/allwords", "update-list /strict /lists/allwords"},
+  };
+  for (const SpellingCase &row : rows) {
+    SCOPED_TRACE(row.other);
+    DeleteFileA(fixed.c_str());
+    const ProgramRun usual = RunLexsieve(row.usual);
+    DeleteFileA(fixed.c_str());
+    const ProgramRun other = RunLexsieve(row.other);
+    ASSERT_TRUE(other.started);
+    EXPECT_NE(usual.exit_code, DWORD(kUsageError)) << usual.err;
+    EXPECT_EQ(other.exit_code, usual.exit_code) << other.err;
+    EXPECT_EQ(other.out, usual.out);
+    EXPECT_EQ(other.err, usual.err);
+  }
+  DeleteFileA(fixed.c_str());
+  DeleteFileA(list.c_str());
+}
+
+// A folder named where a file is expected is said to be one, not "Access denied".
+TEST(ProgramVerbs, AFolderNamedForAFileIsSaidToBeOne) {
+  char temporary[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temporary);
+  const std::string folder = std::string(temporary) + "lists-folder";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string list_before = ReadWholeFile(WordListPath());
+  const std::string store_before = ReadWholeFile(HashStorePath());
+  struct FolderCase {
+    const char *verb;
+    DWORD status;
+    std::string err;  // what standard error starts with
+  };
+  const FolderCase rows[] = {
+      {"update-list", 1, "lexsieve: update-list: " + folder + ": cannot open: a folder, not a file"},
+      {"update-hashes", 1,
+       "lexsieve: update-hashes: " + folder + ": cannot open: a folder, not a file"},
+      {"lint", 2, folder + ": error: cannot open: a folder, not a file"},
+  };
+  for (const FolderCase &row : rows) {
+    SCOPED_TRACE(row.verb);
+    const ProgramRun run = RunLexsieve(std::string(row.verb) + " " + folder);
+    EXPECT_EQ(run.exit_code, row.status) << run.err;
+    EXPECT_EQ(run.err.substr(0, row.err.size()), row.err) << run.err;
+    EXPECT_EQ(run.err.find("denied"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(WordListPath()), list_before);
+    EXPECT_EQ(ReadWholeFile(HashStorePath()), store_before);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+// A word that is no file and no module's path is most likely a password typed where the module
+// goes: one sentence, never the word itself, and nothing screened.
+TEST(ProgramVerbs, TryWithAWordSaysWherePasswordsGo) {
+  const std::string kSentence =
+      "lexsieve try reads the passwords from standard input, one a line; MODULE names a module "
+      "file\n";
+  for (const char *word : {"Summer2024", "hunter2", "correct-horse"}) {
+    SCOPED_TRACE(word);
+    const ProgramRun run = RunLexsieve(std::string("try ") + word, "letmein\n");
+    EXPECT_EQ(run.exit_code, DWORD(kUsageError));
+    EXPECT_EQ(run.err, kSentence);
+    EXPECT_EQ(run.out, "") << "nothing screened";
+  }
+  // A path, or a name ending in .dll, is a module that is not there.
+  for (const char *module : {"Lexsieve-old.dll", ".\\Summer2024", "C:\\no\\module"}) {
+    SCOPED_TRACE(module);
+    const ProgramRun run = RunLexsieve(std::string("try ") + module, "letmein\n");
+    EXPECT_EQ(run.exit_code, 2u) << run.err;
+    EXPECT_NE(run.err.find(": not found"), std::string::npos) << run.err;
+  }
+}
+
 TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
   for (const char *asked : {"help", "--help", "/?"}) {
     SCOPED_TRACE(asked);
@@ -71,7 +167,8 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
     EXPECT_EQ(run.exit_code, 0u);
     EXPECT_EQ(run.err, "");
     for (const char *verb : {"status", "install", "uninstall", "install-hashes", "uninstall-hashes",
-                             "update-list [--strict] FILE", "try", "lint", "build-hashes",
+                             "update-list [--fix] [--strict | --as-is] FILE", "try", "lint",
+                             "build-hashes",
                              "update-hashes [--audit] STORE", "version", "help"}) {
       // Followed by its summary, or a usage too long for the column by a line end.
       const size_t at = run.out.find("\n  " + std::string(verb));
@@ -102,7 +199,7 @@ const VerbHelpCase kVerbHelps[] = {
     {"install-hashes", "", "usage: lexsieve install-hashes\n"},
     {"uninstall-hashes", "", "usage: lexsieve uninstall-hashes\n"},
     // With a list that would be put in place, or checked: it is not.
-    {"update-list", kScratchList, "usage: lexsieve update-list [--strict] FILE\n"},
+    {"update-list", kScratchList, "usage: lexsieve update-list [--fix] [--strict | --as-is] FILE\n"},
     {"try", "", "usage: lexsieve try [MODULE] < PASSWORDS\n"},
     {"lint", kScratchList, "usage: lexsieve lint [--fix OUT] LIST\n"},
     {"build-hashes", "", "usage: lexsieve build-hashes OUT FILE... [--words FILE]...\n"},

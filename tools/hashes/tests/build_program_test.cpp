@@ -345,6 +345,10 @@ TEST(NativeProgram, HelpListsItsVerbsAndAnUnknownVerbIsRefused) {
       {"no verb", {}, kUsageError, "", "no verb given"},
       {"a Windows verb", {"update-hashes", "store"}, kUsageError, "", "unknown verb update-hashes"},
       {"lint as a verb", {"lint", "/nonexistent-list"}, 2, "", "/nonexistent-list"},
+      // Any letter case; a / argument is a path here, never an option.
+      {"a verb in capitals", {"LINT", "/nonexistent-list"}, 2, "", "/nonexistent-list: error"},
+      {"an option in capitals", {"Lint", "--FIX"}, kUsageError, "", "usage: lexsieve lint"},
+      {"help in capitals", {"--HELP"}, 0, "  lint [--fix OUT] LIST", ""},
   };
   for (const VerbCase &row : rows) {
     SCOPED_TRACE(row.name);

@@ -113,7 +113,7 @@ const DamageCase kDamage[] = {
     {"cut short by a byte", [](std::string &s, uint64_t) { s.resize(s.size() - 1); },
      "so it was cut short"},
     {"cut to its header", [](std::string &s, uint64_t) { s.resize(100); },
-     "damaged: it is 100 bytes, shorter than its header of 4096 bytes"},
+     "damaged: it is 100 bytes, shorter than its header of 4,096 bytes"},
     {"a byte added", [](std::string &s, uint64_t) { s += 'x'; }, "so something was added to it"},
     {"the digest changed, under a checksum that holds",
      [](std::string &s, uint64_t) { Seal(s, [&] { s[kFieldEntriesDigest + 5] ^= 1; }); },

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/command_words.h"
 #include "tools/common/usage_status.h"
 #include "tools/hashes/build_hashes.h"
 #include "tools/lexsieve/audit_verb.h"
@@ -96,11 +97,6 @@ int RunVersion(const Arguments &arguments) {
   return 0;
 }
 
-bool AsksForHelp(const char *argument) {
-  return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0 ||
-         strcmp(argument, "/?") == 0;
-}
-
 // VERB -h, --help or /?: that verb's help, on standard output.
 int PrintVerbHelp(const Verb &verb) {
   if (verb.help == nullptr) return verb.run({"--help"});
@@ -118,13 +114,14 @@ int main(int argc, char **argv) {
     PrintHelp(stderr);
     return kUsageError;
   }
-  if (AsksForHelp(argv[1])) return RunHelp({});
-  if (strcmp(argv[1], "--version") == 0) return RunVersion(Arguments(argv + 2, argv + argc));
+  const std::string asked = argv[1];
+  if (AsksForHelp(asked)) return RunHelp({});
+  if (IsOption(asked, "version")) return RunVersion(Arguments(argv + 2, argv + argc));
   const Arguments arguments(argv + 2, argv + argc);
   for (const Verb &verb : kVerbs) {
-    if (strcmp(argv[1], verb.name) != 0) continue;
+    if (!SameWord(asked, verb.name)) continue;
     for (const std::string &argument : arguments) {
-      if (AsksForHelp(argument.c_str())) return PrintVerbHelp(verb);
+      if (AsksForHelp(argument)) return PrintVerbHelp(verb);
     }
     return verb.run(arguments);
   }

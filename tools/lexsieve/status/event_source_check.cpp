@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tools/common/counts.h"
 #include "tools/common/module_gate.h"
 #include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
@@ -42,7 +43,7 @@ bool Expanded(const std::string &text, std::string *expanded) {
 
 std::string Shown(const std::string &text) {
   if (text.size() <= kLongestShown) return text;
-  return text.substr(0, 60) + "... (" + std::to_string(text.size()) + " characters)";
+  return text.substr(0, 60) + "... (" + Counted(text.size(), "character", "characters") + ")";
 }
 
 // The first of the ';'-separated files that is the package's module; "" when none is, with *why.

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "hashes/store/store_format.h"
-#include "tools/common/store_reader.h"
+#include "tools/common/counts.h"
 #include "tools/common/owners.h"
+#include "tools/common/store_reader.h"
 #include "tools/common/win32_text.h"
 #include "tools/common/wipe.h"
 #include "tools/hashes/hash_text.h"
@@ -43,7 +44,7 @@ std::string Verify(const std::string &path) {
   for (uint64_t offset = 0; offset < size;) {
     DWORD read = 0;
     if (!ReadAt(file.get(), offset, chunk.data(), kChunk, &read)) {
-      return "unreadable at byte " + std::to_string(offset) + " (" +
+      return "unreadable at byte " + Grouped(offset) + " (" +
              ErrorText(GetLastError()) + ")";
     }
     if (read == 0) break;

@@ -1,6 +1,7 @@
 #include "tools/lexsieve/status/lsa_protection.h"
 
 #include "common/names.h"
+#include "tools/common/counts.h"
 #include "tools/common/system_names.h"
 
 namespace {
@@ -96,8 +97,8 @@ Check ProtectionCheck(const RawValue &lsa, const RawValue &policy) {
           (state.deciding->type == kRegDword && state.deciding->bytes.size() == 4
                ? value + ", a number Windows does not document (0 off, 1 and 2 on)"
                : RegistryTypeName(state.deciding->type) + " of " +
-                     std::to_string(state.deciding->bytes.size()) +
-                     " bytes, not a REG_DWORD") +
+                     Counted(state.deciding->bytes.size(), "byte", "bytes") +
+                     ", not a REG_DWORD") +
           over + ", so cannot tell whether the LSA runs protected: " + TurnOff(state.source) +
           " as a REG_DWORD, then restart";
       break;

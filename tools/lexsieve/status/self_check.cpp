@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filter/line_scan.h"
+#include "tools/common/counts.h"
 #include "tools/common/dry_run_filter.h"
 #include "tools/common/mapped_list.h"
 #include "tools/common/module_gate.h"
@@ -64,12 +65,17 @@ Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
   Check check = MakeCheck("self_check", "self-check", Outcome::kError, "");
   std::vector<char> listed, unlisted;
   uint64_t number = 0;
+  bool plain = true;  // a line whose match depends on no byte-order mark, UTF-8 or zero byte
   {
     const MappedList list(list_path);
     if (list.opening() != ListOpening::kMapped) {
       return SelfCheckNotRun("the word list cannot be used (see above)");
     }
-    const ModuleLine first = FirstMatchableLine(list.bytes(), list.size());
+    ModuleLine first = FirstPlainLine(list.bytes(), list.size());
+    if (first.number == 0) {
+      plain = false;
+      first = FirstMatchableLine(list.bytes(), list.size());
+    }
     number = first.number;
     if (number == 0) {
       check.message = "no line of the word list can be matched by a password of less than 256 "
@@ -103,10 +109,12 @@ Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
 
   const Screening first = filter.ScreenAnsi(&listed);
   const Screening random = filter.ScreenAnsi(&unlisted);
-  const std::string line = number == 1 ? "the list's first line"
-                                       : "line " + std::to_string(number) + " of the list (the "
-                                         "first a password can match, as the module counts "
-                                         "lines)";
+  const std::string line =
+      !plain ? "line " + Grouped(number) + " of the list (as the module counts lines)"
+      : number == 1
+          ? std::string("the list's first line")
+          : "line " + Grouped(number) + " of the list (the first that a password typed as "
+                                        "written matches, as the module counts lines)";
   if (first.event_count + random.event_count > 0) {
     check.message = "the installed module wrote event " +
                     std::to_string(FirstEvent(first, random)) +
@@ -118,6 +126,15 @@ Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
   } else if (random.refused) {
     check.message = "the installed module refused a random password that is not in the list: "
                     "check the module with lexsieve try and the list with lexsieve lint";
+  } else if (!plain) {
+    // The module screens, but by bytes its author did not write as such.
+    check.outcome = Outcome::kWarning;
+    check.message = "the installed module refused " + line +
+                    " and accepted a random password not in the list, but no line of the list "
+                    "is matched as its author reads it (each is empty, follows a byte-order "
+                    "mark, or is UTF-8 beyond ASCII): the check could only use the line's bytes "
+                    "as the module reads them; mend the list with lexsieve lint --fix OUT " +
+                    list_path + " and put it in place with lexsieve update-list OUT";
   } else {
     check.outcome = Outcome::kOk;
     check.message = "the installed module refused " + line +

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "tools/common/counts.h"
 #include "tools/lexsieve/status/json_writer.h"
 
 namespace {
@@ -19,12 +20,8 @@ size_t CountOf(const std::vector<Check> &checks, Outcome outcome) {
   return count;
 }
 
-std::string Plural(size_t count, const char *one, const char *many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string NeedAttention(size_t warnings) {
-  return Plural(warnings, "warning", "warnings") + " need" + (warnings == 1 ? "s" : "") +
+  return Counted(warnings, "warning", "warnings") + " need" + (warnings == 1 ? "s" : "") +
          " attention";
 }
 
@@ -155,8 +152,8 @@ std::string VerdictText(const std::vector<Check> &checks) {
   const size_t warnings = CountOf(checks, Outcome::kWarning);
   const bool hashes = HasHashes(checks);
   if (errors > 0) {
-    const std::string counts = Plural(errors, "error", "errors") +
-                               (warnings > 0 ? ", " + Plural(warnings, "warning", "warnings") : "");
+    const std::string counts = Counted(errors, "error", "errors") +
+                               (warnings > 0 ? ", " + Counted(warnings, "warning", "warnings") : "");
     const bool word_list_fails = Fails(checks, Package::kWordList);
     if (hashes && !word_list_fails) {
       return "passwords are NOT screened by Lexsieve's breached-password store now, only by its "

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tools/common/command_words.h"
 #include "tools/common/module_file.h"
 #include "tools/common/module_gate.h"
 #include "tools/common/system_names.h"
@@ -170,15 +171,15 @@ std::vector<Check> CollectStatus(bool verify) {
 int RunStatus(const Arguments &arguments) {
   bool json = false, verify = false;
   for (const std::wstring &argument : arguments) {
-    if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
+    if (AsksForHelp(argument)) {
       WriteAnsi(stdout, kHelp);
       return 0;
     }
-    if (argument == L"--json" && !json) {
+    if (IsOption(argument, "json") && !json) {
       json = true;
       continue;
     }
-    if (argument == L"--verify" && !verify) {
+    if (IsOption(argument, "verify") && !verify) {
       verify = true;
       continue;
     }

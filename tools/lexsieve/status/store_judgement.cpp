@@ -5,6 +5,7 @@
 #include "hashes/store/store_format.h"
 #include "hashes/store/store_mode.h"
 #include "hashes/store/store_problem.h"
+#include "tools/common/counts.h"
 #include "tools/common/sha256.h"
 
 namespace {
@@ -78,7 +79,7 @@ Check StoreCheck(const std::string &path, const StoreReading &file, std::string 
     return check;
   }
   AddNumber(&check, "bytes", file.size);
-  const std::string size = std::to_string(file.size) + " bytes";
+  const std::string size = Counted(file.size, "byte", "bytes");
   StoreLayout layout = {0, 0, 0, 0};
   switch (CheckStoreHeader(file.fields, file.fields_size, file.size, layout)) {
     case kHeaderUsable: break;
@@ -113,10 +114,10 @@ Check StoreCheck(const std::string &path, const StoreReading &file, std::string 
   AddText(&check, "mode", layout.mode == kStoreModeAudit ? "audit" : "enforce");
   AddNumber(&check, "minimum_count", minimum);
   AddNumber(&check, "below_minimum", below);
-  check.message = path + ": " + std::to_string(layout.entries) + " entries, " + size +
+  check.message = path + ": " + Counted(layout.entries, "entry", "entries") + ", " + size +
                   ", built from inputs of " + built + ", entries SHA-256 " + hex +
-                  ", minimum count " + std::to_string(minimum) + " (" + std::to_string(below) +
-                  (below == 1 ? " hash" : " hashes") + " under it dropped), mode " +
+                  ", minimum count " + Grouped(minimum) + " (" +
+                  Counted(below, "hash", "hashes") + " under it dropped), mode " +
                   StoreModeName(layout.mode) +
                   (layout.mode == kStoreModeAudit
                        ? ", so breached passwords are logged, not refused"

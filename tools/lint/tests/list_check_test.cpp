@@ -161,6 +161,34 @@ TEST(ListCheck, ShowsTheFirstFewOfAKindThenCountsThem) {
   EXPECT_EQ(lines[6], "allwords: warning: 3 more lines with a trailing blank or tab (8 in all)");
 }
 
+// The count agrees with its noun: one more is "1 more line", never "1 more lines".
+TEST(ListCheck, OneMoreOfAKindIsOneLine) {
+  std::string list;
+  for (int i = 0; i < 6; ++i) list += "word" + std::to_string(i) + " \n";
+  MemoryList source(list);
+  const std::vector<std::string> lines = FormatReport("allwords", CheckList(source));
+  EXPECT_EQ(lines.back(), "allwords: warning: 1 more line with a trailing blank or tab (6 in all)");
+}
+
+// update-list's form: the note, then one line for each kind of finding, the first of its kind
+// with how many more there are.
+TEST(ListCheck, TheSummaryHasOneLineForEachKind) {
+  MemoryList source("a\r\nb\r\na\r\nb\r\na\r\nc \r\n");
+  const std::vector<std::string> expected = {
+      "allwords: note: 6 lines, 19 bytes, CR LF line ends",
+      "allwords: warning: CR LF line ends: the module ends a line at each CR and at each LF, so "
+      "each CR LF holds an empty line and the empty password is refused",
+      "allwords:6: warning: trailing blank or tab: it is part of the word",
+      "allwords:3: warning: duplicate of line 1 (and 2 more duplicate lines: lexsieve lint "
+      "allwords lists them)",
+  };
+  EXPECT_EQ(FormatSummary("allwords", CheckList(source)), expected);
+  MemoryList two("a\na\nb\nb\n");
+  EXPECT_EQ(FormatSummary("allwords", CheckList(two)).back(),
+            "allwords:2: warning: duplicate of line 1 (and 1 more duplicate line: lexsieve "
+            "lint allwords lists them)");
+}
+
 TEST(ListCheck, ReportReadsAsAGrepFriendlyList) {
   MemoryList source("\xEF\xBB\xBFwinter\r\nsummer\r\nwinter\r\ncaf\xC3\xA9\r\n");
   const std::vector<std::string> expected = {

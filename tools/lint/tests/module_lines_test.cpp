@@ -34,13 +34,39 @@ const FirstCase kFirstCases[] = {
     {"last line without a break", std::string("\0\nlast", 6), 2, "last"},
 };
 
-TEST(ModuleLines, TheFirstLineAPasswordCanMatch) {
-  for (const FirstCase &row : kFirstCases) {
+template <size_t kRows>
+void ExpectFirstLines(const FirstCase (&rows)[kRows],
+                      ModuleLine (*first)(const unsigned char *, uint32_t)) {
+  for (const FirstCase &row : rows) {
     SCOPED_TRACE(row.name);
-    const ModuleLine got = FirstMatchableLine(Bytes(row.list), uint32_t(row.list.size()));
+    const ModuleLine got = first(Bytes(row.list), uint32_t(row.list.size()));
     EXPECT_EQ(got.number, row.number);
     if (got.number != 0) EXPECT_EQ(row.list.substr(got.offset, got.length), row.line);
   }
+}
+
+TEST(ModuleLines, TheFirstLineAPasswordCanMatch) {
+  ExpectFirstLines(kFirstCases, &FirstMatchableLine);
+}
+
+// The self-check's line: one whose match depends on no byte-order mark, UTF-8 or empty line.
+const FirstCase kPlainCases[] = {
+    {"an ASCII first line", "winter\nsummer\n", 1, "winter"},
+    {"a byte-order mark before the first line", "\xEF\xBB\xBFpassword\r\nletmein\r\n", 3,
+     "letmein"},
+    {"UTF-8 first, then ASCII", "caf\xC3\xA9\nwinter\n", 2, "winter"},
+    {"code page 1252 is what the module reads", "caf\xE9\nwinter\n", 1, "caf\xE9"},
+    {"the empty line of a CR LF is passed over", std::string(300, 'x') + "\r\nz", 3, "z"},
+    {"an empty first line", "\nword", 2, "word"},
+    {"a NUL byte, then a long line, then a word",
+     std::string("a\0b\n", 4) + std::string(256, 'k') + "\nlast", 3, "last"},
+    {"only a byte-order mark and UTF-8", "\xEF\xBB\xBF" "abc\n\xC3\xA9t\xC3\xA9\n", 0, ""},
+    {"half a UTF-8 character is no UTF-8", "\xC3\n", 1, "\xC3"},
+    {"nothing", "", 0, ""},
+};
+
+TEST(ModuleLines, TheFirstLineAPasswordTypedAsWrittenMatches) {
+  ExpectFirstLines(kPlainCases, &FirstPlainLine);
 }
 
 struct WordCase {

@@ -160,7 +160,7 @@ TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
   };
   const Row rows[] = {
       {"sound", Read(sound, sound.size()), Outcome::kOk,
-       "allhashes: 3 entries, 8240 bytes, built from inputs of 2000-02-29T00:00:00Z, entries "
+       "allhashes: 3 entries, 8,240 bytes, built from inputs of 2000-02-29T00:00:00Z, entries "
        "SHA-256 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f, minimum count 1 "
        "(0 hashes under it dropped), mode enforce (its header agrees with its checksum and its "
        "size; lexsieve status --verify reads it whole)",
@@ -194,15 +194,15 @@ TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
       {"another format version", Read(other_version, other_version.size()), Outcome::kError,
        "writes event 2; build a store with lexsieve build-hashes", ""},
       {"cut short by one entry", Read(sound, sound.size() - 16), Outcome::kError,
-       "allhashes is damaged: it is 8224 bytes, where its header's entries need 8240, so it was "
+       "allhashes is damaged: it is 8,224 bytes, where its header's entries need 8,240, so it was "
        "cut short: LexsieveHashes.dll accepts every password and writes event 3",
        ""},
       {"cut short inside its header", Read(sound, 100), Outcome::kError,
-       "allhashes is damaged: it is 100 bytes, shorter than its header of 4096 bytes, so it was "
+       "allhashes is damaged: it is 100 bytes, shorter than its header of 4,096 bytes, so it was "
        "cut short",
        ""},
       {"added to", Read(grown, grown.size()), Outcome::kError,
-       "it is 8256 bytes, where its header's entries need only 8240, so something was added to it",
+       "it is 8,256 bytes, where its header's entries need only 8,240, so something was added to it",
        ""},
       {"an entries offset of its own", Read(bad_offset, bad_offset.size()), Outcome::kError,
        "its header's index or entries offset disagrees with its index bits", ""},
@@ -211,7 +211,7 @@ TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {
        "LexsieveHashes.dll accepts every password and writes event 3",
        ""},
       {"of the earlier format", Read(old_format, old_format.size()), Outcome::kError,
-       "allhashes (8240 bytes) is a store of format version 1, built by an earlier Lexsieve, "
+       "allhashes (8,240 bytes) is a store of format version 1, built by an earlier Lexsieve, "
        "which the module no longer reads: LexsieveHashes.dll accepts every password and writes "
        "event 2; build it again with lexsieve build-hashes and put a store in place with "
        "lexsieve update-hashes STORE",

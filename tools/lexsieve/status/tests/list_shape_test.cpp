@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/common/counts.h"
 #include "tools/common/module_file.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(ListShape, SaysWhatTheModuleMakesOfASizeOf4GiBOrMore) {
                                "password and writes event 4 (\"Cannot map dictionary file\")"},
       {k4GiB + 7, kMachineX64, "so it searches only the first 7 bytes and accepts every "
                                "password that only the rest holds"},
-      {UINT64_MAX, kMachineX64, "so it searches only the first 4294967295 bytes"},
+      {UINT64_MAX, kMachineX64, "so it searches only the first 4,294,967,295 bytes"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(std::to_string(row.size) + " bytes for machine " + std::to_string(row.machine));
@@ -35,7 +36,7 @@ TEST(ListShape, SaysWhatTheModuleMakesOfASizeOf4GiBOrMore) {
       EXPECT_EQ(trouble, "");
       continue;
     }
-    EXPECT_EQ(trouble.find("is " + std::to_string(row.size) + " bytes, 4 GiB or more, which the "
+    EXPECT_EQ(trouble.find("is " + Grouped(row.size) + " bytes, 4 GiB or more, which the "
                            "module cannot use: it takes only the low 32 bits of a list's size, "),
               0u)
         << trouble;
