@@ -12,6 +12,7 @@
 #include "tools/audit/export_reader.h"
 #include "tools/audit/parallel.h"
 #include "tools/audit/store_audit.h"
+#include "tools/common/command_words.h"
 #include "tools/common/text_out.h"
 #include "tools/common/usage_status.h"
 #include "tools/common/wipe.h"
@@ -278,12 +279,12 @@ bool ParseAuditArguments(const std::vector<std::string> &arguments, AuditOptions
   bool json = false, csv = false, store_given = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string &argument = arguments[i];
-    if (argument == "--store" || argument == "--words") {
+    if (IsOption(argument, "store") || IsOption(argument, "words")) {
       if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
         *error = argument + " wants a file";
         return false;
       }
-      if (argument == "--store") {
+      if (IsOption(argument, "store")) {
         if (store_given) {
           *error = "--store given twice: one store is audited at a time";
           return false;
@@ -293,15 +294,15 @@ bool ParseAuditArguments(const std::vector<std::string> &arguments, AuditOptions
       } else {
         options->lists.push_back(arguments[++i]);
       }
-    } else if (argument == "--json") {
+    } else if (IsOption(argument, "json")) {
       json = true;
-    } else if (argument == "--csv") {
+    } else if (IsOption(argument, "csv")) {
       csv = true;
-    } else if (argument == "--computers") {
+    } else if (IsOption(argument, "computers")) {
       options->computers = true;
-    } else if (argument == "--history") {
+    } else if (IsOption(argument, "history")) {
       options->history = true;
-    } else if (argument.size() > 1 && argument[0] == '-') {
+    } else if (LooksLikeOption(argument)) {
       *error = "unknown option " + argument;
       return false;
     } else if (argument.empty()) {

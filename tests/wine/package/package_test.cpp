@@ -363,7 +363,12 @@ TEST_F(PackageTest, AnUnusableWordListLeavesTheMachineAsItWas) {
   const std::string empty = WriteScratchFile("lexsieve empty list", "");
   const std::string missing = "C:\\no such folder\\all words";
   const std::string spaced = "C:\\no such folder\\a|b c";  // arrives whole, as one argument
+  // Notepad's UTF-8: the module would never refuse the first line as written.
+  const std::string notepad =
+      WriteScratchFile("lexsieve notepad list", "\xEF\xBB\xBFpassword\r\nletmein\r\n");
   const WordListCase rows[] = {
+      {"a list the module reads otherwise than written", notepad,
+       "update-list: " + notepad + ": as its author reads it, some line would never be refused"},
       {"a file that does not exist", missing, "update-list: " + missing + ": "},
       {"an empty file", empty, "update-list: " + empty + ":"},
       {"a folder", SystemDirectory(), "update-list: " + SystemDirectory() + ":"},
@@ -384,6 +389,7 @@ TEST_F(PackageTest, AnUnusableWordListLeavesTheMachineAsItWas) {
     EXPECT_TRUE(InstalledProducts().empty());
   }
   DeleteFileA(empty.c_str());
+  DeleteFileA(notepad.c_str());
 }
 
 TEST_F(PackageTest, ANewerPackageReplacesAnOlderOne) {

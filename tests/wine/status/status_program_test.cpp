@@ -243,9 +243,11 @@ std::vector<StatusCase> Cases() {
        {{"warning: word list: ", "2 lines, 20 bytes, CR LF line ends, 1 lint warning, SHA-256 "},
         {"ok: self-check: ", "refused the list's first line"}},
        1},
+      // The empty line is not what its author wrote a word for: the self-check takes the next.
       {"list whose first line is empty", Lsa::kWithModule, ListOf("\nwinter\n"),
        {{"warning: word list: ", "1 lint warning"},
-        {"ok: self-check: ", "refused the list's first line"}},
+        {"ok: self-check: ", "refused line 2 of the list (the first that a password typed as "
+                             "written matches, as the module counts lines)"}},
        1},
   };
 }
@@ -502,14 +504,14 @@ TEST_F(StatusProgram, SaysWhatCarelessHandsLeaveBehind) {
        Value(kEventSourceKey, "EventMessageFile", REG_EXPAND_SZ,
              Utf16(std::string(40000, 'A') + '\0')),
        {{"warning: event source: ", "its EventMessageFile " + std::string(60, 'A') +
-                                        "... (40000 characters) does not name a Lexsieve module: " +
+                                        "... (40,000 characters) does not name a Lexsieve module: " +
                                         std::string(60, 'A') +
-                                        "... (40000 characters) cannot be expanded into a path"}},
+                                        "... (40,000 characters) cannot be expanded into a path"}},
        1},
       {"EventMessageFile that expands past the longest path", Lsa::kWithModule,
        Value(kEventSourceKey, "EventMessageFile", REG_EXPAND_SZ,
              Utf16("%SystemRoot%\\" + std::string(32760, 'A') + '\0')),
-       {{"warning: event source: ", "... (32773 characters) cannot be expanded into a path"}}, 1},
+       {{"warning: event source: ", "... (32,773 characters) cannot be expanded into a path"}}, 1},
       {"the module a folder", Lsa::kNone,
        [] {
          RemoveModule();
@@ -586,7 +588,7 @@ TEST_F(StatusProgram, SaysWhatCarelessHandsLeaveBehind) {
          WriteLargeFile(WordListPath(), 1ull << 32, "winter\n", "");
          return Nothing();
        },
-       {{"error: word list: ", "allwords is 4294967296 bytes," + size_4gib +
+       {{"error: word list: ", "allwords is 4,294,967,296 bytes," + size_4gib +
                                    "0 here, so it finds the list empty, accepts every password "
                                    "and writes event 2 (\"Dictionary file is empty\"); put a list "
                                    "of less than 4 GiB in place with lexsieve update-list FILE"},
@@ -598,7 +600,7 @@ TEST_F(StatusProgram, SaysWhatCarelessHandsLeaveBehind) {
          return Nothing();
        },
        {{"error: word list: ",
-         "allwords is 4294967303 bytes," + size_4gib +
+         "allwords is 4,294,967,303 bytes," + size_4gib +
              (own == "x86" ? "and a 32-bit LSA cannot map the list whole: it accepts every "
                              "password and writes event 4 (\"Cannot map dictionary file\")"
                            : "so it searches only the first 7 bytes and accepts every password "
@@ -702,7 +704,7 @@ TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
       {"both packages healthy, the LSA has loaded both", Lsa::kWithModule, Nothing,
        {{"ok: hashes running LSA: ", "has loaded C:\\"},
         {"ok: hashes module: ", "LexsieveHashes.dll: LexsieveHashes 1.0.0.1 for " + own},
-        {"ok: hash store: ", "allhashes: 4 entries, 8256 bytes, built from inputs of "},
+        {"ok: hash store: ", "allhashes: 4 entries, 8,256 bytes, built from inputs of "},
         {"ok: hashes self-check: ", "refused the store's self-check password, " + password +
                                         ", and accepted a random password"}},
        0, true},
@@ -791,14 +793,14 @@ TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
        2, true},
       {"store not a store", Lsa::kWithModule,
        StoreChanged([](std::string *store) { (*store)[0] = 'X'; }),
-       {{"error: hash store: ", "(8256 bytes) is not a breached-password store the module can "
+       {{"error: hash store: ", "(8,256 bytes) is not a breached-password store the module can "
                                 "read: no LXSHASH1 signature, or a format version or hash kind "
                                 "it does not know" + accepts + "2"},
         kSelfCheckNoStore},
        2, true},
       {"store of the earlier format", Lsa::kWithModule,
        StoreChanged([](std::string *store) { (*store)[8] = 1; }),
-       {{"error: hash store: ", "(8256 bytes) is a store of format version 1, built by an "
+       {{"error: hash store: ", "(8,256 bytes) is a store of format version 1, built by an "
                                 "earlier Lexsieve, which the module no longer reads" + accepts +
                                 "2; build it again with lexsieve build-hashes and put a store in "
                                 "place with lexsieve update-hashes STORE"},
@@ -842,8 +844,8 @@ TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
        2, true},
       {"store cut short", Lsa::kWithModule,
        StoreChanged([](std::string *store) { store->resize(store->size() - 16); }),
-       {{"error: hash store: ", "allhashes is damaged: it is 8240 bytes, where its header's "
-                                "entries need 8256, so it was cut short" + accepts + "3"},
+       {{"error: hash store: ", "allhashes is damaged: it is 8,240 bytes, where its header's "
+                                "entries need 8,256, so it was cut short" + accepts + "3"},
         kSelfCheckNoStore},
        2, true},
       // The header's checksum covers the digest; the entries are read only by a whole
