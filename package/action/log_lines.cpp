@@ -19,6 +19,8 @@ const Clause kClauses[] = {
     {nullptr, "; a step that succeeded stays in place", false, ""},
     {nullptr, "; then delete ", false, ""},
     {"update-hashes: ", "; nothing changed", true, "; the store in place is unchanged"},
+    // A second install: what the package then does is its own lines' to say.
+    {"already installed: ", "nothing changed", true, "the registrations were in place already"},
     {nullptr, "; nothing changed", true, "; the list in place is unchanged"},
 };
 

@@ -145,6 +145,8 @@ const LineCase kLines[] = {
      "nothing changed",
      "lexsieve: update-hashes: \\\\srv\\s\\allhashes: cannot open: error 5: Access denied; "
      "the store in place is unchanged"},
+    {"an install that found its registrations in place", "already installed: nothing changed",
+     "lexsieve: already installed: the registrations were in place already"},
     {"nothing changed, not at the end",
      "lexsieve: a; nothing changed; b", "lexsieve: a; nothing changed; b"},
     {"uninstall's advice to delete the module, which the package deletes itself",
