@@ -2,7 +2,7 @@
 
 uint32_t RenameRetryDelay(unsigned retries) {
   const unsigned doublings = retries / 32;
-  return doublings >= 4 ? 16 : uint32_t(1) << doublings;
+  return doublings >= 2 ? kRenameRetryLongestPause : uint32_t(1) << doublings;
 }
 
 std::string TemporaryName(const std::string &path, unsigned long process, unsigned attempt) {

@@ -33,7 +33,10 @@ bool ReadTemporaryName(const std::string &name, const std::string &replaced,
 const uint64_t kRenameRetryMilliseconds = 60000;
 
 // The pause before the next try, after retries tries that found the file held: 1 ms at first,
-// growing to 16 ms, so that a short hold costs a moment and a long one no busy loop.
+// growing to kRenameRetryLongestPause, so that a short hold costs a moment and a long one no
+// busy loop, while a busy controller's rare moment without a screening call is still met: a
+// try that finds the file held costs that call nothing.
+const uint32_t kRenameRetryLongestPause = 4;
 uint32_t RenameRetryDelay(unsigned retries);
 
 struct RenameWait {

@@ -155,7 +155,7 @@ TEST(UpdateListFailures, AFailureMidwayLeavesTheOldListAndNoTemporaryFile) {
 
 // The list held open as a screening call holds it, for longer than the rename waits: a minute on
 // a clock that moves only when the verb pauses, each pause as long as the one before or longer,
-// from 1 ms up to 16 ms. The failure says that password changes kept the list open and how long
+// from 1 ms up to 4 ms. The failure says that password changes kept the list open and how long
 // the rename waited; the list in place is as it was.
 TEST(UpdateListFailures, AListHeldPastTheBoundSaysWhatHeldItAndHowLong) {
   const std::string file = WriteScratchFile("held-list", "password\nletmein\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/common/owners.h"
+#include "tools/common/replacing_file.h"
 
 namespace {
 
@@ -35,15 +36,16 @@ const std::vector<DWORD> &StoppedClock::pauses() const { return g_pauses; }
 void ExpectGrowingPausesOfAMinute(const std::vector<DWORD> &pauses) {
   ASSERT_FALSE(pauses.empty());
   EXPECT_EQ(pauses.front(), 1u);
-  EXPECT_EQ(pauses.back(), 16u) << "the pauses grow to 16 ms";
+  EXPECT_EQ(pauses.back(), kRenameRetryLongestPause) << "the pauses grow to their longest";
   ULONGLONG total = 0;
   for (size_t i = 0; i < pauses.size(); ++i) {
     if (i > 0) EXPECT_GE(pauses[i], pauses[i - 1]) << "pause " << i;
-    EXPECT_LE(pauses[i], 16u) << "pause " << i;
+    EXPECT_LE(pauses[i], kRenameRetryLongestPause) << "pause " << i;
     total += pauses[i];
   }
-  EXPECT_GE(total, 60000u);
-  EXPECT_LT(total, 60000u + 16u) << "no pause after the bound";
+  EXPECT_GE(total, kRenameRetryMilliseconds);
+  EXPECT_LT(total, kRenameRetryMilliseconds + kRenameRetryLongestPause)
+      << "no pause after the bound";
 }
 
 bool RunWhileHeld(const std::string &path, const std::function<void()> &run,

@@ -27,7 +27,7 @@ class StoppedClock {
 };
 
 // The pauses of a rename that waited out its bound: each as long as the one before or longer,
-// from 1 ms to at most 16 ms, a minute in all.
+// from 1 ms to kRenameRetryLongestPause at most, the rename's bound in all.
 void ExpectGrowingPausesOfAMinute(const std::vector<DWORD> &pauses);
 
 // Runs run with the file at path held open as a screening call holds it (read access, shared for

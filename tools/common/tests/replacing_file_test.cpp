@@ -54,12 +54,11 @@ class ReplacingFileTest : public testing::Test {
   std::string directory_, path_;
 };
 
-TEST(RenameRetryDelay, GrowsFromOneMillisecondToSixteen) {
+TEST(RenameRetryDelay, GrowsFromOneMillisecondToFour) {
   const struct {
     unsigned retries;
     uint32_t milliseconds;
-  } rows[] = {{0, 1}, {31, 1}, {32, 2}, {63, 2}, {64, 4}, {96, 8}, {127, 8}, {128, 16},
-              {100000, 16}, {~0u, 16}};
+  } rows[] = {{0, 1}, {31, 1}, {32, 2}, {63, 2}, {64, 4}, {96, 4}, {100000, 4}, {~0u, 4}};
   for (const auto &row : rows) {
     SCOPED_TRACE(std::to_string(row.retries) + " retries");
     EXPECT_EQ(RenameRetryDelay(row.retries), row.milliseconds);
@@ -68,7 +67,7 @@ TEST(RenameRetryDelay, GrowsFromOneMillisecondToSixteen) {
   uint64_t waited = 0;
   unsigned tries = 0;
   while (waited < kRenameRetryMilliseconds) waited += RenameRetryDelay(tries++);
-  EXPECT_GT(tries, 3700u);
+  EXPECT_GT(tries, 14000u);
 }
 
 // The temporary name read back, as status names the copies that stopped runs left and the next
