@@ -27,7 +27,7 @@ struct Event {
 
 class Recorder : public LineSink {
  public:
-  void Hash(const HashEntry &hash) override { events.push_back({true, 0, 0, hash}); }
+  void Hash(const HashEntry &hash, uint64_t) override { events.push_back({true, 0, 0, hash}); }
   void Bad(uint64_t line, Malformed why) override {
     events.push_back({false, line, int(why), HashEntry()});
   }

@@ -9,7 +9,7 @@
 #include "package/action/log_lines.h"
 #include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
-#include "tools/lexsieve/left_copies.h"
+#include "tools/common/left_copies.h"
 
 std::wstring KeptStorePath(const std::wstring &store) { return store + L".kept-by-package"; }
 

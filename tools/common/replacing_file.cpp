@@ -30,14 +30,17 @@ size_t DigitsEnd(const std::string &text, size_t at) {
 }  // namespace
 
 bool ReadTemporaryName(const std::string &name, const std::string &replaced,
-                       unsigned long *process) {
+                       unsigned long *process, const char *suffix) {
   const size_t pid = replaced.size() + 1;
   if (!SameLetters(name, 0, replaced + ".")) return false;
   const size_t pid_end = DigitsEnd(name, pid);
   if (pid_end == pid || pid_end >= name.size() || name[pid_end] != '-') return false;
   const size_t attempt_end = DigitsEnd(name, pid_end + 1);
   if (attempt_end == pid_end + 1) return false;
-  if (attempt_end + 4 != name.size() || !SameLetters(name, attempt_end, ".new")) return false;
+  const std::string tail = suffix;
+  if (attempt_end + tail.size() != name.size() || !SameLetters(name, attempt_end, tail)) {
+    return false;
+  }
   unsigned long long value = 0;
   for (size_t i = pid; i < pid_end && value <= 0xFFFFFFFFull; ++i) {
     value = value * 10 + unsigned(name[i] - '0');

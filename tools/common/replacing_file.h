@@ -23,8 +23,9 @@ std::string TemporaryName(const std::string &path, unsigned long process, unsign
 // The same name read back: whether name (without its folder) is one that TemporaryName gives
 // beside the file named replaced (also without its folder), PID and N in decimal digits, letter
 // case ignored as Windows ignores it. *process gets PID, or 0 where it does not fit 32 bits.
+// suffix: ".new", or ".sort" for the names of build-hashes' scratch files, made the same way.
 bool ReadTemporaryName(const std::string &name, const std::string &replaced,
-                       unsigned long *process);
+                       unsigned long *process, const char *suffix = ".new");
 
 // How long a rename tries again while the file it replaces is held: a screening call has the
 // file open (Windows then refuses the rename with ERROR_ACCESS_DENIED) for a moment only, but on

@@ -1,20 +1,26 @@
 #include "tools/hashes/build_hashes.h"
 
 #include <stdio.h>
+#include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "hashes/store/store_format.h"
 #include "tools/common/command_words.h"
 #include "tools/common/counts.h"
+#include "tools/common/left_copies.h"
 #include "tools/common/text_out.h"
 #include "tools/hashes/hash_files.h"
 #include "tools/hashes/hash_text.h"
 #include "tools/hashes/progress.h"
+#include "tools/hashes/range_folder.h"
 #include "tools/lint/list_file.h"
 #include "tools/lint/progress.h"
+#include "tools/lint/utf16_text.h"
 
 const char kBuildHashesUsage[] = "build-hashes OUT FILE... [--words FILE]...";
 const char kBuildHashesSummary[] =
@@ -31,47 +37,207 @@ const char kBuildHashesHelp[] =
 namespace {
 
 const size_t kReadChunk = 4 << 20;
-const unsigned kShownPerFile = 5;  // malformed lines shown with their numbers, per file
+const unsigned kShownPerInput = 5;  // malformed lines shown with their numbers, per input
+const unsigned kNamedPerFile = 5;   // and named in the refusal of a file mostly malformed
+
+enum class InputKind { kHashes, kWords, kRangeFolder };
 
 struct Input {
   std::string path;
-  LineReader::Kind kind;
+  InputKind kind;
 };
 
 struct Totals {
-  uint64_t hash_lines = 0, word_lines = 0, malformed = 0;
+  uint64_t hash_lines = 0, word_lines = 0, malformed = 0, padding = 0, below_minimum = 0;
+  int64_t newest = 0;  // the newest input's time of change
 };
 
-// Each line's hash into the sorter; the first malformed lines of the file on standard output.
-class SortingSink : public LineSink {
+LineReader::Kind ReaderKind(InputKind kind) {
+  return kind == InputKind::kWords    ? LineReader::Kind::kWords
+         : kind == InputKind::kHashes ? LineReader::Kind::kHashes
+                                      : LineReader::Kind::kRange;
+}
+
+// The lines of one input, file by file (a range folder's files in order): the hashes kept go to
+// the sorter, a range folder's as the sorted run they are; count-0 padding, counts under the
+// minimum and malformed lines are counted, and the first malformed lines kept to be shown. An
+// input that is not what its place on the command line says is refused, with error() set and the
+// rest of it ignored: the SHA-1 edition, a file mostly malformed, NT-hash text given as words, a
+// range file out of order.
+class InputLines : public LineSink {
  public:
-  SortingSink(HashSorter &sorter, const Input &input, Totals &totals, Progress &progress)
-      : sorter_(sorter), input_(input), totals_(totals), progress_(progress) {}
-  void Hash(const HashEntry &hash) override {
-    if (failed_) return;  // the rest of the chunk is not sorted: the build has failed
-    ++(input_.kind == LineReader::Kind::kHashes ? totals_.hash_lines : totals_.word_lines);
-    if (!sorter_.Add(hash)) failed_ = true;
+  InputLines(const Input &input, uint64_t minimum, HashSorter &sorter, Totals &totals)
+      : input_(input), minimum_(minimum), sorter_(sorter), totals_(totals) {}
+
+  void StartFile(const std::string &path, const LineReader &reader) {
+    path_ = path;
+    reader_ = &reader;
+    file_good_ = file_bad_ = 0;
+    first_bad_.clear();
+    have_last_ = false;
   }
+
+  void Hash(const HashEntry &hash, uint64_t count) override {
+    if (failed()) return;
+    ++file_good_;
+    if (input_.kind == InputKind::kWords) {
+      ++totals_.word_lines;
+      Keep(hash);
+      return;
+    }
+    if (count == 0) {  // the range API's padding: no hash anyone used
+      ++totals_.padding;
+      return;
+    }
+    ++totals_.hash_lines;
+    if (input_.kind == InputKind::kRangeFolder) {
+      if (have_last_ && !(last_ < hash)) {
+        error_ = path_ + ":" + std::to_string(reader_->lines()) +
+                 ": not above the line before it: a range file holds its hashes in ascending "
+                 "order, as the downloader writes them; fetch the folder again";
+        return;
+      }
+      last_ = hash;
+      have_last_ = true;
+    }
+    if (count < minimum_) {
+      ++totals_.below_minimum;
+      return;
+    }
+    Keep(hash);
+  }
+
   void Bad(uint64_t line, Malformed why) override {
+    if (failed()) return;
+    if (why == Malformed::kSha1) {
+      error_ = input_.path +
+               " holds SHA-1 hashes (the corpus's SHA-1 edition): the store needs its NTLM edition";
+      return;
+    }
+    if (why == Malformed::kOtherRange) {
+      error_ = path_ + ":" + std::to_string(line) + ": " + MalformedText(why) +
+               ": the folder's files are not the downloader's; fetch the folder again";
+      return;
+    }
     ++totals_.malformed;
-    if (++malformed_ <= kShownPerFile) {
-      progress_.Clear();  // the line goes where the progress line was
-      PrintUtf8(stdout, "%s:%llu: skipped: %s\n", input_.path.c_str(),
-                static_cast<unsigned long long>(line), MalformedText(why));
+    ++file_bad_;
+    if (first_bad_.size() < kNamedPerFile) first_bad_.push_back(line);
+    if (++malformed_ <= kShownPerInput) {
+      shown_.push_back(path_ + ":" + std::to_string(line) + ": skipped: " + MalformedText(why));
     }
   }
-  bool failed_ = false;
-  uint64_t malformed_ = 0;
+
+  // After a file's last line: whether it is refused as a whole.
+  void EndFile() {
+    if (failed()) return;
+    if (input_.kind == InputKind::kWords) {
+      if (reader_->hash_like_lines() * 2 > reader_->lines()) {
+        error_ = input_.path + " looks like NT-hash text: name it without --words";
+      }
+      return;
+    }
+    if (file_bad_ <= file_good_) return;
+    std::string lines;
+    for (uint64_t line : first_bad_) lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+    error_ = path_ + ": " + Grouped(file_bad_) + " of its " +
+             Counted(file_bad_ + file_good_, "line", "lines") +
+             " are no NT-hash lines (32 hex digits, optionally :COUNT; the first: " +
+             (first_bad_.size() > 1 ? "lines " : "line ") +
+             lines + "): it is not the corpus's NTLM edition";
+  }
+
+  // After the input: its first malformed lines, and how many there were.
+  void ShowSkipped() const {
+    for (const std::string &line : shown_) PrintUtf8(stdout, "%s\n", line.c_str());
+    if (malformed_ > kShownPerInput) {
+      PrintUtf8(stdout, "%s: %s malformed lines skipped in all, the first %u shown\n",
+                input_.path.c_str(), Grouped(malformed_).c_str(), kShownPerInput);
+    }
+  }
+
+  bool failed() const { return !error_.empty(); }
+  const std::string &error() const { return error_; }
 
  private:
-  HashSorter &sorter_;
+  void Keep(const HashEntry &hash) {
+    const bool kept = input_.kind == InputKind::kRangeFolder ? sorter_.AddSorted(hash)
+                                                              : sorter_.Add(hash);
+    if (!kept) error_ = sorter_.error();
+  }
+
   const Input &input_;
+  const uint64_t minimum_;
+  HashSorter &sorter_;
   Totals &totals_;
-  Progress &progress_;
+  std::string path_;
+  const LineReader *reader_ = nullptr;
+  uint64_t file_good_ = 0, file_bad_ = 0;
+  std::vector<uint64_t> first_bad_;
+  HashEntry last_ = {};
+  bool have_last_ = false;
+  uint64_t malformed_ = 0;
+  std::vector<std::string> shown_;
+  std::string error_;
 };
 
+// The first bytes of a file, for the UTF-16 check.
+class ChunkSource : public ListSource {
+ public:
+  ChunkSource(const unsigned char *bytes, size_t length) : bytes_(bytes), length_(length) {}
+  bool Size(uint64_t *size) override {
+    *size = length_;
+    return true;
+  }
+  bool ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) override {
+    *count = offset >= length_ ? 0 : std::min<size_t>(length, size_t(length_ - offset));
+    if (*count > 0) memcpy(bytes, bytes_ + offset, *count);
+    return true;
+  }
+
+ private:
+  const unsigned char *bytes_;
+  size_t length_;
+};
+
+std::string Utf16Refusal(const std::string &path, Utf16Order order) {
+  return path + " is " + Utf16Name(order) +
+         " text: save it as UTF-8 and name that copy (in PowerShell: Get-Content " + path +
+         " | Set-Content -Encoding UTF8 COPY; on Linux: iconv -f UTF-16 -t UTF-8 " + path +
+         " > COPY)";
+}
+
+// Reads one open file through reader to its end; false with error.
+bool ReadLines(InputFile &file, const std::string &path, LineReader &reader, InputLines &lines,
+               unsigned char *chunk, bool check_utf16, const std::function<void(size_t)> &read,
+               std::string *error) {
+  for (bool first = true;; first = false) {
+    size_t count = 0;
+    if (!file.Read(chunk, kReadChunk, &count)) {
+      *error = "cannot read " + path + ": " + file.error();
+      return false;
+    }
+    if (count == 0) break;
+    if (first && check_utf16) {
+      ChunkSource source(chunk, count);
+      const Utf16Text utf16 = DetectUtf16(source);
+      if (utf16.order != Utf16Order::kNone) {
+        *error = Utf16Refusal(path, utf16.order);
+        return false;
+      }
+    }
+    reader.Add(chunk, count);
+    if (lines.failed()) break;
+    read(count);
+  }
+  if (!lines.failed()) reader.Finish();
+  if (!lines.failed()) lines.EndFile();
+  if (lines.failed()) *error = lines.error();
+  return !lines.failed();
+}
+
 bool ParseArguments(const std::vector<std::string> &arguments, std::string *out,
-                    std::vector<Input> *inputs, std::string *error) {
+                    std::vector<Input> *inputs, uint64_t *minimum, std::string *error) {
+  bool minimum_given = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string &argument = arguments[i];
     if (IsOption(argument, "words")) {
@@ -79,14 +245,28 @@ bool ParseArguments(const std::vector<std::string> &arguments, std::string *out,
         *error = "--words wants a file";
         return false;
       }
-      inputs->push_back({arguments[++i], LineReader::Kind::kWords});
+      inputs->push_back({arguments[++i], InputKind::kWords});
+    } else if (IsOption(argument, "min-count")) {
+      const std::string value = i + 1 < arguments.size() ? arguments[++i] : "";
+      char *end = nullptr;
+      errno = 0;
+      const unsigned long long number = strtoull(value.c_str(), &end, 10);
+      if (minimum_given || value.empty() || value[0] < '0' || value[0] > '9' || *end != 0 ||
+          errno != 0 || number == 0) {
+        *error = minimum_given ? "--min-count is given twice"
+                               : "--min-count wants a count from 1 to 18446744073709551615";
+        return false;
+      }
+      *minimum = number;
+      minimum_given = true;
     } else if (LooksLikeOption(argument)) {
       *error = "unknown option " + argument;
       return false;
     } else if (out->empty()) {
       *out = argument;
     } else {
-      inputs->push_back({argument, LineReader::Kind::kHashes});
+      inputs->push_back({argument, IsFolder(argument) ? InputKind::kRangeFolder
+                                                      : InputKind::kHashes});
     }
   }
   if (out->empty() || inputs->empty()) {
@@ -114,25 +294,51 @@ bool SortMemory(size_t *memory, std::string *error) {
 }
 
 // SOURCE_DATE_EPOCH when it is a number, else the newest input's time of change.
-uint64_t InputsTime(const std::vector<std::unique_ptr<InputFile>> &files) {
+uint64_t InputsTime(int64_t newest) {
   const char *epoch = getenv("SOURCE_DATE_EPOCH");
   if (epoch != nullptr && *epoch >= '0' && *epoch <= '9') {
     char *end = nullptr;
     const unsigned long long value = strtoull(epoch, &end, 10);
     if (*end == 0) return value;
   }
-  int64_t newest = 0;
-  for (const auto &file : files) newest = std::max(newest, file->modified());
   return uint64_t(newest);
 }
 
+// The folder that holds path.
+std::string FolderOf(const std::string &path) {
+#ifdef _WIN32
+  const size_t slash = path.find_last_of("\\/");
+#else
+  const size_t slash = path.find_last_of('/');
+#endif
+  return slash == std::string::npos ? "." : slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
 }  // namespace
+
+// The copies that killed builds to the same OUT left beside it: removed, and said so.
+void RemoveCopiesLeft(const std::string &program, const std::string &out) {
+  for (const char *suffix : {".new", ".sort"}) {
+    const LeftCopies left = RemoveLeftCopies(out, suffix);
+    for (const std::string &path : left.removed) {
+      PrintUtf8(stdout, "removed %s, left by a build-hashes that did not finish\n", path.c_str());
+    }
+    for (const std::string &path : left.kept) {
+      PrintUtf8(stderr,
+                "%s: warning: cannot remove %s, left by a build-hashes that did not finish; "
+                "delete it by hand\n",
+                program.c_str(), path.c_str());
+    }
+  }
+}
 
 int RunBuildHashes(const std::string &program, const std::vector<std::string> &arguments) {
   std::string out, error;
   std::vector<Input> inputs;
   size_t memory = 0;
-  if (!ParseArguments(arguments, &out, &inputs, &error) || !SortMemory(&memory, &error)) {
+  uint64_t minimum = 1;
+  if (!ParseArguments(arguments, &out, &inputs, &minimum, &error) ||
+      !SortMemory(&memory, &error)) {
     PrintUtf8(stderr, "%s: %s\nusage: %s\n", program.c_str(), error.c_str(),
               ("lexsieve " + std::string(kBuildHashesUsage)).c_str());
     return kBuildUsageError;
@@ -143,63 +349,107 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
   };
   const double start = MonotonicSeconds();
   HandleInterruptions();
+  RemoveCopiesLeft(program, out);
 
-  // Every input opened before anything is written, and none of them OUT.
-  FileIdentity out_identity;
+  // Every input opened (each folder listed) before anything is written, and none of them OUT.
+  FileIdentity out_identity, out_folder;
   const bool out_exists = IdentityOf(out, &out_identity);
+  const bool out_folder_known = IdentityOf(FolderOf(out), &out_folder);
   std::vector<std::unique_ptr<InputFile>> files;
+  std::vector<std::unique_ptr<RangeFolder>> folders;
   uint64_t total_bytes = 0;
+  uint32_t folder_files = 0;
+  Totals totals;
   for (const Input &input : inputs) {
     FileIdentity identity;
-    if (out_exists && IdentityOf(input.path, &identity) && identity == out_identity) {
+    const bool known = IdentityOf(input.path, &identity);
+    files.emplace_back();
+    folders.emplace_back();
+    if (input.kind == InputKind::kRangeFolder) {
+      if (out_folder_known && known && identity == out_folder) {
+        return refuse("OUT is in the range folder " + input.path +
+                      ": give the store a place outside it");
+      }
+      folders.back().reset(new RangeFolder(input.path));
+      if (!folders.back()->List()) return refuse(folders.back()->error());
+      folder_files += folders.back()->files();
+      continue;
+    }
+    if (out_exists && known && identity == out_identity) {
       return refuse(input.path + " is OUT itself: give the store another name");
     }
-    files.emplace_back(new InputFile);
+    files.back().reset(new InputFile);
     if (!files.back()->Open(input.path)) {
       return refuse("cannot read " + input.path + ": " + files.back()->error());
     }
     total_bytes += files.back()->size();
+    totals.newest = std::max(totals.newest, files.back()->modified());
   }
-  const uint64_t inputs_time = InputsTime(files);
 
   Progress progress(program, StandardErrorIsTerminal());
   FileScratchSpace scratch(out);
   HashSorter sorter(memory, scratch);
-  Totals totals;
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
   uint64_t read_bytes = 0;
+  uint32_t read_files = 0;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    SortingSink sink(sorter, inputs[i], totals, progress);
-    LineReader reader(inputs[i].kind, sink);
-    for (;;) {
-      size_t count = 0;
-      if (!files[i]->Read(chunk.get(), kReadChunk, &count)) {
+    const Input &input = inputs[i];
+    InputLines lines(input, minimum, sorter, totals);
+    LineReader reader(ReaderKind(input.kind), lines);
+    if (input.kind != InputKind::kRangeFolder) {
+      lines.StartFile(input.path, reader);
+      const bool read = ReadLines(
+          *files[i], input.path, reader, lines, chunk.get(), true,
+          [&](size_t count) { progress.Reading(read_bytes += count, total_bytes); }, &error);
+      if (!read) {
         progress.Clear();
-        return refuse("cannot read " + inputs[i].path + ": " + files[i]->error());
+        return refuse(error);
       }
-      if (count == 0) break;
-      reader.Add(chunk.get(), count);
-      if (sink.failed_) {
-        progress.Clear();
-        return refuse(sorter.error());
-      }
-      read_bytes += count;
-      progress.Reading(read_bytes, total_bytes);
-    }
-    reader.Finish();
-    if (sink.failed_) {
+      files[i].reset();
+      ++read_files;
       progress.Clear();
-      return refuse(sorter.error());
+      lines.ShowSkipped();
+      continue;
     }
-    files[i].reset();
-    if (sink.malformed_ > kShownPerFile) {
-      PrintUtf8(stdout, "%s: %s malformed lines skipped in all, the first %u shown\n",
-                inputs[i].path.c_str(), Grouped(sink.malformed_).c_str(), kShownPerFile);
+    // The range files in order, each after the one before: their hashes a sorted run. An empty
+    // file where others hold lines is a download that did not finish.
+    const RangeFolder &folder = *folders[i];
+    std::string first_empty;
+    bool any_lines = false;
+    if (!sorter.StartSortedRun()) return refuse(sorter.error());
+    for (uint32_t range = 0; range < folder.files(); ++range) {
+      const std::string path = folder.FilePath(range);
+      InputFile file;
+      if (!file.Open(path)) {
+        progress.Clear();
+        return refuse("cannot read " + path + ": " + file.error());
+      }
+      totals.newest = std::max(totals.newest, file.modified());
+      if (file.size() == 0 && first_empty.empty()) first_empty = path;
+      any_lines |= file.size() > 0;
+      if (any_lines && !first_empty.empty()) {
+        progress.Clear();
+        return refuse(first_empty + " is empty, and other range files are not: its download " +
+                      "did not finish; fetch the folder again");
+      }
+      reader.StartRange(range);
+      lines.StartFile(path, reader);
+      if (!ReadLines(file, path, reader, lines, chunk.get(), false, [](size_t) {}, &error)) {
+        progress.Clear();
+        return refuse(error);
+      }
+      ++read_files;
+      progress.ReadingRanges(range + 1, folder.files(), sorter.added());
     }
+    if (!sorter.EndSortedRun()) return refuse(sorter.error());
+    progress.Clear();
+    lines.ShowSkipped();
   }
   if (sorter.added() == 0) {
     progress.Clear();
-    return refuse("no hash in the inputs: every line was malformed, or the files are empty");
+    return refuse(totals.below_minimum > 0
+                      ? "no hash in the inputs with a count of at least " + Grouped(minimum)
+                      : "no hash in the inputs: every line was malformed, or the files are empty");
   }
   progress.Sorting();
   if (!sorter.Finish()) {
@@ -212,8 +462,10 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
     progress.Clear();
     return refuse("cannot create a new file beside it: " + store.error());
   }
-  const StoreInputs header_inputs = {inputs_time, uint32_t(inputs.size()), totals.hash_lines,
-                                     totals.word_lines, totals.malformed};
+  StoreInputs header_inputs = {InputsTime(totals.newest), read_files, totals.hash_lines,
+                               totals.word_lines, totals.malformed};
+  header_inputs.minimum_count = minimum;
+  header_inputs.below_minimum = totals.below_minimum;
   StoreSummary summary;
   const uint64_t added = sorter.added();
   const bool built = BuildStore(
@@ -226,15 +478,25 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
 
   PrintUtf8(stdout, "built %s: %s entries (the self-check password's hash among them), %s bytes\n",
             out.c_str(), Grouped(summary.entries).c_str(),
-            Grouped(StoreEntriesOffset(summary.index_bits) +
-                           summary.entries * kStoreHashSize)
+            Grouped(StoreEntriesOffset(summary.index_bits) + summary.entries * kStoreHashSize)
                 .c_str());
-  PrintUtf8(stdout, "read %s: %s, %s; %s dropped, %s skipped\n",
-            Counted(inputs.size(), "file", "files").c_str(),
+  const std::string read =
+      folder_files == 0 ? Counted(read_files, "file", "files")
+                        : Counted(read_files, "file", "files") + " (" +
+                              Grouped(folder_files) + " of them range files)";
+  PrintUtf8(stdout, "read %s: %s, %s; %s dropped, %s skipped\n", read.c_str(),
             Counted(totals.hash_lines, "hash line", "hash lines").c_str(),
             Counted(totals.word_lines, "word line", "word lines").c_str(),
             Counted(summary.duplicates, "duplicate", "duplicates").c_str(),
             Counted(totals.malformed, "malformed line", "malformed lines").c_str());
+  if (totals.padding > 0) {
+    PrintUtf8(stdout, "%s with a count of 0 (the range files' padding) dropped\n",
+              Counted(totals.padding, "line", "lines").c_str());
+  }
+  if (minimum > 1) {
+    PrintUtf8(stdout, "minimum count %s: %s below it dropped\n", Grouped(minimum).c_str(),
+              Counted(totals.below_minimum, "hash", "hashes").c_str());
+  }
   PrintUtf8(stdout, "self-check password %s\n", summary.self_check.c_str());
   PrintUtf8(stdout, "entries sha256 %s\n", HexDigest(summary.digest).c_str());
   PrintUtf8(stdout, "took %.1f s\n", MonotonicSeconds() - start);

@@ -47,6 +47,35 @@ class InputFile {
   std::string error_;
 };
 
+// Whether path names a folder (a link to one included).
+bool IsFolder(const std::string &path);
+
+// The names in a folder, one at a time, "." and ".." left out: natively the bytes the system
+// gives, on Windows UTF-8. Only the name at hand is held, whatever the folder's size.
+class FolderListing {
+ public:
+  FolderListing() = default;
+  ~FolderListing();
+  FolderListing(const FolderListing &) = delete;
+  FolderListing &operator=(const FolderListing &) = delete;
+
+  // false with error().
+  bool Open(const std::string &path);
+  // The next name; false at its end, or on a failure (error() then says why).
+  bool Next(std::string *name);
+  const std::string &error() const { return error_; }
+
+ private:
+#ifdef _WIN32
+  HANDLE search_ = INVALID_HANDLE_VALUE;
+  bool pending_ = false;  // the entry FindFirstFileW gave, not yet handed out
+  WIN32_FIND_DATAW found_;
+#else
+  void *directory_ = nullptr;  // a DIR
+#endif
+  std::string error_;
+};
+
 // Scratch files beside path, named path.PID-N.sort while they exist.
 class FileScratchSpace : public ScratchSpace {
  public:

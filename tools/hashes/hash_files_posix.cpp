@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <atomic>
 
 #include "tools/common/replacing_file.h"
@@ -146,6 +148,36 @@ bool InputFile::Read(unsigned char *bytes, size_t length, size_t *count) {
   read_ += wanted;
   *count = wanted;
   return true;
+}
+
+bool IsFolder(const std::string &path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+FolderListing::~FolderListing() {
+  if (directory_ != nullptr) closedir(static_cast<DIR *>(directory_));
+}
+
+bool FolderListing::Open(const std::string &path) {
+  directory_ = opendir(path.c_str());
+  if (directory_ == nullptr) error_ = SystemError();
+  return directory_ != nullptr;
+}
+
+bool FolderListing::Next(std::string *name) {
+  for (;;) {
+    errno = 0;
+    const dirent *entry = readdir(static_cast<DIR *>(directory_));
+    if (entry == nullptr) {
+      if (errno != 0) error_ = SystemError();
+      return false;
+    }
+    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+      *name = entry->d_name;
+      return true;
+    }
+  }
 }
 
 std::unique_ptr<ScratchFile> FileScratchSpace::Create() {

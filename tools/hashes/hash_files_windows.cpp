@@ -136,6 +136,43 @@ bool InputFile::Read(unsigned char *bytes, size_t length, size_t *count) {
   return true;
 }
 
+bool IsFolder(const std::string &path) {
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+FolderListing::~FolderListing() {
+  if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
+}
+
+bool FolderListing::Open(const std::string &path) {
+  search_ = FindFirstFileExW(WidePath(path + "\\*").c_str(), FindExInfoBasic, &found_,
+                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search_ == INVALID_HANDLE_VALUE) {
+    // An empty folder has "." at least; no file at all is a listing without names.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    error_ = LastError();
+    return false;
+  }
+  pending_ = true;
+  return true;
+}
+
+bool FolderListing::Next(std::string *name) {
+  if (search_ == INVALID_HANDLE_VALUE) return false;
+  for (;;) {
+    if (!pending_ && !FindNextFileW(search_, &found_)) {
+      if (GetLastError() != ERROR_NO_MORE_FILES) error_ = LastError();
+      return false;
+    }
+    pending_ = false;
+    if (wcscmp(found_.cFileName, L".") != 0 && wcscmp(found_.cFileName, L"..") != 0) {
+      *name = Utf8Path(found_.cFileName);
+      return true;
+    }
+  }
+}
+
 std::unique_ptr<ScratchFile> FileScratchSpace::Create() {
   DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {

@@ -10,8 +10,11 @@ const size_t kRadixMinimum = 64;
 // At most this many runs are merged at once: the merge keeps a read buffer and an open file for
 // each.
 const size_t kMaxFanIn = 64;
-// A run's read buffer is at least this many entries, however little memory there is.
+// A run's read buffer is at least this many entries, however little memory there is, and at most
+// this many (4 MiB), however much: larger reads are no faster, and a merge of one large run (a
+// range folder's) stays small.
 const size_t kMinimumReadEntries = 16;
+const size_t kMaximumReadEntries = size_t(1) << 18;
 
 // In place, by the byte at depth: 256 buckets counted, then each entry moved to its bucket by
 // following cycles of displaced entries (each entry moves once), then each bucket by the next
@@ -111,6 +114,39 @@ bool HashSorter::Spill() {
   return true;
 }
 
+bool HashSorter::StartSortedRun() {
+  std::unique_ptr<ScratchFile> file = space_.Create();
+  if (!file) {
+    error_ = "cannot create a scratch file: " + space_.error();
+    return false;
+  }
+  if (!sorted_) sorted_.reset(new HashEntry[kSortedBufferEntries]);
+  sorted_run_ = {file.get(), 0, 0};
+  files_.push_back(std::move(file));
+  return true;
+}
+
+bool HashSorter::FlushSorted() {
+  if (!sorted_run_.file->Append(sorted_.get(), sorted_held_ * sizeof(HashEntry))) {
+    error_ = "cannot write a scratch file: " + sorted_run_.file->error();
+    return false;
+  }
+  sorted_run_.count += sorted_held_;
+  added_ += sorted_held_;
+  sorted_held_ = 0;
+  return true;
+}
+
+bool HashSorter::EndSortedRun() {
+  if (!FlushSorted()) return false;
+  if (sorted_run_.count > 0) {
+    runs_.push_back(sorted_run_);
+    ++runs_written_;
+  }
+  sorted_.reset();
+  return true;
+}
+
 bool HashSorter::Finish() {
   const size_t unique = SortHeld();
   if (runs_.empty()) {
@@ -179,7 +215,8 @@ bool HashSorter::Merge(const std::vector<Run> &runs, const HashEntry *memory_run
   const size_t inputs = runs.size() + (memory_count > 0 ? 1 : 0);
   const size_t output_entries = std::max<size_t>(kMinimumReadEntries,
                                                  std::min<size_t>(4096, space_entries / 8));
-  const size_t read_entries = (space_entries - output_entries) / runs.size();
+  const size_t read_entries =
+      std::min(kMaximumReadEntries, (space_entries - output_entries) / runs.size());
   HashEntry *const output = space + read_entries * runs.size();
 
   std::vector<Cursor> cursors;

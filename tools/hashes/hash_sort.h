@@ -56,6 +56,18 @@ class HashSorter {
     buffer_[held_++] = hash;
     return true;
   }
+  // A run that comes in ascending order already, each hash above the one before (a range
+  // folder's): written through a small buffer to a scratch file of its own, never held or
+  // sorted, and merged with the rest. Between StartSortedRun and EndSortedRun, AddSorted only;
+  // each false, with error(), when the run cannot be written.
+  bool StartSortedRun();
+  bool AddSorted(const HashEntry &hash) {
+    if (sorted_held_ == kSortedBufferEntries && !FlushSorted()) return false;
+    sorted_[sorted_held_++] = hash;
+    return true;
+  }
+  bool EndSortedRun();
+
   // After the last Add: sorts what is held and merges runs until the rest can be merged at once.
   bool Finish();
   // Hands every unique hash to consumer, in ascending order; may be called again for another
@@ -76,6 +88,7 @@ class HashSorter {
     uint64_t count;
   };
   bool Spill();
+  bool FlushSorted();
   size_t SortHeld();
   bool Merge(const std::vector<Run> &runs, const HashEntry *memory_run, size_t memory_count,
              HashEntry *space, size_t space_entries, EntryConsumer &consumer);
@@ -91,5 +104,9 @@ class HashSorter {
   size_t tail_ = 0;  // after Finish: sorted unique entries kept at the buffer's start
   unsigned runs_written_ = 0;
   unsigned merge_rounds_ = 0;
+  static const size_t kSortedBufferEntries = 1 << 16;
+  std::unique_ptr<HashEntry[]> sorted_;  // the sorted run's buffer, while one is written
+  size_t sorted_held_ = 0;
+  Run sorted_run_ = {};
   std::string error_;
 };

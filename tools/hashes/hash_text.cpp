@@ -91,43 +91,117 @@ const char *MalformedText(Malformed why) {
     case Malformed::kTooLong:
       return "longer than the 256 UTF-16 code units a Windows password can have (a character "
              "beyond U+FFFF, such as an emoji, takes two)";
+    case Malformed::kSha1:
+      return "a SHA-1 hash, not an NT hash";
+    case Malformed::kOtherRange:
+      return "a hash of another range than the file's name gives";
   }
   return "malformed";
 }
 
-bool ParseHashLine(const unsigned char *line, size_t length, HashEntry *hash, Malformed *why) {
+namespace {
+
+// The leading hex digits of a line, counted up to limit.
+size_t HexRun(const unsigned char *line, size_t length, size_t limit) {
+  size_t run = 0;
+  while (run < length && run < limit && kHex.value[line[run]] != 0xFF) ++run;
+  return run;
+}
+
+// What follows a hash's digits: nothing (a count of 1) or ":" and 1 to 20 decimal digits.
+bool ParseCount(const unsigned char *at, size_t length, uint64_t *count, Malformed *why) {
   if (length == 0) {
-    *why = Malformed::kEmpty;
-    return false;
+    if (count != nullptr) *count = 1;
+    return true;
   }
-  if (length < kHexDigits || (length > kHexDigits && line[kHexDigits] != ':')) {
+  const size_t digits = length - 1;
+  if (at[0] != ':') {
     *why = Malformed::kNotHash;
     return false;
   }
-  // Two digits a byte; an invalid digit sets the high bits of the combined value.
-  unsigned invalid = 0;
-  for (size_t i = 0; i < 16; ++i) {
-    const unsigned high = kHex.value[line[2 * i]], low = kHex.value[line[2 * i + 1]];
-    invalid |= high | low;
-    hash->bytes[i] = static_cast<unsigned char>(high << 4 | (low & 0x0F));
-  }
-  if (invalid & 0xF0) {
-    *why = Malformed::kNotHash;
-    return false;
-  }
-  if (length == kHexDigits) return true;
-  const size_t digits = length - kHexDigits - 1;
   if (digits == 0 || digits > kMaxCountDigits) {
     *why = Malformed::kBadCount;
     return false;
   }
-  for (size_t i = kHexDigits + 1; i < length; ++i) {
-    if (line[i] < '0' || line[i] > '9') {
+  uint64_t value = 0;
+  bool over = false;
+  for (size_t i = 1; i < length; ++i) {
+    if (at[i] < '0' || at[i] > '9') {
       *why = Malformed::kBadCount;
       return false;
     }
+    over |= __builtin_mul_overflow(value, 10u, &value) ||
+            __builtin_add_overflow(value, uint64_t(at[i] - '0'), &value);
   }
+  if (count != nullptr) *count = over ? UINT64_MAX : value;
   return true;
+}
+
+// Two digits a byte from digits into bytes; false when one of them is no hex digit (an invalid
+// digit sets the high bits of the combined value).
+bool DecodeHex(const unsigned char *digits, size_t bytes_count, unsigned char *bytes) {
+  unsigned invalid = 0;
+  for (size_t i = 0; i < bytes_count; ++i) {
+    const unsigned high = kHex.value[digits[2 * i]], low = kHex.value[digits[2 * i + 1]];
+    invalid |= high | low;
+    bytes[i] = static_cast<unsigned char>(high << 4 | (low & 0x0F));
+  }
+  return (invalid & 0xF0) == 0;
+}
+
+// Why a line that is no hash of the expected digits is not: a SHA-1 hash of the other edition
+// (sha1_digits of them, then the end or a colon), or no hash.
+Malformed NotHash(const unsigned char *line, size_t length, size_t sha1_digits) {
+  const size_t run = HexRun(line, length, sha1_digits + 1);
+  return run == sha1_digits && (length == run || line[run] == ':') ? Malformed::kSha1
+                                                                   : Malformed::kNotHash;
+}
+
+const size_t kSha1Digits = 40;
+const size_t kRangeDigits = kHexDigits - kRangeNameDigits;
+
+}  // namespace
+
+bool ParseHashLine(const unsigned char *line, size_t length, HashEntry *hash, Malformed *why,
+                   uint64_t *count) {
+  if (length == 0) {
+    *why = Malformed::kEmpty;
+    return false;
+  }
+  if (length < kHexDigits || (length > kHexDigits && line[kHexDigits] != ':') ||
+      !DecodeHex(line, 16, hash->bytes)) {
+    *why = NotHash(line, length, kSha1Digits);
+    return false;
+  }
+  return ParseCount(line + kHexDigits, length - kHexDigits, count, why);
+}
+
+bool ParseRangeLine(uint32_t range, const unsigned char *line, size_t length, HashEntry *hash,
+                    Malformed *why, uint64_t *count) {
+  if (length == 0) {
+    *why = Malformed::kEmpty;
+    return false;
+  }
+  // The range's 20 bits, then the line's 27 digits: the first one the low half of byte 2.
+  if (length >= kRangeDigits && (length == kRangeDigits || line[kRangeDigits] == ':')) {
+    const unsigned first = kHex.value[line[0]];
+    hash->bytes[0] = static_cast<unsigned char>(range >> 12);
+    hash->bytes[1] = static_cast<unsigned char>(range >> 4);
+    hash->bytes[2] = static_cast<unsigned char>((range & 0x0F) << 4 | (first & 0x0F));
+    if (first != 0xFF && DecodeHex(line + 1, 13, hash->bytes + 3)) {
+      return ParseCount(line + kRangeDigits, length - kRangeDigits, count, why);
+    }
+  }
+  // A whole hash: of this range, or a line of another file's.
+  if (ParseHashLine(line, length, hash, why, count)) {
+    const uint32_t its = uint32_t(hash->bytes[0]) << 12 | uint32_t(hash->bytes[1]) << 4 |
+                         hash->bytes[2] >> 4;
+    if (its == range) return true;
+    *why = Malformed::kOtherRange;
+    return false;
+  }
+  if (*why == Malformed::kNotHash) *why = NotHash(line, length, kSha1Digits - kRangeNameDigits);
+  return false;
 }
 
 bool DecodeWordLine(const unsigned char *line, size_t length, std::u16string *units,
@@ -178,11 +252,19 @@ LineReader::~LineReader() {
   WipeBytes(&units_[0], units_.size() * sizeof(char16_t));
 }
 
+void LineReader::StartRange(uint32_t range) {
+  range_ = range;
+  line_ = 0;
+  skip_lf_ = false;
+  held_length_ = 0;
+  overlong_ = false;
+}
+
 void LineReader::Line(const unsigned char *bytes, size_t length) {
   ++line_;
   // Longer than any line that can be well-formed: only its number counts.
   if (length > kMaxLineBytes) {
-    sink_.Bad(line_, kind_ == Kind::kHashes ? Malformed::kNotHash : Malformed::kTooLong);
+    sink_.Bad(line_, kind_ == Kind::kWords ? Malformed::kTooLong : Malformed::kNotHash);
     return;
   }
   if (line_ == 1 && length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
@@ -190,18 +272,21 @@ void LineReader::Line(const unsigned char *bytes, size_t length) {
     length -= 3;
   }
   Malformed why = Malformed::kEmpty;
-  if (kind_ == Kind::kHashes) {
+  HashEntry hash;
+  uint64_t count = 1;
+  if (kind_ != Kind::kWords) {
     if (length > 0 && bytes[length - 1] == '\r') --length;
-    HashEntry hash;
-    if (ParseHashLine(bytes, length, &hash, &why)) {
-      sink_.Hash(hash);
+    if (kind_ == Kind::kHashes ? ParseHashLine(bytes, length, &hash, &why, &count)
+                               : ParseRangeLine(range_, bytes, length, &hash, &why, &count)) {
+      sink_.Hash(hash, count);
     } else {
       sink_.Bad(line_, why);
     }
     return;
   }
+  if (ParseHashLine(bytes, length, &hash, &why)) ++hash_like_;
   if (DecodeWordLine(bytes, length, &units_, &why)) {
-    sink_.Hash(NtHashOf(units_));
+    sink_.Hash(NtHashOf(units_), 1);
   } else {
     sink_.Bad(line_, why);
   }
@@ -238,7 +323,7 @@ void LineReader::Add(const unsigned char *bytes, size_t length) {
     }
     // The line's end: LF in a hash file; LF or CR in a words file, as the list checker counts.
     const unsigned char *end;
-    if (kind_ == Kind::kHashes) {
+    if (kind_ != Kind::kWords) {
       end = static_cast<const unsigned char *>(memchr(bytes, '\n', size_t(limit - bytes)));
     } else {
       end = bytes;

@@ -4,6 +4,7 @@
 
 #include "tools/common/text_out.h"
 #include "tools/hashes/hash_files.h"
+#include "tools/lint/progress.h"
 
 namespace {
 
@@ -62,6 +63,24 @@ void Progress::Reading(uint64_t done, uint64_t total) {
   if (start_ < 0) start_ = now;
   Show("read " + Gigabytes(done) + " of " + Gigabytes(total) + " (" + Percent(done, total) + ")" +
            RateAndTimeLeft(done, total, now - start_),
+       false);
+}
+
+void Progress::ReadingRanges(uint32_t done, uint32_t total, uint64_t hashes) {
+  if (!shown_) return;
+  const double now = MonotonicSeconds();
+  if (start_ < 0) start_ = now;
+  const double elapsed = now - start_;
+  std::string rate;
+  if (elapsed > 0 && done > 0) {
+    char text[96];
+    const double per_second = double(done) / elapsed;
+    snprintf(text, sizeof text, ", %.0f files/s, about %s left", per_second,
+             Duration(double(total - done) / per_second).c_str());
+    rate = text;
+  }
+  Show("read " + Grouped(done) + " of " + Grouped(total) + " range files (" +
+           Percent(done, total) + "), " + Counted(hashes, "hash", "hashes") + rate,
        false);
 }
 

@@ -13,6 +13,9 @@ class Progress {
 
   // How much of the input is read, the rate, and the time left at that rate.
   void Reading(uint64_t done, uint64_t total);
+  // How many of a range folder's files are read, with the hashes so far, the rate and the time
+  // left.
+  void ReadingRanges(uint32_t done, uint32_t total, uint64_t hashes);
   void Sorting();
   // The store's passes over the sorted hashes: 1 counts them, 2 writes them.
   void Writing(int pass, uint64_t done, uint64_t unique, uint64_t added);

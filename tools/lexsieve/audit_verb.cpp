@@ -135,7 +135,7 @@ class WordListSink : public LineSink {
  public:
   WordListSink(std::vector<AccountRecord> &records, uint8_t list, WordListSummary &summary)
       : records_(records), list_(list), summary_(summary) {}
-  void Hash(const HashEntry &hash) override {
+  void Hash(const HashEntry &hash, uint64_t) override {
     ++summary_.words;
     auto found = std::lower_bound(
         records_.begin(), records_.end(), hash,

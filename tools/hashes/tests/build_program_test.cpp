@@ -112,6 +112,8 @@ const char kA[] = "8846F7EAEE8FB117AD06BDD830B7586C";  // "password"
 const char kB[] = "32ED87BDB5FDC5E9CBA88547376818D4";  // "123456"
 const char kC[] = "00000000000000000000000000000001";
 const char kD[] = "ffffffffffffffffffffffffffffffff";
+const char kE[] = "0123456789abcdef0123456789abcdef";
+const char kF[] = "FEDCBA9876543210FEDCBA9876543210";
 
 struct BuildCase {
   const char *name;
@@ -130,9 +132,10 @@ const BuildCase kBuilds[] = {
      {{"h1", std::string(kA) + "\n" + kB + "\n" + kA + ":3\n"},
       {"h2", std::string("8846f7eaee8fb117ad06bdd830b7586c\n") + kB}},
      {kA, kB}, {}, 5, 0, 3, 0, {}},
-    {"malformed lines counted and the first five shown with their numbers",
-     {{"h1", std::string(kA) + "\nnot a hash\n\n" + kB + ":\n" + kC + " \nxyz\nabc\n" + kD}},
-     {kA, kD}, {}, 2, 0, 0, 6,
+    {"malformed lines counted and the first five shown with their numbers, as many as hashes",
+     {{"h1", std::string(kA) + "\nnot a hash\n\n" + kB + ":\n" + kC + " \nxyz\nabc\n" + kD +
+                 "\n" + kB + "\n" + kC + "\n" + kE + "\n" + kF + "\n"}},
+     {kA, kB, kC, kD, kE, kF}, {}, 6, 0, 0, 6,
      {"h1:2: skipped: not an NT hash", "h1:3: skipped: empty line",
       "h1:4: skipped: the count after the colon", "h1:5: skipped: not an NT hash",
       "h1:6: skipped: not an NT hash", "h1: 6 malformed lines skipped in all, the first 5 shown"}},
@@ -233,9 +236,12 @@ const RefusalCase kRefusals[] = {
     {"OUT is a hard link to the input", {"@/link", "@/hashes"}, 1, "is OUT itself"},
     {"OUT is the words file", {"@/hashes", "--words", "@/hashes"}, 1, "is OUT itself"},
     {"a missing input", {"@/store", "@/missing"}, 1, "cannot read"},
-    {"a directory as input", {"@/store", "@"}, 1, "a directory"},
+    {"OUT in the folder given as a range folder", {"@/store", "@"}, 1,
+     "OUT is in the range folder"},
     {"a device as input", {"@/store", "/dev/zero"}, 1, "not a regular file"},
-    {"only malformed lines", {"@/store", "@/bad"}, 1, "no hash in the inputs"},
+    {"only malformed lines", {"@/store", "@/bad"}, 1,
+     "bad: 2 of its 2 lines are no NT-hash lines (32 hex digits, optionally :COUNT; the first: "
+     "lines 1, 2)"},
     {"no input", {"@/store"}, kUsageError, "no input given"},
     {"nothing at all", {}, kUsageError, "no OUT given"},
     {"--words without its file", {"@/store", "@/hashes", "--words"}, kUsageError, "--words wants a file"},

@@ -22,7 +22,7 @@ std::string Hex(const HashEntry &hash) {
 // What a reader handed on, as text: "hash HEX" or "bad LINE WHY", one an entry.
 class Recorder : public LineSink {
  public:
-  void Hash(const HashEntry &hash) override { got.push_back("hash " + Hex(hash)); }
+  void Hash(const HashEntry &hash, uint64_t) override { got.push_back("hash " + Hex(hash)); }
   void Bad(uint64_t line, Malformed why) override {
     got.push_back("bad " + std::to_string(line) + " " + std::to_string(int(why)));
   }

@@ -1,12 +1,10 @@
-#include "tools/lexsieve/left_copies.h"
+#include "tools/common/left_copies.h"
 
 #include "tools/common/owners.h"
 #include "tools/common/replacing_file.h"
 #include "tools/common/win32_text.h"
 
 namespace {
-
-const char kCopySuffix[] = ".new";
 
 // A process still runs with that id. One that cannot be opened for another reason than that
 // there is none (another user's, with no right to open it) is taken to run: its copy may be in
@@ -20,18 +18,18 @@ bool Runs(DWORD process) {
 
 }  // namespace
 
-LeftCopies RemoveLeftCopies(const std::string &replaced) {
+LeftCopies RemoveLeftCopies(const std::string &replaced, const char *suffix) {
   LeftCopies copies;
-  const size_t slash = replaced.find_last_of('\\');
+  const size_t slash = replaced.find_last_of("\\/");
   const std::string directory = slash == std::string::npos ? "." : replaced.substr(0, slash);
   const std::string base = slash == std::string::npos ? replaced : replaced.substr(slash + 1);
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(WidePath(replaced + ".*" + kCopySuffix).c_str(), &found);
+  HANDLE search = FindFirstFileW(WidePath(replaced + ".*" + suffix).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return copies;
   do {
     const std::string name = Utf8Path(found.cFileName);
     unsigned long owner = 0;
-    if (!ReadTemporaryName(name, base, &owner) || owner == 0 ||
+    if (!ReadTemporaryName(name, base, &owner, suffix) || owner == 0 ||
         (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || Runs(DWORD(owner))) {
       continue;
     }
