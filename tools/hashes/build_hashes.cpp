@@ -332,7 +332,8 @@ void RemoveCopiesLeft(const std::string &program, const std::string &out) {
   }
 }
 
-int RunBuildHashes(const std::string &program, const std::vector<std::string> &arguments) {
+int RunBuildHashes(const std::string &program, const std::vector<std::string> &arguments,
+                   uint32_t range_files) {
   std::string out, error;
   std::vector<Input> inputs;
   size_t memory = 0;
@@ -358,7 +359,8 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
   std::vector<std::unique_ptr<InputFile>> files;
   std::vector<std::unique_ptr<RangeFolder>> folders;
   uint64_t total_bytes = 0;
-  uint32_t folder_files = 0;
+  uint64_t folder_files = 0;
+  size_t folders_given = 0;
   Totals totals;
   for (const Input &input : inputs) {
     FileIdentity identity;
@@ -370,9 +372,10 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
         return refuse("OUT is in the range folder " + input.path +
                       ": give the store a place outside it");
       }
-      folders.back().reset(new RangeFolder(input.path));
+      folders.back().reset(new RangeFolder(input.path, range_files));
       if (!folders.back()->List()) return refuse(folders.back()->error());
       folder_files += folders.back()->files();
+      ++folders_given;
       continue;
     }
     if (out_exists && known && identity == out_identity) {
@@ -391,7 +394,6 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
   HashSorter sorter(memory, scratch);
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
   uint64_t read_bytes = 0;
-  uint32_t read_files = 0;
   for (size_t i = 0; i < inputs.size(); ++i) {
     const Input &input = inputs[i];
     InputLines lines(input, minimum, sorter, totals);
@@ -406,7 +408,6 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
         return refuse(error);
       }
       files[i].reset();
-      ++read_files;
       progress.Clear();
       lines.ShowSkipped();
       continue;
@@ -438,7 +439,6 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
         progress.Clear();
         return refuse(error);
       }
-      ++read_files;
       progress.ReadingRanges(range + 1, folder.files(), sorter.added());
     }
     if (!sorter.EndSortedRun()) return refuse(sorter.error());
@@ -462,7 +462,7 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
     progress.Clear();
     return refuse("cannot create a new file beside it: " + store.error());
   }
-  StoreInputs header_inputs = {InputsTime(totals.newest), read_files, totals.hash_lines,
+  StoreInputs header_inputs = {InputsTime(totals.newest), uint32_t(inputs.size()), totals.hash_lines,
                                totals.word_lines, totals.malformed};
   header_inputs.minimum_count = minimum;
   header_inputs.below_minimum = totals.below_minimum;
@@ -480,10 +480,11 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
             out.c_str(), Grouped(summary.entries).c_str(),
             Grouped(StoreEntriesOffset(summary.index_bits) + summary.entries * kStoreHashSize)
                 .c_str());
-  const std::string read =
-      folder_files == 0 ? Counted(read_files, "file", "files")
-                        : Counted(read_files, "file", "files") + " (" +
-                              Grouped(folder_files) + " of them range files)";
+  const size_t plain_files = inputs.size() - folders_given;
+  std::string read = folders_given == 0 ? "" : folders_given == 1 ? "1 range folder (" : Grouped(folders_given) + " range folders (";
+  if (folders_given > 0) read += Counted(folder_files, "file", "files") + ")";
+  if (folders_given > 0 && plain_files > 0) read += " and ";
+  if (plain_files > 0) read += Counted(plain_files, "file", "files");
   PrintUtf8(stdout, "read %s: %s, %s; %s dropped, %s skipped\n", read.c_str(),
             Counted(totals.hash_lines, "hash line", "hash lines").c_str(),
             Counted(totals.word_lines, "word line", "word lines").c_str(),

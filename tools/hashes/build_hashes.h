@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/common/usage_status.h"
+#include "tools/hashes/hash_text.h"
 
 // Exit statuses.
 const int kBuilt = 0;
@@ -27,6 +28,8 @@ extern const char kBuildHashesHelp[];
 const size_t kDefaultSortMemory = size_t(768) << 20;
 
 // Runs the verb; program names it in messages ("lexsieve build-hashes"), arguments follow the
-// verb's name.
-int RunBuildHashes(const std::string &program, const std::vector<std::string> &arguments);
+// verb's name. A range folder holds range_files files: kRangeFiles in the programs, which always
+// pass that, fewer only in the tests that run the verb in their own process.
+int RunBuildHashes(const std::string &program, const std::vector<std::string> &arguments,
+                   uint32_t range_files = kRangeFiles);
 

@@ -281,6 +281,100 @@ TEST(BuildHashes, RefusesWhatItCannotBuildAndChangesNothing) {
   }
 }
 
+// Inputs that are not what their place on the command line says: refused by name, with nothing
+// written, and no line's text in the message.
+TEST(BuildHashes, RefusesTheWrongInputByName) {
+  struct WrongCase {
+    const char *name;
+    std::string bytes;
+    bool words;
+    std::string error;  // after the file's path
+  };
+  std::string utf16le = "\xFF\xFE", utf16be;
+  for (char character : std::string(kA) + "\r\n" + kB + "\r\n") {
+    utf16le += std::string(1, character) + std::string(1, '\0');
+    utf16be += std::string(1, '\0') + std::string(1, character);
+  }
+  std::string mostly_garbage = std::string(kA) + "\n";
+  for (int i = 0; i < 7; ++i) mostly_garbage += "secret-" + std::to_string(i) + "\n";
+  const WrongCase rows[] = {
+      {"the SHA-1 edition", std::string(40, 'A') + ":3\r\n" + std::string(40, 'B') + ":1\r\n",
+       false, " holds SHA-1 hashes (the corpus's SHA-1 edition): the store needs its NTLM edition"},
+      {"one SHA-1 line among NT hashes", std::string(kA) + "\n" + std::string(40, 'c') + "\n",
+       false, " holds SHA-1 hashes (the corpus's SHA-1 edition): the store needs its NTLM edition"},
+      {"mostly garbage", mostly_garbage, false,
+       ": 7 of its 8 lines are no NT-hash lines (32 hex digits, optionally :COUNT; the first: "
+       "lines 2, 3, 4, 5, 6): it is not the corpus's NTLM edition"},
+      {"NT-hash text given as words", std::string(kA) + ":3\n" + kB + "\nSummer2024\n", true,
+       " looks like NT-hash text: name it without --words"},
+      {"UTF-16 LE hash text", utf16le, false,
+       " is UTF-16 LE text: save it as UTF-8 and name that copy (in PowerShell: Get-Content "},
+      {"UTF-16 BE hash text without a byte-order mark", utf16be, false, " is UTF-16 BE text"},
+      {"UTF-16 LE words", "\xFF\xFEp\0a\0s\0s\0\r\0\n\0" + std::string(), true, " is UTF-16 LE text"},
+  };
+  for (const WrongCase &row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch scratch;
+    WriteFile(scratch / "hashes", std::string(kC) + "\n");
+    WriteFile(scratch / "wrong", row.bytes);
+    std::vector<std::string> arguments = {scratch / "store", scratch / "hashes"};
+    if (row.words) arguments.push_back("--words");
+    arguments.push_back(scratch / "wrong");
+    const Outcome outcome = RunBuilder(arguments);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find(scratch / "wrong" + row.error), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("secret"), std::string::npos) << "a line's text shown";
+    EXPECT_EQ(scratch.Listing(), "hashes wrong");
+  }
+}
+
+TEST(BuildHashes, MinimumCountIsANumberFromOne) {
+  for (const std::vector<std::string> &option :
+       {std::vector<std::string>{"--min-count"}, {"--min-count", "0"}, {"--min-count", "-1"},
+        {"--min-count", "2x"}, {"--min-count", "18446744073709551616"},
+        {"--min-count", "2", "--min-count", "3"}}) {
+    SCOPED_TRACE(option.size() > 1 ? option[1] : "no value");
+    Scratch scratch;
+    WriteFile(scratch / "hashes", std::string(kA) + "\n");
+    std::vector<std::string> arguments = {scratch / "store", scratch / "hashes"};
+    arguments.insert(arguments.end(), option.begin(), option.end());
+    const Outcome outcome = RunBuilder(arguments);
+    EXPECT_EQ(outcome.status, kUsageError) << outcome.err;
+    EXPECT_NE(outcome.err.find("--min-count"), std::string::npos) << outcome.err;
+    EXPECT_EQ(scratch.Listing(), "hashes");
+  }
+}
+
+// A killed build leaves its new store (and on Windows, where the system cannot always remove
+// them, the sort's files): the next build to the same OUT removes those of runs no longer alive.
+TEST(BuildHashes, RemovesTheCopiesThatKilledBuildsLeft) {
+  Scratch scratch;
+  WriteFile(scratch / "hashes", std::string(kA) + "\n");
+  // A process that has ended, and one that runs: this test's parent.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended), alive = std::to_string(getppid());
+  for (const std::string &name : {"store." + dead + "-0.new", "store." + dead + "-3.sort",
+                                  "store." + alive + "-0.new", "other." + dead + "-0.new",
+                                  "store." + dead + "-0.old"}) {
+    WriteFile(scratch / name, "left");
+  }
+  const Outcome outcome = RunBuilder({scratch / "store", scratch / "hashes"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("removed " + scratch / "store." + dead +
+                             "-0.new, left by a build-hashes that did not finish\n"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("removed " + scratch / "store." + dead + "-3.sort"),
+            std::string::npos)
+      << outcome.out;
+  const std::set<std::string> left = {"hashes", "other." + dead + "-0.new", "store",
+                                      "store." + alive + "-0.new", "store." + dead + "-0.old"};
+  EXPECT_EQ(scratch.Names(), left) << scratch.Listing();
+}
+
 TEST(BuildHashes, AFullDiskMidwayLeavesTheOldStoreAndNoTemporaryFile) {
   Scratch scratch;
   std::set<HashEntry> hashes;
