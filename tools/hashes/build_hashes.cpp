@@ -18,20 +18,27 @@
 #include "tools/hashes/hash_text.h"
 #include "tools/hashes/progress.h"
 #include "tools/hashes/range_folder.h"
+#include "tools/lint/bytes_source.h"
 #include "tools/lint/list_file.h"
 #include "tools/lint/progress.h"
 #include "tools/lint/utf16_text.h"
 
-const char kBuildHashesUsage[] = "build-hashes OUT FILE... [--words FILE]...";
+const char kBuildHashesUsage[] = "build-hashes OUT INPUT... [--words FILE]... [--min-count N]";
 const char kBuildHashesSummary[] =
     "builds the breached-password store OUT from NT-hash text and word lists";
 const char kBuildHashesHelp[] =
-    "Each FILE holds NT hashes as text, one a line (32 hex digits, optionally :COUNT); each\n"
-    "--words FILE holds passwords, one a line, hashed as a user would type them. Repeated hashes\n"
-    "are dropped; a malformed line is skipped, counted, and the first five of each file shown.\n"
+    "Each INPUT is a file of NT hashes as text, one a line (32 hex digits, optionally :COUNT),\n"
+    "or a range folder as the corpus's downloader writes it in its folder mode (00000.txt to\n"
+    "FFFFF.txt, all of them, each line the other 27 hex digits and :COUNT); each --words FILE\n"
+    "holds passwords, one a line, hashed as a user would type them. Repeated hashes are dropped,\n"
+    "lines with a count of 0 too; a malformed line is skipped, counted, and the first five of\n"
+    "each input shown. The SHA-1 edition, a file mostly malformed, NT-hash text given to --words\n"
+    "and UTF-16 text are refused. --min-count N keeps only the hashes seen at least N times (a\n"
+    "line without a count counts 1; words are always kept).\n"
     "OUT is written beside itself and renamed into place once complete; a build that fails or\n"
     "is interrupted leaves the old OUT.\n"
-    "Exit status: 0 built, 1 not built (an input unreadable or OUT not written: OUT as it was),\n"
+    "Exit status: 0 built, 1 not built (an input unreadable or refused, or OUT not written: OUT\n"
+    "as it was),\n"
     LEXSIEVE_USAGE_STATUS_LINE ".\n";
 
 namespace {
@@ -180,25 +187,6 @@ class InputLines : public LineSink {
   std::string error_;
 };
 
-// The first bytes of a file, for the UTF-16 check.
-class ChunkSource : public ListSource {
- public:
-  ChunkSource(const unsigned char *bytes, size_t length) : bytes_(bytes), length_(length) {}
-  bool Size(uint64_t *size) override {
-    *size = length_;
-    return true;
-  }
-  bool ReadAt(uint64_t offset, unsigned char *bytes, size_t length, size_t *count) override {
-    *count = offset >= length_ ? 0 : std::min<size_t>(length, size_t(length_ - offset));
-    if (*count > 0) memcpy(bytes, bytes_ + offset, *count);
-    return true;
-  }
-
- private:
-  const unsigned char *bytes_;
-  size_t length_;
-};
-
 std::string Utf16Refusal(const std::string &path, Utf16Order order) {
   return path + " is " + Utf16Name(order) +
          " text: save it as UTF-8 and name that copy (in PowerShell: Get-Content " + path +
@@ -218,7 +206,7 @@ bool ReadLines(InputFile &file, const std::string &path, LineReader &reader, Inp
     }
     if (count == 0) break;
     if (first && check_utf16) {
-      ChunkSource source(chunk, count);
+      BytesSource source(chunk, count);
       const Utf16Text utf16 = DetectUtf16(source);
       if (utf16.order != Utf16Order::kNone) {
         *error = Utf16Refusal(path, utf16.order);

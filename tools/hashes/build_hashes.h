@@ -1,4 +1,4 @@
-// lexsieve build-hashes OUT FILE... [--words FILE]...: the breached-password store from NT-hash
+// lexsieve build-hashes OUT INPUT... [--words FILE]... [--min-count N]: the breached-password store from NT-hash
 // text and plaintext word lists, in lexsieve.exe and in the native lexsieve.
 #pragma once
 

@@ -20,12 +20,7 @@
 namespace {
 
 void WriteWide(const std::wstring &path, const std::string &bytes) {
-  const UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_TRUE(file) << "error " << GetLastError();
-  DWORD written = 0;
-  ASSERT_TRUE(WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr));
-  ASSERT_EQ(written, DWORD(bytes.size()));
+  ASSERT_TRUE(WriteWholeFile(path, bytes)) << "error " << GetLastError();
 }
 
 // The file's bytes, or "(none)" when it cannot be opened.

@@ -202,7 +202,7 @@ const VerbHelpCase kVerbHelps[] = {
     {"update-list", kScratchList, "usage: lexsieve update-list [--fix] [--strict | --as-is] FILE\n"},
     {"try", "", "usage: lexsieve try [MODULE] < PASSWORDS\n"},
     {"lint", kScratchList, "usage: lexsieve lint [--fix OUT] LIST\n"},
-    {"build-hashes", "", "usage: lexsieve build-hashes OUT FILE... [--words FILE]...\n"},
+    {"build-hashes", "", "usage: lexsieve build-hashes OUT INPUT... [--words FILE]... [--min-count N]\n"},
     {"update-hashes", "", "usage: lexsieve update-hashes [--audit] STORE\n"},
     {"audit", kScratchList,
      "usage: lexsieve audit [--store STORE] [--words LIST]... [--json | --csv] [--computers] "

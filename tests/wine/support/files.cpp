@@ -4,14 +4,28 @@
 
 #include "tools/common/owners.h"
 
-bool WriteWholeFile(const std::string &path, const std::string &bytes) {
-  const UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+namespace {
+
+bool WriteAll(const UniqueFile &file, const std::string &bytes) {
   if (!file) return false;
   DWORD written = 0;
   return bytes.empty() ||
          (WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
           written == bytes.size());
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string &path, const std::string &bytes) {
+  return WriteAll(UniqueFile(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr)),
+                  bytes);
+}
+
+bool WriteWholeFile(const std::wstring &path, const std::string &bytes) {
+  return WriteAll(UniqueFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr)),
+                  bytes);
 }
 
 bool WriteLargeFile(const std::string &path, unsigned long long size, const std::string &head,

@@ -5,6 +5,8 @@
 
 // Replaces the file at path with exactly these bytes; false when it cannot be written.
 bool WriteWholeFile(const std::string &path, const std::string &bytes);
+// The same for a path that the ANSI code page cannot spell.
+bool WriteWholeFile(const std::wstring &path, const std::string &bytes);
 
 // Replaces the file at path with one of `size` bytes that begins with head and ends with tail,
 // zeros between: a file past what a view holds, written in a moment (the file system leaves the

@@ -375,6 +375,63 @@ TEST(BuildHashes, RemovesTheCopiesThatKilledBuildsLeft) {
   EXPECT_EQ(scratch.Names(), left) << scratch.Listing();
 }
 
+// The shipped program asks for every one of the 2^20 range files: a whole folder (each file a
+// hard link to one file of one line, so that the folder is made in seconds and takes the room of
+// one file, in memory where the system has a tmpfs) builds the store of the same hashes as
+// whole-hash text; without one file, or with one more, it is refused by name.
+TEST(BuildHashes, AWholeRangeFolderIsTheCorpusAndNothingLessOrMore) {
+  const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm/range-folder-XXXXXX"
+                                                   : "/tmp/range-folder-XXXXXX";
+  std::string root(base);
+  ASSERT_NE(mkdtemp(&root[0]), nullptr);
+  const std::string folder = root + "/ranges", line = root + "/line";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string suffix = "0123456789abcdef0123456789A";
+  WriteFile(line, suffix + ":5\r\n");
+  std::string whole;
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (uint32_t range = 0; range < (1u << 20); ++range) {
+    char name[16];
+    snprintf(name, sizeof name, "/%05X.txt", range);
+    ASSERT_EQ(link(line.c_str(), (folder + name).c_str()), 0) << name;
+    for (int digit = 4; digit >= 0; --digit) whole += kDigits[range >> (4 * digit) & 15];
+    whole += suffix + ":5\n";
+  }
+  WriteFile(root + "/whole.txt", whole);
+  // One time of change for both, which the header records.
+  const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, line.c_str(), times, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, (root + "/whole.txt").c_str(), times, 0), 0);
+  const Outcome from_folder = RunBuilder({root + "/folder-store", folder});
+  const Outcome from_text = RunBuilder({root + "/text-store", root + "/whole.txt"});
+  EXPECT_EQ(from_folder.status, 0) << from_folder.err;
+  EXPECT_EQ(from_text.status, 0) << from_text.err;
+  EXPECT_NE(from_folder.out.find("read 1 range folder (1,048,576 files): 1,048,576 hash lines"),
+            std::string::npos)
+      << from_folder.out;
+  EXPECT_TRUE(ReadFile(root + "/folder-store") == ReadFile(root + "/text-store"))
+      << "the folder gave other bytes";
+
+  WriteFile(folder + "/desktop.ini", "");
+  Outcome outcome = RunBuilder({root + "/store", folder});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("ranges holds 1 file that a range folder does not, the first "
+                             "desktop.ini: a range folder holds only the files 00000.txt to "
+                             "FFFFF.txt (move the others out)"),
+            std::string::npos)
+      << outcome.err;
+  unlink((folder + "/desktop.ini").c_str());
+  unlink((folder + "/FFFFF.txt").c_str());
+  outcome = RunBuilder({root + "/store", folder});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("ranges lacks 1 of the 1,048,576 range files, the first FFFFF.txt"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(access((root + "/store").c_str(), F_OK), 0) << "a store written";
+  const std::string command = "rm -rf '" + root + "'";
+  EXPECT_EQ(system(command.c_str()), 0);
+}
+
 TEST(BuildHashes, AFullDiskMidwayLeavesTheOldStoreAndNoTemporaryFile) {
   Scratch scratch;
   std::set<HashEntry> hashes;
@@ -438,7 +495,7 @@ TEST(NativeProgram, HelpListsItsVerbsAndAnUnknownVerbIsRefused) {
     const char *in_err;
   };
   const VerbCase rows[] = {
-      {"help", {"help"}, 0, "  build-hashes OUT FILE... [--words FILE]...", ""},
+      {"help", {"help"}, 0, "  build-hashes OUT INPUT... [--words FILE]... [--min-count N]", ""},
       {"--help", {"--help"}, 0, "  lint [--fix OUT] LIST", ""},
       {"help with what is no verb", {"help", "lnt"}, kUsageError, "",
        "help takes a verb's name or nothing, not lnt"},
@@ -472,7 +529,7 @@ TEST(NativeProgram, EveryVerbTakesTheThreeHelpFlagsAlike) {
   };
   const HelpCase rows[] = {
       {{"build-hashes", "/nonexistent-store", "/nonexistent-corpus"},
-       "usage: lexsieve build-hashes OUT FILE... [--words FILE]...\n"},
+       "usage: lexsieve build-hashes OUT INPUT... [--words FILE]... [--min-count N]\n"},
       {{"lint", "/nonexistent-list"}, "usage: lexsieve lint [--fix OUT] LIST\n"},
       {{"version"}, "usage: lexsieve version\n"},
       {{"help"}, "usage: lexsieve VERB [ARGUMENTS]\n"},
