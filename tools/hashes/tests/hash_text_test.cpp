@@ -22,16 +22,20 @@ std::string Hex(const HashEntry &hash) {
 // What a reader handed on, as text: "hash HEX" or "bad LINE WHY", one an entry.
 class Recorder : public LineSink {
  public:
-  void Hash(const HashEntry &hash, uint64_t) override { got.push_back("hash " + Hex(hash)); }
+  void Hash(const HashEntry &hash, uint64_t count) override {
+    got.push_back("hash " + Hex(hash) + (count == 1 ? "" : " x" + std::to_string(count)));
+  }
   void Bad(uint64_t line, Malformed why) override {
     got.push_back("bad " + std::to_string(line) + " " + std::to_string(int(why)));
   }
   std::vector<std::string> got;
 };
 
-std::vector<std::string> Read(LineReader::Kind kind, const std::string &text, size_t chunk) {
+std::vector<std::string> Read(LineReader::Kind kind, const std::string &text, size_t chunk,
+                              uint32_t range = 0) {
   Recorder recorder;
   LineReader reader(kind, recorder);
+  reader.StartRange(range);
   for (size_t at = 0; at < text.size(); at += chunk) {
     reader.Add(reinterpret_cast<const unsigned char *>(text.data()) + at,
                std::min(chunk, text.size() - at));
@@ -73,8 +77,15 @@ const TextCase kHashTexts[] = {
     {"a bare hash, LF", kHash + "\n", {kHashOut}},
     {"a bare hash, CR LF", kHash + "\r\n", {kHashOut}},
     {"no line end after the last line", kHash, {kHashOut}},
-    {"with a count", kHash + ":12345\r\n", {kHashOut}},
-    {"the longest count", kHash + ":" + std::string(20, '9') + "\n", {kHashOut}},
+    {"with a count", kHash + ":12345\r\n", {kHashOut + " x12345"}},
+    {"a count of 0", kHash + ":0\n", {kHashOut + " x0"}},
+    {"the greatest count", kHash + ":18446744073709551615\n", {kHashOut + " x18446744073709551615"}},
+    {"a count past it, taken as the greatest", kHash + ":" + std::string(20, '9') + "\n",
+     {kHashOut + " x18446744073709551615"}},
+    {"40 hex digits: SHA-1", std::string(40, 'a') + "\n", {Bad(1, Malformed::kSha1)}},
+    {"40 hex digits and a count: SHA-1", std::string(40, 'A') + ":7\r\n",
+     {Bad(1, Malformed::kSha1)}},
+    {"41 hex digits", std::string(41, 'a') + "\n", {Bad(1, Malformed::kNotHash)}},
     {"a count of 21 digits", kHash + ":" + std::string(21, '9') + "\n",
      {Bad(1, Malformed::kBadCount)}},
     {"a colon and no count", kHash + ":\n", {Bad(1, Malformed::kBadCount)}},
@@ -149,6 +160,50 @@ TEST(WordText, TheBoundOnALineSaysWhatItCounts) {
   const std::string text = MalformedText(Malformed::kTooLong);
   EXPECT_NE(text.find("256 UTF-16 code units"), std::string::npos) << text;
   EXPECT_NE(text.find("beyond U+FFFF"), std::string::npos) << text;
+}
+
+// Lines of range 0A3F2's file: the 27 digits after the range's 5, or a whole hash of the range.
+const std::string kRangeOut = "hash 0a3f2" + std::string(27, 'b');
+const TextCase kRangeTexts[] = {
+    {"27 digits and a count, CR LF", std::string(27, 'B') + ":12\r\n", {kRangeOut + " x12"}},
+    {"small letters, LF", std::string(27, 'b') + ":1\n", {kRangeOut}},
+    {"no count", std::string(27, 'b') + "\n", {kRangeOut}},
+    {"padding: a count of 0", std::string(27, 'b') + ":0\n", {kRangeOut + " x0"}},
+    {"a whole hash of the range", "0A3F2" + std::string(27, 'B') + ":3\n", {kRangeOut + " x3"}},
+    {"a whole hash of another range", "0A3F3" + std::string(27, 'B') + ":3\n",
+     {Bad(1, Malformed::kOtherRange)}},
+    {"35 digits: the SHA-1 edition's", std::string(35, 'C') + ":3\r\n", {Bad(1, Malformed::kSha1)}},
+    {"26 digits", std::string(26, 'b') + ":3\n", {Bad(1, Malformed::kNotHash)}},
+    {"28 digits", std::string(28, 'b') + ":3\n", {Bad(1, Malformed::kNotHash)}},
+    {"a letter past F first", "g" + std::string(26, 'b') + ":3\n", {Bad(1, Malformed::kNotHash)}},
+    {"a letter past F last", std::string(26, 'b') + "g:3\n", {Bad(1, Malformed::kNotHash)}},
+    {"a bad count", std::string(27, 'b') + ":3x\n", {Bad(1, Malformed::kBadCount)}},
+    {"an empty line", "\n", {Bad(1, Malformed::kEmpty)}},
+};
+
+TEST(RangeText, LinesGiveTheRangesHashOrWhyNot) {
+  for (const TextCase &row : kRangeTexts) {
+    SCOPED_TRACE(row.name);
+    for (size_t chunk : {size_t(1) << 20, size_t(1), size_t(27), size_t(28), size_t(29)}) {
+      SCOPED_TRACE("chunks of " + std::to_string(chunk));
+      EXPECT_EQ(Read(LineReader::Kind::kRange, row.text, chunk, 0x0A3F2), row.expected);
+    }
+  }
+}
+
+// Each file begins its own lines: a range reader started again forgets what it held.
+TEST(RangeText, EachFileStartsAfresh) {
+  Recorder recorder;
+  LineReader reader(LineReader::Kind::kRange, recorder);
+  reader.StartRange(1);
+  const std::string cut = std::string(20, 'a');  // a file ending inside a line
+  reader.Add(reinterpret_cast<const unsigned char *>(cut.data()), cut.size());
+  reader.StartRange(2);
+  const std::string line = std::string(27, 'a') + "\n";
+  reader.Add(reinterpret_cast<const unsigned char *>(line.data()), line.size());
+  reader.Finish();
+  EXPECT_EQ(recorder.got, std::vector<std::string>{"hash 00002" + std::string(27, 'a')});
+  EXPECT_EQ(reader.lines(), 1u);
 }
 
 TEST(WordText, LinesAreHashedAsTypedPasswords) {
