@@ -375,7 +375,8 @@ int RunAudit(const std::string &program, const AuditOptions &options) {
     if (forecast == nullptr || !forecast->Add(hash)) return;
     // Read, not a hint: the system's read-ahead hint brings a few megabytes only. One thread a
     // range, as the pass reads its parts; what they read stays in the system's cache.
-    read_ahead = std::thread([&store, ranges = PassReadAhead(summary.store.audit.layout)] {
+    // Without a thread for it, the pass reads the same pages itself, a little later.
+    StartThread(read_ahead, [&store, ranges = PassReadAhead(summary.store.audit.layout)] {
       InParallel(ranges.size(), [&](size_t part) { ReadAhead(store, ranges[part]); });
     });
   };
