@@ -302,8 +302,6 @@ std::string FolderOf(const std::string &path) {
   return slash == std::string::npos ? "." : slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-}  // namespace
-
 // The copies that killed builds to the same OUT left beside it: removed, and said so.
 void RemoveCopiesLeft(const std::string &program, const std::string &out) {
   for (const char *suffix : {".new", ".sort"}) {
@@ -319,6 +317,8 @@ void RemoveCopiesLeft(const std::string &program, const std::string &out) {
     }
   }
 }
+
+}  // namespace
 
 int RunBuildHashes(const std::string &program, const std::vector<std::string> &arguments,
                    uint32_t range_files) {

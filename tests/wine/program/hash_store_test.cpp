@@ -144,6 +144,33 @@ TEST(BuildHashesProgram, ABuildEndedOutrightWhileItSortsLeavesNoScratchFile) {
   DeleteFileA(store.c_str());
 }
 
+// A build ended outright while it writes its new store leaves that file beside OUT (the system
+// runs no code of the program's on TerminateProcess): the next build to the same OUT removes the
+// copies of runs no longer alive, says so, and keeps those of a run that is.
+TEST(BuildHashesProgram, RemovesTheNewStoresThatEndedBuildsLeft) {
+  const std::string hashes = WriteScratchFile("left-corpus", "8846F7EAEE8FB117AD06BDD830B7586C\n");
+  const std::string directory = TemporaryDirectory();
+  const std::string store = directory + "\\left-store";
+  const ProcessEnd ended = RunProcess("\"" LEXSIEVE_PROGRAM "\" version", nullptr,
+                                      [](const PROCESS_INFORMATION &process) {
+                                        WaitForSingleObject(process.hProcess, INFINITE);
+                                      });
+  ASSERT_TRUE(ended.started);
+  const std::string dead = store + "." + std::to_string(ended.process_id) + "-0.new";
+  const std::string alive = store + "." + std::to_string(GetCurrentProcessId()) + "-0.new";
+  ASSERT_TRUE(WriteWholeFile(dead, "a new store, cut short"));
+  ASSERT_TRUE(WriteWholeFile(alive, "a new store being written"));
+  const ProgramRun run = RunLexsieve("build-hashes \"" + store + "\" \"" + hashes + "\"");
+  EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
+  EXPECT_NE(run.out.find("removed " + dead + ", left by a build-hashes that did not finish\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(FilesStartingWith(directory, "left-store"),
+            "[left-store, left-store." + std::to_string(GetCurrentProcessId()) + "-0.new]");
+  DeleteFileA(alive.c_str());
+  DeleteFileA(store.c_str());
+}
+
 class UpdateHashes : public testing::Test {
  protected:
   void SetUp() override {
