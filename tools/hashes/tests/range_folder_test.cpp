@@ -284,6 +284,13 @@ const std::vector<FolderCase> &FolderCases() {
        "folder again"},
       {"the first file empty", [](const std::string &f) { WriteFile(f + "/00000.txt", ""); },
        "00000.txt is empty, and other range files are not"},
+      {"every file empty", [](const std::string &f) {
+         for (uint32_t r = 0; r < kFiles; ++r) {
+           const std::string name = RangeFileName(r, 0);
+           WriteFile(f + "/" + (r % 4 == 1 ? Lower(name) : name), "");
+         }
+       },
+       "no hash in the inputs: every line was malformed, or the files are empty"},
       {"a file of something else", [](const std::string &f) {
          WriteFile(f + "/00006.txt", "<html>\n<body>rate limited</body>\n</html>\n");
        },
