@@ -146,8 +146,9 @@ FolderListing::~FolderListing() {
 }
 
 bool FolderListing::Open(const std::string &path) {
-  search_ = FindFirstFileExW(WidePath(path + "\\*").c_str(), FindExInfoBasic, &found_,
-                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  const bool separated = !path.empty() && (path.back() == '\\' || path.back() == '/');
+  search_ = FindFirstFileExW(WidePath(path + (separated ? "*" : "\\*")).c_str(), FindExInfoBasic,
+                             &found_, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search_ == INVALID_HANDLE_VALUE) {
     // An empty folder has "." at least; no file at all is a listing without names.
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;

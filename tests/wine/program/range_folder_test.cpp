@@ -21,6 +21,7 @@ namespace {
 struct FolderCase {
   const char *name;
   std::vector<std::wstring> files;  // in the folder, each holding one range line
+  const wchar_t *after;             // after the folder's name on the command line
   std::string in_error;             // after the folder's path
 };
 
@@ -30,11 +31,14 @@ TEST(RangeFolderProgram, RefusesAFolderNamedOutsideTheAnsiCodePageThatIsNotTheCo
   const std::wstring root = std::wstring(temp) + L"\x03B5\x03CD\x03C1\x03BF\x03C2 \x7BC4\x56F2";
   const std::wstring folder = root + L"\\ranges", store = root + L"\\store";
   const FolderCase rows[] = {
-      {"the first range files only", {L"00000.txt", L"00001.txt"},
+      {"the first range files only", {L"00000.txt", L"00001.txt"}, L"",
        " lacks 1,048,574 of the 1,048,576 range files, the first 00002.txt: fetch the folder "
        "again with the corpus's downloader in its folder mode"},
+      // Doubled before the closing quote, as the command line's rules want it: one reaches argv.
+      {"the folder named with a backslash after it", {L"00000.txt"}, L"\\\\",
+       "\\ lacks 1,048,575 of the 1,048,576 range files, the first 00001.txt"},
       {"a file named outside the ANSI code page", {L"00000.txt", L"\x03BB\x03AD\x03BE\x03B7.txt"},
-       " holds 1 file that a range folder does not, the first \xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB7.txt:"
+       L"", " holds 1 file that a range folder does not, the first \xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB7.txt:"
        " a range folder holds only the files 00000.txt to FFFFF.txt (move the others out)"},
   };
   for (const FolderCase &row : rows) {
@@ -46,7 +50,7 @@ TEST(RangeFolderProgram, RefusesAFolderNamedOutsideTheAnsiCodePageThatIsNotTheCo
       ASSERT_TRUE(WriteWholeFile(folder + L"\\" + name, "0123456789ABCDEF0123456789A:3\r\n"));
     }
     const ProgramRun run = RunProgram(L"\"" + WidePath(LEXSIEVE_PROGRAM) + L"\" build-hashes \"" +
-                                          store + L"\" \"" + folder + L"\"",
+                                          store + L"\" \"" + folder + row.after + L"\"",
                                       "");
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
