@@ -177,6 +177,7 @@ struct Tally {
   bool list_unusable = false;   // the word-list module reported its list unusable
   bool store_unusable = false;  // the breached-password module reported its store unusable
   bool unscreened = false;      // a line could not be screened, or the input not read
+  bool any_line = false;        // standard input held a line at all
 };
 
 std::string StorePath() { return AnsiOf(system_paths::HashStore()); }
@@ -275,6 +276,7 @@ Tally ScreenInput(const char *program, std::vector<Screener> *screeners) {
     UNICODE_STRING password;
     const LineResult result = lines->Next(&password);
     if (result == LineResult::kEnd) break;
+    tally.any_line = true;
     if (result == LineResult::kReadFailed) {
       PrintUtf8(stderr, "%s: cannot read standard input (%s)\n", program,
                 Utf8OfAnsi(ErrorText(GetLastError())).c_str());
@@ -292,6 +294,11 @@ Tally ScreenInput(const char *program, std::vector<Screener> *screeners) {
                 : "not UTF-8");
     PrintUtf8(stdout, "not screened\n");
     tally.unscreened = true;
+  }
+  // A run that screened nothing still says so: an empty file given for the passwords is not a
+  // run in which every password was accepted.
+  if (!tally.any_line) {
+    PrintUtf8(stderr, "%s: no password on standard input: nothing screened\n", program);
   }
   return tally;
 }

@@ -41,7 +41,6 @@ const DryRunCase kDryRuns[] = {
     {"listed and unlisted", kLf, "summer2024\nsummer\nLetMeIn\n",
      Refused(2) + "accepted\n" + Refused(3), 1},
     {"every password accepted", kLf, "spring\nletmein\n", "accepted\naccepted\n", 0},
-    {"no input at all", kLf, "", "", 0},
     {"last line without a line end", kLf, "spring\nwinter", "accepted\n" + Refused(1), 1},
     {"input with CR LF line ends", kLf, "winter\r\nspring\r\n", Refused(1) + "accepted\n", 1},
     // The empty line that each CR LF holds for the module is on the line the CR LF ends.
@@ -135,6 +134,17 @@ TEST_F(TryProgram, ShowsTheEventOfAListTooLargeToMap) {
   EXPECT_EQ(run.out, "accepted; error event 4 from Verbwarden: Cannot map dictionary file\n")
       << run.err;
   EXPECT_EQ(run.exit_code, 2u);
+}
+
+// Nothing to screen is said, not left as a silent "all accepted".
+TEST_F(TryProgram, SaysSoWhenStandardInputHoldsNoPassword) {
+  WriteWordList(kLf);
+  const ProgramRun run = RunProgram(Try(), "");
+  ASSERT_TRUE(run.started) << LEXSIEVE_PROGRAM;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("no password on standard input: nothing screened"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.exit_code, 0u) << run.err;
 }
 
 TEST_F(TryProgram, ScreensALineOnlyWhenItsUnitsFitTheLsasLimit) {
