@@ -384,6 +384,14 @@ TEST(BuildHashes, AWholeRangeFolderIsTheCorpusAndNothingLessOrMore) {
                                                    : "/tmp/range-folder-XXXXXX";
   std::string root(base);
   ASSERT_NE(mkdtemp(&root[0]), nullptr);
+  // Removed on every way out of the test, a failed assertion's included: a million names in memory.
+  struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd() {
+      const std::string command = "rm -rf '" + path + "'";
+      EXPECT_EQ(system(command.c_str()), 0);
+    }
+  } removed{root};
   const std::string folder = root + "/ranges", line = root + "/line";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   const std::string suffix = "0123456789abcdef0123456789A";
@@ -428,8 +436,6 @@ TEST(BuildHashes, AWholeRangeFolderIsTheCorpusAndNothingLessOrMore) {
             std::string::npos)
       << outcome.err;
   EXPECT_NE(access((root + "/store").c_str(), F_OK), 0) << "a store written";
-  const std::string command = "rm -rf '" + root + "'";
-  EXPECT_EQ(system(command.c_str()), 0);
 }
 
 TEST(BuildHashes, AFullDiskMidwayLeavesTheOldStoreAndNoTemporaryFile) {
