@@ -53,25 +53,46 @@ bool StoreFile::Read(void *context, uint64_t offset, unsigned char *bytes, uint3
          read == size;
 }
 
-bool StoreFile::Contains(const NtHash &hash) {
-  StoreLayout layout;
-  switch (LookUpStoreHash(&Read, this, size_, hash, layout)) {
-    case kHashPresent:
+bool StoreFile::ReadHeader(StoreHeader &header) {
+  const uint32_t fields_size =
+      size_ < kStoreHeaderFieldsSize ? static_cast<uint32_t>(size_) : kStoreHeaderFieldsSize;
+  if (fields_size != 0 && !Read(this, 0, header.fields, fields_size)) {
+    ReportStoreFailure(kStoreReadFailed);
+    return false;
+  }
+  switch (CheckStoreHeader(header.fields, fields_size, size_, header.layout)) {
+    case kHeaderUsable:
       return true;
-    case kHashAbsent:
-      return false;
-    case kStoreNotAStore:
-    case kStoreOldFormat:
+    case kHeaderNotAStore:
+    case kHeaderOldFormat:
       ReportStoreFailure(kStoreNotOurs);
       return false;
-    case kStoreDamaged:
+    case kHeaderDamaged:
       ReportStoreFailure(kStoreBroken);
-      return false;
-    case kStoreUnreadable:
-      ReportStoreFailure(kStoreReadFailed);
       return false;
   }
   return false;
+}
+
+StoreAnswer StoreFile::LookUp(const NtHash &hash) {
+  StoreLayout layout;
+  switch (LookUpStoreHash(&Read, this, size_, hash, layout)) {
+    case kHashPresent:
+      return layout.mode == kStoreModeAudit ? kHashAudited : kHashRefused;
+    case kHashAbsent:
+      return kHashNotInStore;
+    case kStoreNotAStore:
+    case kStoreOldFormat:
+      ReportStoreFailure(kStoreNotOurs);
+      return kStoreUnusableNow;
+    case kStoreDamaged:
+      ReportStoreFailure(kStoreBroken);
+      return kStoreUnusableNow;
+    case kStoreUnreadable:
+      ReportStoreFailure(kStoreReadFailed);
+      return kStoreUnusableNow;
+  }
+  return kStoreUnusableNow;
 }
 
 void StoreFile::Close() {

@@ -1,12 +1,27 @@
-// The store "allhashes" in the system directory, opened for one PasswordFilter call and read at
-// offsets: a view of a store of many gigabytes would not fit a 32-bit LSA, and a read of the few
-// bytes a lookup needs costs less than a view of them.
+// The store "allhashes" in the system directory, opened for one call and read at offsets: a view
+// of a store of many gigabytes would not fit a 32-bit LSA, and a read of the few bytes a lookup
+// needs costs less than a view of them.
 #pragma once
 
 #include <stdint.h>
 #include <windows.h>
 
 #include "hashes/filter/nt_hash.h"
+#include "hashes/store/store_format.h"
+
+// What the store says of a password's hash.
+enum StoreAnswer {
+  kHashNotInStore,
+  kHashRefused,       // in the store, which enforces
+  kHashAudited,       // in the store, which is audit-only: accepted, and logged
+  kStoreUnusableNow,  // its error event has been written
+};
+
+// The header's fields as the file holds them, and what they say once checked.
+struct StoreHeader {
+  unsigned char fields[kStoreHeaderFieldsSize];
+  StoreLayout layout;
+};
 
 class StoreFile {
  public:
@@ -16,9 +31,13 @@ class StoreFile {
   // was opened, has been closed again.
   bool Open();
 
-  // Whether the hash is one of the store's entries. On a store that cannot be used, one error
-  // event has been written and the answer is false. Valid only after a successful Open.
-  bool Contains(const NtHash &hash);
+  // Reads the header's fields, all of them (or the whole of a shorter file), and checks them
+  // before any offset is trusted. On false, one error event has been written. Valid only after a
+  // successful Open.
+  bool ReadHeader(StoreHeader &header);
+
+  // Looks the hash up. Valid only after a successful Open.
+  StoreAnswer LookUp(const NtHash &hash);
 
   // Closes the file if held; safe to call twice.
   void Close();

@@ -11,10 +11,25 @@ size_t captured_count = 0;
 char registered_source[64] = "";
 HANDLE const kCaptureHandle = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(0x7e570001));
 
-void CopySource(char (&to)[64], const char *from) {
+template <typename Unit>
+void CopySource(char (&to)[64], const Unit *from) {
   size_t i = 0;
-  for (; from != nullptr && from[i] != '\0' && i + 1 < sizeof to; ++i) to[i] = from[i];
+  // Source names are ASCII; anything else is shown as '?'.
+  for (; from != nullptr && from[i] != 0 && i + 1 < sizeof to; ++i) {
+    const unsigned unit = static_cast<unsigned>(from[i]);
+    to[i] = unit < 0x80 ? static_cast<char>(unit) : '?';
+  }
   to[i] = '\0';
+}
+
+std::wstring WideOf(LPCSTR ansi) {
+  if (ansi == nullptr) return L"";
+  const int units = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+  if (units <= 1) return L"";
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi, -1, &wide[0], units);
+  wide.resize(static_cast<size_t>(units) - 1);
+  return wide;
 }
 
 HANDLE WINAPI CaptureRegisterEventSourceA(LPCSTR, LPCSTR source) {
@@ -22,29 +37,66 @@ HANDLE WINAPI CaptureRegisterEventSourceA(LPCSTR, LPCSTR source) {
   return kCaptureHandle;
 }
 
-BOOL WINAPI CaptureReportEventA(HANDLE, WORD type, WORD, DWORD identifier, PSID, WORD, DWORD,
-                                LPCSTR *, LPVOID) {
-  if (captured_count < kKept) {
-    CapturedEvent &event = captured[captured_count];
-    event.type = type;
-    event.identifier = identifier;
-    CopySource(event.source, registered_source);
-  }
+HANDLE WINAPI CaptureRegisterEventSourceW(LPCWSTR, LPCWSTR source) {
+  CopySource(registered_source, source);
+  return kCaptureHandle;
+}
+
+// The event's place, or null once kKept are held: the rest are only counted.
+CapturedEvent *NextEvent(WORD type, DWORD identifier) {
+  CapturedEvent *event = captured_count < kKept ? &captured[captured_count] : nullptr;
   ++captured_count;
+  if (event == nullptr) return nullptr;
+  event->type = type;
+  event->identifier = identifier;
+  CopySource(event->source, registered_source);
+  event->strings.clear();
+  return event;
+}
+
+BOOL WINAPI CaptureReportEventA(HANDLE, WORD type, WORD, DWORD identifier, PSID,
+                                WORD string_count, DWORD, LPCSTR *strings, LPVOID) {
+  CapturedEvent *event = NextEvent(type, identifier);
+  for (WORD i = 0; event != nullptr && strings != nullptr && i < string_count &&
+                   i < kCapturedStrings;
+       ++i) {
+    event->strings.push_back(WideOf(strings[i]));
+  }
+  return TRUE;
+}
+
+BOOL WINAPI CaptureReportEventW(HANDLE, WORD type, WORD, DWORD identifier, PSID,
+                                WORD string_count, DWORD, LPCWSTR *strings, LPVOID) {
+  CapturedEvent *event = NextEvent(type, identifier);
+  for (WORD i = 0; event != nullptr && strings != nullptr && i < string_count &&
+                   i < kCapturedStrings;
+       ++i) {
+    event->strings.push_back(strings[i] != nullptr ? strings[i] : L"");
+  }
   return TRUE;
 }
 
 BOOL WINAPI CaptureDeregisterEventSource(HANDLE) { return TRUE; }
 
+void *Replace(HMODULE module, const char *function, void *replacement) {
+  return ReplaceImport(module, "ADVAPI32.dll", function, replacement);
+}
+
 }  // namespace
 
 bool InstallEventCapture(HMODULE module) {
-  return ReplaceImport(module, "ADVAPI32.dll", "RegisterEventSourceA",
-                       reinterpret_cast<void *>(&CaptureRegisterEventSourceA)) != nullptr &&
-         ReplaceImport(module, "ADVAPI32.dll", "ReportEventA",
-                       reinterpret_cast<void *>(&CaptureReportEventA)) != nullptr &&
-         ReplaceImport(module, "ADVAPI32.dll", "DeregisterEventSource",
-                       reinterpret_cast<void *>(&CaptureDeregisterEventSource)) != nullptr;
+  // Every event-log import the module has is replaced, whichever pair it reports through.
+  const bool register_ansi = Replace(module, "RegisterEventSourceA",
+                                     reinterpret_cast<void *>(&CaptureRegisterEventSourceA));
+  const bool report_ansi =
+      Replace(module, "ReportEventA", reinterpret_cast<void *>(&CaptureReportEventA));
+  const bool register_wide = Replace(module, "RegisterEventSourceW",
+                                     reinterpret_cast<void *>(&CaptureRegisterEventSourceW));
+  const bool report_wide =
+      Replace(module, "ReportEventW", reinterpret_cast<void *>(&CaptureReportEventW));
+  const bool deregister = Replace(module, "DeregisterEventSource",
+                                  reinterpret_cast<void *>(&CaptureDeregisterEventSource));
+  return deregister && ((register_ansi && report_ansi) || (register_wide && report_wide));
 }
 
 size_t TakeCapturedEvents(CapturedEvent *events, size_t capacity) {

@@ -1,17 +1,28 @@
 // The events the module would have written, kept instead of written: while the capture is
-// installed, the module's imports of RegisterEventSourceA, ReportEventA and DeregisterEventSource
-// land in this program, so a dry run leaves no record in the Security log.
+// installed, the module's imports of RegisterEventSourceA and ReportEventA (Lexsieve.dll's),
+// RegisterEventSourceW and ReportEventW (LexsieveHashes.dll's) and DeregisterEventSource land in
+// this program, so a dry run leaves no record in the Security log.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The most insertion strings kept of one event; the modules' events have one or four.
+const size_t kCapturedStrings = 8;
 
 struct CapturedEvent {
   WORD type;
   DWORD identifier;
   char source[64];  // as the module registered it
+  // The insertion strings, each up to its terminating zero: UTF-16 as ReportEventW takes them, or
+  // converted from the ANSI code page for ReportEventA.
+  std::vector<std::wstring> strings;
 };
 
-// Points the module's three imports here; false when it does not import them all.
+// Points the module's event-log imports here; false when it imports neither the ANSI nor the
+// wide pair of calls, with DeregisterEventSource.
 bool InstallEventCapture(HMODULE module);
 
 // The events reported since the last call, at most capacity of them; returns how many there were.

@@ -755,7 +755,7 @@ ModuleFileFacts ModuleReader::Read() {
       Damaged("its entry point is not the start of its entry routine");
     }
     facts_.module = identity_ != nullptr ? identity_->module : ModuleKind::kWordList;
-    for (uint32_t id = 1; finding_.reason.empty() && id <= kModuleEventCount; ++id) {
+    for (uint32_t id = 1; finding_.reason.empty() && id <= kCommonEventCount; ++id) {
       if ((seen_events_ & (1u << id)) == 0) {
         Fail(ModuleFileVerdict::kNotLexsieve,
              "its message table lacks event " + std::to_string(id));

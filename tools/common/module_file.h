@@ -30,8 +30,11 @@ enum class ModuleKind {
   kHashes,
 };
 
-// The event identifiers either module reports, 1 to kModuleEventCount.
-constexpr uint32_t kModuleEventCount = 4;
+// The event identifiers whose texts are read, 1 to kModuleEventCount: 1 to kCommonEventCount, the
+// unusable list or store, which every Lexsieve module has, and the breached-password package's
+// events of its store in use and of a breached password.
+constexpr uint32_t kCommonEventCount = 4;
+constexpr uint32_t kModuleEventCount = 8;
 
 struct ModuleFileFacts {
   ModuleFileVerdict verdict = ModuleFileVerdict::kNotAnImage;
@@ -42,8 +45,9 @@ struct ModuleFileFacts {
   uint16_t machine = 0;       // the file header's machine; 0 when there is no PE header
   std::string file_version;   // the version block's "FileVersion", UTF-8, when it was read
   std::string fixed_version;  // its fixed part's file version ("1.0.0.1"), when it was read
-  // The message table's texts of events 1 to 4, line ends kept: an entry of bytes (as the
-  // module's are) as it is, a UTF-16 entry in UTF-8. Filled for kLexsieve.
+  // The message table's texts of events 1 to kModuleEventCount, line ends kept: an entry of bytes
+  // (as the module's are) as it is, a UTF-16 entry in UTF-8; empty where the table has none.
+  // Filled for kLexsieve.
   std::string event_texts[kModuleEventCount];
 };
 

@@ -121,13 +121,46 @@ bool LoadFilter(const char *program, const std::wstring &path, ModuleCheck *chec
   return false;
 }
 
+const char *EventKind(WORD type) {
+  switch (type) {
+    case EVENTLOG_ERROR_TYPE: return "error";
+    case EVENTLOG_WARNING_TYPE: return "warning";
+    case EVENTLOG_INFORMATION_TYPE: return "information";
+    default: return "other";
+  }
+}
+
+// A text with its insertions %1 to %99 filled from the event's strings, as the event viewer fills
+// them; an insertion the event has no string for stays as it is.
+std::string WithInsertions(const std::string &text, const std::vector<std::wstring> &strings) {
+  std::string filled;
+  for (size_t at = 0; at < text.size(); ++at) {
+    size_t end = at + 1;
+    unsigned number = 0;
+    while (text[at] == '%' && end < text.size() && end < at + 3 && text[end] >= '0' &&
+           text[end] <= '9') {
+      number = number * 10 + unsigned(text[end++] - '0');
+    }
+    if (number >= 1 && number <= strings.size()) {
+      filled += Utf8Of(strings[number - 1]);
+      at = end - 1;
+    } else {
+      filled += text[at];
+    }
+  }
+  return filled;
+}
+
 // The event as the event viewer shows it: its text from the module's own message table, as the
-// module check read it.
+// module check read it, with the event's insertion strings (the account's name, in a dry run
+// none: it screens a password, not an account's change).
 void PrintEvent(const ModuleCheck &check, const CapturedEvent &event) {
-  const char *kind = event.type == EVENTLOG_ERROR_TYPE ? "error" : "other";
+  const char *kind = EventKind(event.type);
   const unsigned long identifier = event.identifier;
   std::string text;
-  if (identifier >= 1 && identifier <= kModuleEventCount) text = check.event_texts[identifier - 1];
+  if (identifier >= 1 && identifier <= kModuleEventCount) {
+    text = WithInsertions(check.event_texts[identifier - 1], event.strings);
+  }
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   // A text of several lines, as the breached-password module's are, on the verdict's one line.
   for (size_t at = text.find_first_of("\r\n"); at != std::string::npos;
@@ -254,10 +287,13 @@ void ScreenOne(std::vector<Screener> *screeners, PasswordLines *lines, UNICODE_S
   }
   for (const Screener &screener : *screeners) {
     const Screening &screening = screener.screening;
+    bool unusable = false;
     for (size_t i = 0; i < screening.event_count && i < kScreeningEventsKept; ++i) {
       PrintEvent(screener.check, screening.events[i]);
+      // The breached-password package's own events of a password are its work, not a fault.
+      unusable = unusable || screening.events[i].type == EVENTLOG_ERROR_TYPE;
     }
-    if (screening.event_count == 0) continue;
+    if (!unusable) continue;
     (screener.check.module == ModuleKind::kHashes ? tally->store_unusable
                                                       : tally->list_unusable) = true;
   }

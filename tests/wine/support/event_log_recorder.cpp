@@ -12,19 +12,59 @@ unsigned ReportCount() {
   return unsigned(reinterpret_cast<ULONG_PTR>(TlsGetValue(report_count_slot)));
 }
 
-HANDLE WINAPI FakeRegisterEventSourceA(LPCSTR server, LPCSTR source) {
-  return current->Register(server, source);
+std::wstring WideOf(LPCSTR ansi) {
+  const int units = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+  if (units <= 1) return L"";
+  std::wstring wide(size_t(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi, -1, &wide[0], units);
+  wide.resize(size_t(units) - 1);
+  return wide;
 }
 
-BOOL WINAPI FakeReportEventA(HANDLE source, WORD type, WORD category, DWORD identifier, PSID sid,
-                             WORD string_count, DWORD data_size, LPCSTR *strings, LPVOID data) {
-  const bool accepted =
-      current->Report({source, type, category, identifier, sid == nullptr, string_count, data_size,
-                       strings == nullptr, data == nullptr, GetCurrentThreadId()});
+std::string Utf8Of(LPCWSTR wide) {
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return "";
+  std::string utf8(size_t(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, &utf8[0], bytes, nullptr, nullptr);
+  utf8.resize(size_t(bytes) - 1);
+  return utf8;
+}
+
+HANDLE WINAPI FakeRegisterEventSourceA(LPCSTR server, LPCSTR source) {
+  return current->Register(server == nullptr, source ? source : "", false);
+}
+
+HANDLE WINAPI FakeRegisterEventSourceW(LPCWSTR server, LPCWSTR source) {
+  return current->Register(server == nullptr, source ? Utf8Of(source) : "", true);
+}
+
+BOOL Reported(ReportedEvent event) {
+  event.thread = GetCurrentThreadId();
+  const bool accepted = current->Report(event);
   TlsSetValue(report_count_slot, reinterpret_cast<void *>(ULONG_PTR(ReportCount() + 1)));
   if (accepted) return TRUE;
   SetLastError(ERROR_LOG_FILE_FULL);
   return FALSE;
+}
+
+BOOL WINAPI FakeReportEventA(HANDLE source, WORD type, WORD category, DWORD identifier, PSID sid,
+                             WORD string_count, DWORD data_size, LPCSTR *strings, LPVOID data) {
+  ReportedEvent event = {source,     type, category, identifier, sid == nullptr, string_count,
+                         data_size, strings == nullptr, data == nullptr, 0, false, {}};
+  for (WORD i = 0; strings != nullptr && i < string_count; ++i) {
+    event.strings.push_back(WideOf(strings[i]));
+  }
+  return Reported(event);
+}
+
+BOOL WINAPI FakeReportEventW(HANDLE source, WORD type, WORD category, DWORD identifier, PSID sid,
+                             WORD string_count, DWORD data_size, LPCWSTR *strings, LPVOID data) {
+  ReportedEvent event = {source,     type, category, identifier, sid == nullptr, string_count,
+                         data_size, strings == nullptr, data == nullptr, 0, true, {}};
+  for (WORD i = 0; strings != nullptr && i < string_count; ++i) {
+    event.strings.push_back(strings[i] ? strings[i] : L"");
+  }
+  return Reported(event);
 }
 
 BOOL WINAPI FakeDeregisterEventSource(HANDLE source) {
@@ -35,6 +75,8 @@ BOOL WINAPI FakeDeregisterEventSource(HANDLE source) {
 const ImportReplacement kEventLogCalls[] = {
     {"ADVAPI32.dll", "RegisterEventSourceA", reinterpret_cast<void *>(&FakeRegisterEventSourceA)},
     {"ADVAPI32.dll", "ReportEventA", reinterpret_cast<void *>(&FakeReportEventA)},
+    {"ADVAPI32.dll", "RegisterEventSourceW", reinterpret_cast<void *>(&FakeRegisterEventSourceW)},
+    {"ADVAPI32.dll", "ReportEventW", reinterpret_cast<void *>(&FakeReportEventW)},
     {"ADVAPI32.dll", "DeregisterEventSource", reinterpret_cast<void *>(&FakeDeregisterEventSource)},
 };
 
@@ -54,11 +96,11 @@ EventLogRecorder::~EventLogRecorder() {
   current = nullptr;
 }
 
-HANDLE EventLogRecorder::Register(LPCSTR server, LPCSTR source) {
+HANDLE EventLogRecorder::Register(bool server_is_null, const std::string &source, bool wide) {
   std::lock_guard<std::mutex> hold(lock_);
   HANDLE returned = refuse_registration_ ? nullptr : reinterpret_cast<HANDLE>(
                                                          static_cast<ULONG_PTR>(next_handle_++));
-  registrations_.push_back({server == nullptr, source ? source : "", returned});
+  registrations_.push_back({server_is_null, source, wide, returned});
   return returned;
 }
 

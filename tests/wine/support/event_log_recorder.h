@@ -1,6 +1,7 @@
 // Wine's event log is a stub that keeps nothing, so the tests watch the module's own calls to it:
-// while a recorder lives, the module's imports of RegisterEventSourceA, ReportEventA and
-// DeregisterEventSource land here and every argument is kept.
+// while a recorder lives, the module's imports of RegisterEventSourceA and ReportEventA (which
+// Lexsieve.dll calls), RegisterEventSourceW and ReportEventW (which LexsieveHashes.dll calls) and
+// DeregisterEventSource land here and every argument is kept, the insertion strings included.
 #pragma once
 
 #include <windows.h>
@@ -14,7 +15,8 @@
 
 struct SourceRegistration {
   bool server_is_null;
-  std::string source;
+  std::string source;  // UTF-8, from either call
+  bool wide;           // through RegisterEventSourceW
   HANDLE returned;
 };
 
@@ -29,6 +31,10 @@ struct ReportedEvent {
   bool strings_is_null;
   bool data_is_null;
   DWORD thread;  // the thread that reported it
+  bool wide;     // through ReportEventW
+  // The insertion strings, each up to its terminating zero: UTF-16 as ReportEventW takes them, or
+  // converted from the ANSI code page for ReportEventA.
+  std::vector<std::wstring> strings;
 };
 
 class EventLogRecorder {
@@ -50,7 +56,7 @@ class EventLogRecorder {
   static unsigned ReportsOnThisThread();
 
   // Called by the replacements.
-  HANDLE Register(LPCSTR server, LPCSTR source);
+  HANDLE Register(bool server_is_null, const std::string &source, bool wide);
   bool Report(const ReportedEvent &event);
   void Deregister(HANDLE source);
 

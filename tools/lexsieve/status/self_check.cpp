@@ -15,6 +15,9 @@
 #include "tools/common/wipe.h"
 #include "tools/lexsieve/status/package_module.h"
 #include "tools/lint/module_lines.h"
+// The breached-password package's event identifiers, from the header windmc writes beside its
+// message table.
+#include "hashes_messages.h"
 
 namespace {
 
@@ -32,9 +35,22 @@ bool RandomPassword(std::vector<char> *password) {
   return true;
 }
 
-// The first event either screening reported, which says why the module accepted both.
-DWORD FirstEvent(const Screening &first, const Screening &second) {
-  return (first.event_count > 0 ? first : second).events[0].identifier;
+// The first error event either screening reported, which says why the module accepted both; 0
+// for none. The breached-password package's events of a breached password are no errors.
+DWORD FirstError(const Screening &first, const Screening &second) {
+  for (const Screening *screening : {&first, &second}) {
+    for (size_t i = 0; i < screening->event_count && i < kScreeningEventsKept; ++i) {
+      if (screening->events[i].type == EVENTLOG_ERROR_TYPE) return screening->events[i].identifier;
+    }
+  }
+  return 0;
+}
+
+bool Reported(const Screening &screening, DWORD identifier) {
+  for (size_t i = 0; i < screening.event_count && i < kScreeningEventsKept; ++i) {
+    if (screening.events[i].identifier == identifier) return true;
+  }
+  return false;
 }
 
 // The package's module, checked, loaded and its event-log calls caught; false with *why when it
@@ -115,9 +131,9 @@ Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
           ? std::string("the list's first line")
           : "line " + Grouped(number) + " of the list (the first that a password typed as "
                                         "written matches, as the module counts lines)";
-  if (first.event_count + random.event_count > 0) {
-    check.message = "the installed module wrote event " +
-                    std::to_string(FirstEvent(first, random)) +
+  const DWORD error = FirstError(first, random);
+  if (error != 0) {
+    check.message = "the installed module wrote event " + std::to_string(error) +
                     " and accepted every password: it could not use the word list (see above)";
   } else if (!first.refused) {
     check.message = "the installed module accepted " + line +
@@ -183,17 +199,26 @@ Check HashesSelfCheck(const std::wstring &module_path, const StoreSelfCheck &sto
   }
   const Screening first = filter.ScreenAnsi(&breached);
   const Screening second = filter.ScreenAnsi(&random);
-  if (first.event_count + second.event_count > 0) {
-    check.message = "the installed module wrote event " +
-                    std::to_string(FirstEvent(first, second)) +
+  const DWORD error = FirstError(first, second);
+  // An audit-only store accepts the password and logs it as one it would have refused.
+  const bool audited = !first.refused && Reported(first, EVENT_PASSWORD_WOULD_HAVE_BEEN_REFUSED);
+  if (error != 0) {
+    check.message = "the installed module wrote event " + std::to_string(error) +
                     " and accepted every password: it could not use the store (see above)";
-  } else if (!first.refused) {
+  } else if (!first.refused && !audited) {
     check.message = "the installed module accepted " + named + " whose hash the store holds: "
                     "check the store with lexsieve status --verify and the module with "
                     "lexsieve try";
-  } else if (second.refused) {
-    check.message = "the installed module refused a random password, which no store of "
-                    "breached passwords holds: check the store with lexsieve status --verify";
+  } else if (second.refused || Reported(second, EVENT_PASSWORD_WOULD_HAVE_BEEN_REFUSED)) {
+    check.message = "the installed module " +
+                    std::string(second.refused ? "refused" : "would have refused") +
+                    " a random password, which no store of breached passwords holds: check the "
+                    "store with lexsieve status --verify";
+  } else if (audited) {
+    check.outcome = Outcome::kOk;
+    check.message = "the installed module accepted " + named + " and logged it as one it would "
+                    "have refused (event " + std::to_string(EVENT_PASSWORD_WOULD_HAVE_BEEN_REFUSED) +
+                    ": the store is audit-only), and accepted a random password";
   } else {
     check.outcome = Outcome::kOk;
     check.message = "the installed module refused " + named + " and accepted a random password";
