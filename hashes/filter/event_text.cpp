@@ -19,6 +19,14 @@ uint32_t PutDigits(uint64_t value, uint32_t width, EventUnit *to) {
   return count;
 }
 
+// GCC takes a 64-bit division of a value it knows to be below 2^63 for a signed one and, on x86,
+// links in the signed division routine that the code then never calls; the value is hidden from
+// it, so that the module holds no code it does not run.
+inline uint64_t Unbounded(uint64_t value) {
+  asm("" : "+r"(value));
+  return value;
+}
+
 }  // namespace
 
 void MakeAccountNameText(const uint16_t *name, uint32_t bytes, AccountNameText &text) {
@@ -59,17 +67,19 @@ void MakeDigestPrefixText(const unsigned char *digest, DigestPrefixText &text) {
 
 void MakeUtcTimeText(uint64_t seconds, UtcTimeText &text) {
   // Days since 1970-01-01 to a civil date (proleptic Gregorian), counted from 0000-03-01 so that
-  // the leap day ends each 400-year era's year; every quantity here is non-negative.
-  const uint64_t days = seconds / 86400, rest = seconds % 86400;
+  // the leap day ends each 400-year era's year; every quantity here is non-negative, and all but
+  // the days and the era fit 32 bits.
+  const uint64_t days = seconds / 86400;
+  const uint32_t rest = static_cast<uint32_t>(seconds % 86400);
   const uint64_t z = days + 719468;
-  const uint64_t era = z / 146097;
-  const uint64_t day_of_era = z - era * 146097;
-  const uint64_t year_of_era =
+  const uint64_t era = Unbounded(z) / 146097;
+  const uint32_t day_of_era = static_cast<uint32_t>(z - era * 146097);
+  const uint32_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const uint64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const uint64_t month_from_march = (5 * day_of_year + 2) / 153;
-  const uint64_t day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
-  const uint64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+  const uint32_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const uint32_t month_from_march = (5 * day_of_year + 2) / 153;
+  const uint32_t day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
+  const uint32_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
   const uint64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
   EventUnit *to = text.units;
   to += PutDigits(year, 4, to);

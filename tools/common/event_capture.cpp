@@ -22,16 +22,6 @@ void CopySource(char (&to)[64], const Unit *from) {
   to[i] = '\0';
 }
 
-std::wstring WideOf(LPCSTR ansi) {
-  if (ansi == nullptr) return L"";
-  const int units = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-  if (units <= 1) return L"";
-  std::wstring wide(static_cast<size_t>(units), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi, -1, &wide[0], units);
-  wide.resize(static_cast<size_t>(units) - 1);
-  return wide;
-}
-
 HANDLE WINAPI CaptureRegisterEventSourceA(LPCSTR, LPCSTR source) {
   CopySource(registered_source, source);
   return kCaptureHandle;
@@ -42,37 +32,27 @@ HANDLE WINAPI CaptureRegisterEventSourceW(LPCWSTR, LPCWSTR source) {
   return kCaptureHandle;
 }
 
-// The event's place, or null once kKept are held: the rest are only counted.
-CapturedEvent *NextEvent(WORD type, DWORD identifier) {
-  CapturedEvent *event = captured_count < kKept ? &captured[captured_count] : nullptr;
+// Keeps the first kKept events of a screening; the rest are only counted. What an event says of
+// an account, a dry run has none of.
+void Capture(WORD type, DWORD identifier) {
+  if (captured_count < kKept) {
+    CapturedEvent &event = captured[captured_count];
+    event.type = type;
+    event.identifier = identifier;
+    CopySource(event.source, registered_source);
+  }
   ++captured_count;
-  if (event == nullptr) return nullptr;
-  event->type = type;
-  event->identifier = identifier;
-  CopySource(event->source, registered_source);
-  event->strings.clear();
-  return event;
 }
 
-BOOL WINAPI CaptureReportEventA(HANDLE, WORD type, WORD, DWORD identifier, PSID,
-                                WORD string_count, DWORD, LPCSTR *strings, LPVOID) {
-  CapturedEvent *event = NextEvent(type, identifier);
-  for (WORD i = 0; event != nullptr && strings != nullptr && i < string_count &&
-                   i < kCapturedStrings;
-       ++i) {
-    event->strings.push_back(WideOf(strings[i]));
-  }
+BOOL WINAPI CaptureReportEventA(HANDLE, WORD type, WORD, DWORD identifier, PSID, WORD, DWORD,
+                                LPCSTR *, LPVOID) {
+  Capture(type, identifier);
   return TRUE;
 }
 
-BOOL WINAPI CaptureReportEventW(HANDLE, WORD type, WORD, DWORD identifier, PSID,
-                                WORD string_count, DWORD, LPCWSTR *strings, LPVOID) {
-  CapturedEvent *event = NextEvent(type, identifier);
-  for (WORD i = 0; event != nullptr && strings != nullptr && i < string_count &&
-                   i < kCapturedStrings;
-       ++i) {
-    event->strings.push_back(strings[i] != nullptr ? strings[i] : L"");
-  }
+BOOL WINAPI CaptureReportEventW(HANDLE, WORD type, WORD, DWORD identifier, PSID, WORD, DWORD,
+                                LPCWSTR *, LPVOID) {
+  Capture(type, identifier);
   return TRUE;
 }
 
@@ -87,15 +67,18 @@ void *Replace(HMODULE module, const char *function, void *replacement) {
 bool InstallEventCapture(HMODULE module) {
   // Every event-log import the module has is replaced, whichever pair it reports through.
   const bool register_ansi = Replace(module, "RegisterEventSourceA",
-                                     reinterpret_cast<void *>(&CaptureRegisterEventSourceA));
+                                     reinterpret_cast<void *>(&CaptureRegisterEventSourceA)) !=
+                             nullptr;
   const bool report_ansi =
-      Replace(module, "ReportEventA", reinterpret_cast<void *>(&CaptureReportEventA));
+      Replace(module, "ReportEventA", reinterpret_cast<void *>(&CaptureReportEventA)) != nullptr;
   const bool register_wide = Replace(module, "RegisterEventSourceW",
-                                     reinterpret_cast<void *>(&CaptureRegisterEventSourceW));
+                                     reinterpret_cast<void *>(&CaptureRegisterEventSourceW)) !=
+                             nullptr;
   const bool report_wide =
-      Replace(module, "ReportEventW", reinterpret_cast<void *>(&CaptureReportEventW));
+      Replace(module, "ReportEventW", reinterpret_cast<void *>(&CaptureReportEventW)) != nullptr;
   const bool deregister = Replace(module, "DeregisterEventSource",
-                                  reinterpret_cast<void *>(&CaptureDeregisterEventSource));
+                                  reinterpret_cast<void *>(&CaptureDeregisterEventSource)) !=
+                          nullptr;
   return deregister && ((register_ansi && report_ansi) || (register_wide && report_wide));
 }
 

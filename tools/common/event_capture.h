@@ -6,19 +6,10 @@
 
 #include <windows.h>
 
-#include <string>
-#include <vector>
-
-// The most insertion strings kept of one event; the modules' events have one or four.
-const size_t kCapturedStrings = 8;
-
 struct CapturedEvent {
   WORD type;
   DWORD identifier;
   char source[64];  // as the module registered it
-  // The insertion strings, each up to its terminating zero: UTF-16 as ReportEventW takes them, or
-  // converted from the ANSI code page for ReportEventA.
-  std::vector<std::wstring> strings;
 };
 
 // Points the module's event-log imports here; false when it imports neither the ANSI nor the

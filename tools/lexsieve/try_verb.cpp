@@ -130,37 +130,19 @@ const char *EventKind(WORD type) {
   }
 }
 
-// A text with its insertions %1 to %99 filled from the event's strings, as the event viewer fills
-// them; an insertion the event has no string for stays as it is.
-std::string WithInsertions(const std::string &text, const std::vector<std::wstring> &strings) {
-  std::string filled;
-  for (size_t at = 0; at < text.size(); ++at) {
-    size_t end = at + 1;
-    unsigned number = 0;
-    while (text[at] == '%' && end < text.size() && end < at + 3 && text[end] >= '0' &&
-           text[end] <= '9') {
-      number = number * 10 + unsigned(text[end++] - '0');
-    }
-    if (number >= 1 && number <= strings.size()) {
-      filled += Utf8Of(strings[number - 1]);
-      at = end - 1;
-    } else {
-      filled += text[at];
-    }
-  }
-  return filled;
-}
-
-// The event as the event viewer shows it: its text from the module's own message table, as the
-// module check read it, with the event's insertion strings (the account's name, in a dry run
-// none: it screens a password, not an account's change).
+// An error event as the event viewer shows it: its text from the module's own message table, as
+// the module check read it. The breached-password package's events of a password (the refusal,
+// or in an audit-only store the "would have refused" form) by their kind and identifier alone:
+// the verdict says what they say, and their account is none in a dry run.
 void PrintEvent(const ModuleCheck &check, const CapturedEvent &event) {
   const char *kind = EventKind(event.type);
   const unsigned long identifier = event.identifier;
-  std::string text;
-  if (identifier >= 1 && identifier <= kModuleEventCount) {
-    text = WithInsertions(check.event_texts[identifier - 1], event.strings);
+  if (event.type != EVENTLOG_ERROR_TYPE) {
+    PrintUtf8(stdout, "; %s event %lu from %s", kind, identifier, event.source);
+    return;
   }
+  std::string text;
+  if (identifier >= 1 && identifier <= kModuleEventCount) text = check.event_texts[identifier - 1];
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   // A text of several lines, as the breached-password module's are, on the verdict's one line.
   for (size_t at = text.find_first_of("\r\n"); at != std::string::npos;

@@ -3,6 +3,7 @@
 // the LSA calls the package.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/wine/hashes/hashes_module.h"
@@ -85,17 +86,39 @@ TEST_F(HashesOnBuiltStores, RefusesEveryPasswordTheBuilderPutIn) {
       {"not in either input", L"correct horse battery staple", TRUE},
   };
   EventLogRecorder recorder(HashesModule());
+  std::vector<DWORD> refusals;
   for (const auto &row : rows) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(ScreenHash(row.password), row.verdict);
+    if (row.verdict == FALSE) refusals.push_back(7);
   }
-  EXPECT_TRUE(recorder.identifiers().empty()) << "a built store writes no event";
+  EXPECT_EQ(recorder.identifiers(), refusals) << "a built store writes the refusals' events only";
+
+  // The LSA's start names it as the builder wrote it: 7 entries (the two hash lines, the four
+  // words and the self-check password's), its digest, no minimum count.
+  {
+    EventLogRecorder start(HashesModule());
+    EXPECT_EQ(StartPackage(), TRUE);
+    const std::vector<ReportedEvent> events = start.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].identifier, 5u);
+    const std::string header = ReadWholeFile(HashStorePath()).substr(0, kStoreHeaderFieldsSize);
+    StoreHash digest_start;
+    std::copy(header.begin() + kFieldEntriesDigest, header.begin() + kFieldEntriesDigest + 16,
+              digest_start.begin());
+    const std::string digest = HexOf(digest_start, false).substr(0, 16);
+    ASSERT_EQ(events[0].strings.size(), 4u);
+    EXPECT_EQ(events[0].strings[0], L"7");
+    EXPECT_EQ(events[0].strings[1], std::wstring(digest.begin(), digest.end()));
+    EXPECT_EQ(events[0].strings[2], L"1");
+  }
 
   // A store placed again holds only its own inputs, from the next call on.
   BuildAndPlace("", "second\n");
   EXPECT_EQ(ScreenHash(L"second"), FALSE);
   EXPECT_EQ(ScreenHash(L"letmein"), TRUE);
-  EXPECT_TRUE(recorder.identifiers().empty());
+  refusals.push_back(7);
+  EXPECT_EQ(recorder.identifiers(), refusals);
 }
 
 }  // namespace

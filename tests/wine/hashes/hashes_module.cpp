@@ -24,15 +24,30 @@ void WriteStoreFile(const std::vector<unsigned char> &bytes) {
 
 void DeleteStore() { DeleteFileA(HashStorePath().c_str()); }
 
-BOOLEAN ScreenHash(const std::wstring &password) {
+BOOLEAN ScreenHashAs(UNICODE_STRING *account, const std::wstring &password) {
   const size_t units = password.size();
   std::unique_ptr<wchar_t[]> exact(new wchar_t[units ? units : 1]);
   for (size_t i = 0; i < units; ++i) exact[i] = password[i];
   const USHORT bytes = static_cast<USHORT>(units * sizeof(wchar_t));
-  UNICODE_STRING account = {0, 0, nullptr};
   UNICODE_STRING full_name = {0, 0, nullptr};
   UNICODE_STRING secret = {bytes, bytes, units ? exact.get() : nullptr};
-  return HashesFilterExport()(&account, &full_name, &secret, FALSE);
+  return HashesFilterExport()(account, &full_name, &secret, FALSE);
+}
+
+BOOLEAN ScreenHash(const std::wstring &password) {
+  UNICODE_STRING account = {0, 0, nullptr};
+  return ScreenHashAs(&account, password);
+}
+
+BOOLEAN StartPackage() {
+  typedef BOOLEAN(NTAPI * Initialize)();
+  const Initialize initialize = reinterpret_cast<Initialize>(
+      reinterpret_cast<void *>(GetProcAddress(HashesModule(), "InitializeChangeNotify")));
+  if (initialize == nullptr) {
+    ADD_FAILURE() << "no InitializeChangeNotify";
+    return FALSE;
+  }
+  return initialize();
 }
 
 StoreHash SystemNtHash(const std::wstring &password) {
@@ -47,8 +62,8 @@ StoreHash SystemNtHash(const std::wstring &password) {
   return hash;
 }
 
-std::vector<unsigned char> StoreOf(const std::vector<std::wstring> &passwords) {
+std::vector<unsigned char> StoreOf(const std::vector<std::wstring> &passwords, uint32_t mode) {
   std::vector<StoreHash> hashes;
   for (const std::wstring &password : passwords) hashes.push_back(SystemNtHash(password));
-  return WriteStore(hashes);
+  return WriteStore(hashes, StoreIndexBitsFor(hashes.size()), mode);
 }

@@ -26,15 +26,20 @@ void WriteStoreFile(const std::vector<unsigned char> &bytes);
 void DeleteStore();
 
 // The package's PasswordFilter with a real UNICODE_STRING that holds the password without a
-// terminating zero.
+// terminating zero; with an account's name as the LSA passes it, or with an empty one.
 BOOLEAN ScreenHash(const std::wstring &password);
+BOOLEAN ScreenHashAs(UNICODE_STRING *account, const std::wstring &password);
+
+// The package's InitializeChangeNotify, as the LSA calls it when it starts the package.
+BOOLEAN StartPackage();
 
 // The NT hash as the system computes it (advapi32's SystemFunction007, wine's own MD4): the
 // package's hash is not used to build the stores it is tested against.
 StoreHash SystemNtHash(const std::wstring &password);
 
-// A store holding the system's NT hashes of these passwords.
-std::vector<unsigned char> StoreOf(const std::vector<std::wstring> &passwords);
+// A store holding the system's NT hashes of these passwords, enforcing or audit-only.
+std::vector<unsigned char> StoreOf(const std::vector<std::wstring> &passwords,
+                                   uint32_t mode = kStoreModeEnforce);
 
 // The fixture of the tests that write the store: each starts without one.
 class StoreTest : public testing::Test {

@@ -1,6 +1,7 @@
 // The package's file as the LSA's loader and the event viewer see it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -9,6 +10,15 @@
 #include "tools/common/owners.h"
 
 namespace {
+
+// The message table's text of an event, as it stands (insertions not filled); empty for none.
+std::string EventText(HMODULE module, DWORD identifier) {
+  char text[2048] = {};
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, module,
+                     identifier, 0, text, sizeof text, nullptr);
+  return std::string(text, length);
+}
 
 class HashesImage : public testing::Test {
  protected:
@@ -46,18 +56,39 @@ TEST_F(HashesImage, ExportsThePackagesThreeEntries) {
   }
 }
 
-TEST_F(HashesImage, ImportsOnlyFromKernel32AndAdvapi32) {
+// Each call the package makes to the system, and no other: a new one is a decision, and the
+// tests that replace the package's imports must cover it.
+TEST_F(HashesImage, ImportsOnlyTheCallsItMakes) {
+  const std::map<std::string, std::set<std::string>> expected = {
+      {"ADVAPI32.DLL", {"DeregisterEventSource", "RegisterEventSourceW", "ReportEventW"}},
+      {"KERNEL32.DLL",
+       {"CloseHandle", "CreateFileA", "GetFileSizeEx", "GetSystemDirectoryA", "ReadFile",
+#if defined(__i386__)
+        "RtlUnwind"}},  // the x86 guard's unwinding
+#else
+        "RtlUnwindEx"}},  // the x64 guard's unwinding
+#endif
+  };
   const IMAGE_DATA_DIRECTORY &where = image_.directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
-  std::set<std::string> imported;
+  std::map<std::string, std::set<std::string>> imported;
   for (DWORD at = where.VirtualAddress;; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
     const IMAGE_IMPORT_DESCRIPTOR *library = image_.ObjectAt<IMAGE_IMPORT_DESCRIPTOR>(at);
     ASSERT_NE(library, nullptr) << "the import directory runs past its section";
     if (library->Name == 0) break;
     std::string name = image_.StringAt(library->Name);
     for (char &c : name) c = char(toupper(static_cast<unsigned char>(c)));
-    EXPECT_TRUE(imported.insert(name).second) << name << " is listed twice";
+    EXPECT_EQ(imported.count(name), 0u) << name << " is listed twice";
+    std::set<std::string> &functions = imported[name];
+    for (DWORD thunk = library->OriginalFirstThunk;; thunk += sizeof(IMAGE_THUNK_DATA)) {
+      const IMAGE_THUNK_DATA *entry = image_.ObjectAt<IMAGE_THUNK_DATA>(thunk);
+      ASSERT_NE(entry, nullptr) << "the import names of " << name << " run past their section";
+      if (entry->u1.AddressOfData == 0) break;
+      ASSERT_FALSE(IMAGE_SNAP_BY_ORDINAL(entry->u1.Ordinal)) << "an import by ordinal from " << name;
+      // The hint, then the name.
+      functions.insert(image_.StringAt(DWORD(entry->u1.AddressOfData) + 2));
+    }
   }
-  EXPECT_EQ(imported, (std::set<std::string>{"ADVAPI32.DLL", "KERNEL32.DLL"}));
+  EXPECT_EQ(imported, expected);
 }
 
 // As for Lexsieve.dll: ld marks .idata writable for the loader and .rsrc out of habit; a global
@@ -111,9 +142,9 @@ TEST_F(HashesImage, VersionBlockDescribesThePackage) {
   EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
 }
 
-// Each event text says what is wrong and what to do: it names the store and the verb that places
-// one, and ends in CR LF as the event viewer shows it. Identifiers past the four have no text.
-TEST_F(HashesImage, EachEventTextNamesTheStoreAndTheRemedy) {
+// Each error text says what is wrong and what to do: it names the store and the verb that places
+// one, and ends in CR LF as the event viewer shows it.
+TEST_F(HashesImage, EachErrorTextNamesTheStoreAndTheRemedy) {
   const UniqueModule data_file(
       LoadLibraryExA(HashesModulePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
   ASSERT_TRUE(data_file) << "LoadLibraryExA failed with " << GetLastError();
@@ -126,21 +157,54 @@ TEST_F(HashesImage, EachEventTextNamesTheStoreAndTheRemedy) {
                 {4, "could not be read"}};
   for (const auto &row : kTexts) {
     SCOPED_TRACE("identifier " + std::to_string(row.identifier));
-    char text[1024] = {};
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, data_file.get(),
-                       row.identifier, 0, text, sizeof text, nullptr);
-    ASSERT_GT(length, 2u) << "no text, error " << GetLastError();
-    const std::string message(text, length);
+    const std::string message = EventText(data_file.get(), row.identifier);
+    ASSERT_GT(message.size(), 2u) << "no text, error " << GetLastError();
     EXPECT_NE(message.find("allhashes"), std::string::npos) << message;
     EXPECT_NE(message.find(row.fault), std::string::npos) << message;
     EXPECT_NE(message.find("lexsieve update-hashes"), std::string::npos) << message;
+    EXPECT_EQ(message.find('%'), std::string::npos) << "an error event has no insertion";
     EXPECT_EQ(message.substr(message.size() - 2), "\r\n");
   }
-  char text[64];
-  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           data_file.get(), 5, 0, text, sizeof text, nullptr),
-            0u);
+}
+
+// The events of the package at work: the store in use in either mode, with its four figures, and
+// a breached password refused or, in an audit-only store, the "would have refused" form, naming
+// the account. Identifiers past the eight have no text.
+TEST_F(HashesImage, EachEventOfThePackageAtWorkHasItsText) {
+  const UniqueModule data_file(
+      LoadLibraryExA(HashesModulePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(data_file) << "LoadLibraryExA failed with " << GetLastError();
+  const struct {
+    DWORD identifier;
+    std::vector<const char *> words;
+    int insertions;  // %1 to %N
+  } kTexts[] = {
+      {5, {"started with the breached-password store allhashes", "%1 entries", "digest %2",
+           "minimum count %3", "built from inputs of %4", "Mode: enforce", "event 7"},
+       4},
+      {6, {"started with the breached-password store allhashes", "%1 entries", "digest %2",
+           "minimum count %3", "built from inputs of %4", "Mode: audit only", "event 8",
+           "lexsieve update-hashes STORE"},
+       4},
+      {7, {"refused the new password of account \"%1\"", "allhashes"}, 1},
+      {8, {"would have refused the new password of account \"%1\"", "audit-only",
+           "was accepted", "lexsieve update-hashes STORE"},
+       1},
+  };
+  for (const auto &row : kTexts) {
+    SCOPED_TRACE("identifier " + std::to_string(row.identifier));
+    const std::string message = EventText(data_file.get(), row.identifier);
+    ASSERT_GT(message.size(), 2u) << "no text, error " << GetLastError();
+    for (const char *words : row.words) {
+      EXPECT_NE(message.find(words), std::string::npos) << "no \"" << words << "\" in " << message;
+    }
+    for (int n = 1; n <= 9; ++n) {
+      EXPECT_EQ(message.find("%" + std::to_string(n)) != std::string::npos, n <= row.insertions)
+          << "insertion %" << n << " in " << message;
+    }
+    EXPECT_EQ(message.substr(message.size() - 2), "\r\n");
+  }
+  EXPECT_EQ(EventText(data_file.get(), 9), "");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ BOOL WINAPI FaultingReadFile(HANDLE file, LPVOID bytes, DWORD size, LPDWORD read
   return reinterpret_cast<decltype(&ReadFile)>(real_read)(file, bytes, size, read, overlapped);
 }
 
-enum Path { kAccept, kRefuse, kMissing, kNotAStore, kDamaged, kFaultInTheLookup };
+enum Path { kAccept, kRefuse, kAudit, kMissing, kNotAStore, kDamaged, kFaultInTheLookup };
 
 struct PathCase {
   const char *what;
@@ -41,7 +41,8 @@ struct PathCase {
 
 const PathCase kPaths[] = {
     {"accepted", kAccept, TRUE, 0, 3},
-    {"refused", kRefuse, FALSE, 0, 3},
+    {"refused, with its event", kRefuse, FALSE, 7, 3},
+    {"in an audit-only store: accepted, with its event", kAudit, TRUE, 8, 3},
     {"store missing", kMissing, TRUE, 1, 0},
     {"not a store", kNotAStore, TRUE, 2, 1},
     {"store damaged", kDamaged, TRUE, 3, 1},
@@ -51,8 +52,9 @@ const PathCase kPaths[] = {
 void PrepareStore(Path path) {
   std::vector<std::wstring> passwords;
   for (int i = 0; i < 500; ++i) passwords.push_back(L"other " + std::to_wstring(i));
-  if (path == kRefuse) passwords.push_back(kSecret);
-  std::vector<unsigned char> store = StoreOf(passwords);
+  if (path == kRefuse || path == kAudit) passwords.push_back(kSecret);
+  std::vector<unsigned char> store =
+      StoreOf(passwords, path == kAudit ? kStoreModeAudit : kStoreModeEnforce);
   if (path == kNotAStore) store[3] = 'x';
   if (path == kDamaged) store.push_back(0);
   if (path == kMissing) {
@@ -66,6 +68,8 @@ class HashesResources : public StoreTest {};
 
 TEST_F(HashesResources, NothingIsLeftOnAnyPath) {
   const StoreHash hash = SystemNtHash(kSecret);
+  wchar_t name[] = L"alice";
+  UNICODE_STRING account = {10, 10, name};
   for (const PathCase &row : kPaths) {
     SCOPED_TRACE(row.what);
     PrepareStore(row.path);
@@ -84,14 +88,16 @@ TEST_F(HashesResources, NothingIsLeftOnAnyPath) {
       BOOLEAN verdict = 2;
       reads = 0;
       ScrubDeadStack();
-      EXPECT_EQ(LeftoversOfCall(HashesFilterExport(), &password, kSecret, kSecretBytes, &verdict),
+      EXPECT_EQ(LeftoversOfCall(HashesFilterExport(), &password, kSecret, kSecretBytes, &verdict,
+                                &account),
                 0u)
           << "copies of the password's code units found on the dead stack";
       EXPECT_EQ(verdict, row.verdict);
       reads = 0;
       ScrubDeadStack();
-      EXPECT_EQ(
-          LeftoversOfCall(HashesFilterExport(), &password, hash.data(), hash.size(), &verdict), 0u)
+      EXPECT_EQ(LeftoversOfCall(HashesFilterExport(), &password, hash.data(), hash.size(), &verdict,
+                                &account),
+                0u)
           << "copies of the NT hash found on the dead stack";
       EXPECT_EQ(reads, row.reads) << "reads of the store";
     }

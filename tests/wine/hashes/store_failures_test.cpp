@@ -21,7 +21,7 @@
 namespace {
 
 // The events' identifiers, as the message table numbers them.
-const DWORD kMissing = 1, kNotAStore = 2, kDamaged = 3, kUnreadable = 4;
+const DWORD kMissing = 1, kNotAStore = 2, kDamaged = 3, kUnreadable = 4, kInUse = 5, kRefused = 7;
 
 const std::wstring kStoredPassword = L"stored";
 
@@ -47,6 +47,9 @@ struct UnusableStore {
   const char *what;
   void (*damage)(std::vector<unsigned char> &store);  // null: no store at all
   DWORD identifier;
+  // The LSA's start reads the header alone: a store whose damage only a lookup meets is in use
+  // there (event 5) until a call finds the damage. 0: the same event as a call's.
+  DWORD at_start = 0;
 };
 
 const UnusableStore kUnusableStores[] = {
@@ -100,27 +103,31 @@ const UnusableStore kUnusableStores[] = {
      [](std::vector<unsigned char> &s) {
        ForEachIndexRecord(s, [](unsigned char *record) { PutU64(record + 8, uint64_t(1) << 40); });
      },
-     kDamaged},
+     kDamaged, kInUse},
     {"index records ending before they start",
      [](std::vector<unsigned char> &s) {
        ForEachIndexRecord(
            s, [](unsigned char *record) { PutU64(record, LoadStoreU64(record + 8) + 1); });
      },
-     kDamaged},
+     kDamaged, kInUse},
 };
 
 class StoreFailures : public StoreTest {};
 
+void PlaceStore(const UnusableStore &row) {
+  if (row.damage == nullptr) {
+    DeleteStore();
+  } else {
+    std::vector<unsigned char> store = GoodStore();
+    row.damage(store);
+    WriteStoreFile(store);
+  }
+}
+
 TEST_F(StoreFailures, EachUnusableStoreAcceptsWithItsEventOncePerCall) {
   for (const UnusableStore &row : kUnusableStores) {
     SCOPED_TRACE(row.what);
-    if (row.damage == nullptr) {
-      DeleteStore();
-    } else {
-      std::vector<unsigned char> store = GoodStore();
-      row.damage(store);
-      WriteStoreFile(store);
-    }
+    PlaceStore(row);
     EventLogRecorder recorder(HashesModule());
     const HandleLedger ledger(HashesModule());
     const HandleSnapshot before = TakeHandleSnapshot();
@@ -133,12 +140,31 @@ TEST_F(StoreFailures, EachUnusableStoreAcceptsWithItsEventOncePerCall) {
     EXPECT_EQ(ledger.strays(), 0u);
     ExpectOneErrorEventPerCall(recorder, 20, "LexsieveHashes", row.identifier);
   }
-  // The same store undamaged refuses, without an event.
+  // The same store undamaged refuses, with the refusal's event only.
   WriteStoreFile(GoodStore());
   EventLogRecorder recorder(HashesModule());
   EXPECT_EQ(ScreenHash(kStoredPassword), FALSE);
   EXPECT_EQ(ScreenHash(L"other"), TRUE);
-  EXPECT_TRUE(recorder.events().empty());
+  EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{kRefused});
+}
+
+// At the LSA's start, the package names what is wrong with the store by the event a call writes.
+TEST_F(StoreFailures, EachUnusableStoreIsNamedAtTheStart) {
+  for (const UnusableStore &row : kUnusableStores) {
+    SCOPED_TRACE(row.what);
+    PlaceStore(row);
+    EventLogRecorder recorder(HashesModule());
+    const HandleLedger ledger(HashesModule());
+    const HandleSnapshot before = TakeHandleSnapshot();
+    EXPECT_EQ(StartPackage(), TRUE) << "the LSA loads the package whatever its store";
+    EXPECT_EQ(TakeHandleSnapshot(), before) << "a handle leaked";
+    EXPECT_EQ(ledger.outstanding(), 0u);
+    if (row.at_start == kInUse) {
+      EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{kInUse});
+    } else {
+      ExpectOneErrorEventPerCall(recorder, 1, "LexsieveHashes", row.identifier);
+    }
+  }
 }
 
 // A store that another program holds open for writing cannot be opened with read sharing.
@@ -166,6 +192,7 @@ struct Injection {
   int failing_read = 0;       // for ReadFile: which read fails, from 1
   bool short_read = false;    // for ReadFile: it succeeds with one byte fewer
   int calls[kSystemCalls] = {};
+  DWORD first_read_size = 0;  // what the first ReadFile asked for: the header's fields
   void *real[kSystemCalls] = {};
 } injection;
 
@@ -206,6 +233,7 @@ BOOL WINAPI InjectGetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
 BOOL WINAPI InjectReadFile(HANDLE file, LPVOID bytes, DWORD size, LPDWORD read,
                            LPOVERLAPPED overlapped) {
   const int call = ++injection.calls[kReadFile];
+  if (call == 1) injection.first_read_size = size;
   if (injection.failing == kReadFile && call == injection.failing_read) {
     if (injection.short_read) {
       const BOOL done =
@@ -238,6 +266,7 @@ struct InjectionCase {
   bool store_present;
   DWORD identifier;         // the event written, or 0 for none
   int calls[kSystemCalls];  // how often each call is made
+  BOOLEAN verdict = TRUE;   // of a screening
 };
 
 // A lookup reads three times: the header, the index record and the bucket.
@@ -324,7 +353,7 @@ const InjectionCase kInjections[] = {
      true,
      kUnreadable,
      {1, 1, 1, 3}},
-    {"RegisterEventSourceA fails",
+    {"RegisterEventSourceW fails",
      kSystemCalls,
      0,
      0,
@@ -333,50 +362,143 @@ const InjectionCase kInjections[] = {
      false,
      0,
      {1, 1, 0, 0}},
-    {"ReportEventA fails", kSystemCalls, 0, 0, false, kReportFails, false, kMissing, {1, 1, 0, 0}},
+    {"ReportEventW fails", kSystemCalls, 0, 0, false, kReportFails, false, kMissing, {1, 1, 0, 0}},
+    // The refusal's event is a report of the verdict, not a part of it.
+    {"RegisterEventSourceW fails for a refusal's event",
+     kSystemCalls,
+     0,
+     0,
+     false,
+     kRegistrationFails,
+     true,
+     0,
+     {1, 1, 1, 3},
+     FALSE},
+    {"ReportEventW fails for a refusal's event",
+     kSystemCalls,
+     0,
+     0,
+     false,
+     kReportFails,
+     true,
+     kRefused,
+     {1, 1, 1, 3},
+     FALSE},
 };
 
-TEST_F(StoreFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
-  const ScopedImports wrappers(HashesModule(), kSystemCallWrappers);
+// The LSA's start reads the header once.
+const InjectionCase kStartInjections[] = {
+    {"GetSystemDirectoryA fails",
+     kGetSystemDirectory,
+     0,
+     0,
+     false,
+     kEventLogWorks,
+     true,
+     kMissing,
+     {1, 0, 0, 0}},
+    {"GetSystemDirectoryA needs more than 260 bytes",
+     kGetSystemDirectory,
+     300,
+     0,
+     false,
+     kEventLogWorks,
+     true,
+     kMissing,
+     {1, 0, 0, 0}},
+    {"CreateFileA fails", kCreateFile, 0, 0, false, kEventLogWorks, true, kMissing, {1, 1, 0, 0}},
+    {"GetFileSizeEx fails",
+     kGetFileSize,
+     0,
+     0,
+     false,
+     kEventLogWorks,
+     true,
+     kUnreadable,
+     {1, 1, 1, 0}},
+    {"the header's read fails",
+     kReadFile,
+     0,
+     1,
+     false,
+     kEventLogWorks,
+     true,
+     kUnreadable,
+     {1, 1, 1, 1}},
+    {"the header's read comes back short",
+     kReadFile,
+     0,
+     1,
+     true,
+     kEventLogWorks,
+     true,
+     kUnreadable,
+     {1, 1, 1, 1}},
+    {"RegisterEventSourceW fails",
+     kSystemCalls,
+     0,
+     0,
+     false,
+     kRegistrationFails,
+     true,
+     0,
+     {1, 1, 1, 1}},
+    {"ReportEventW fails", kSystemCalls, 0, 0, false, kReportFails, true, kInUse, {1, 1, 1, 1}},
+};
+
+// Runs each row with its call made to fail through the wrappers, and checks what the row says;
+// returns how many rows ran.
+int RunInjections(const ScopedImports &wrappers, const InjectionCase *rows, size_t count,
+                  BOOLEAN (*call_package)()) {
   for (int call = 0; call < kSystemCalls; ++call) {
-    ASSERT_NE(wrappers.previous(call), nullptr) << kSystemCallWrappers[call].function;
+    EXPECT_NE(wrappers.previous(call), nullptr) << kSystemCallWrappers[call].function;
     injection.real[call] = wrappers.previous(call);
   }
   int injected = 0;
-  for (const InjectionCase &row : kInjections) {
-    SCOPED_TRACE(row.what);
-    if (row.store_present) {
+  for (const InjectionCase *row = rows; row != rows + count; ++row) {
+    SCOPED_TRACE(row->what);
+    if (row->store_present) {
       WriteStoreFile(GoodStore());
     } else {
       DeleteStore();
     }
-    EventLogRecorder recorder(HashesModule(), row.event_log == kRegistrationFails);
-    if (row.event_log == kReportFails) recorder.RefuseReports();
+    EventLogRecorder recorder(HashesModule(), row->event_log == kRegistrationFails);
+    if (row->event_log == kReportFails) recorder.RefuseReports();
     const HandleLedger ledger(HashesModule());
     const HandleSnapshot before = TakeHandleSnapshot();
-    injection.failing = row.failing;
-    injection.directory_length = row.directory_length;
-    injection.failing_read = row.failing_read;
-    injection.short_read = row.short_read;
-    for (int &count : injection.calls) count = 0;
+    injection.failing = row->failing;
+    injection.directory_length = row->directory_length;
+    injection.failing_read = row->failing_read;
+    injection.short_read = row->short_read;
+    for (int &calls : injection.calls) calls = 0;
 
-    EXPECT_EQ(ScreenHash(kStoredPassword), TRUE);
+    EXPECT_EQ(call_package(), row->verdict);
     injection.failing = kSystemCalls;
     ++injected;
 
     EXPECT_EQ(TakeHandleSnapshot(), before) << "got a different probe handle after the call";
     EXPECT_EQ(ledger.outstanding(), 0u) << "a handle the package obtained is still open";
     const std::vector<DWORD> expected =
-        row.identifier ? std::vector<DWORD>{row.identifier} : std::vector<DWORD>{};
+        row->identifier ? std::vector<DWORD>{row->identifier} : std::vector<DWORD>{};
     EXPECT_EQ(recorder.identifiers(), expected);
     for (int call = 0; call < kSystemCalls; ++call) {
-      EXPECT_EQ(injection.calls[call], row.calls[call])
+      EXPECT_EQ(injection.calls[call], row->calls[call])
           << kSystemCallWrappers[call].function << " calls";
     }
     const size_t registered =
-        row.event_log == kRegistrationFails ? 0 : recorder.registrations().size();
+        row->event_log == kRegistrationFails ? 0 : recorder.registrations().size();
     EXPECT_EQ(recorder.deregistrations().size(), registered);
   }
+  return injected;
+}
+
+BOOLEAN ScreenStoredPassword() { return ScreenHash(kStoredPassword); }
+
+TEST_F(StoreFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
+  const ScopedImports wrappers(HashesModule(), kSystemCallWrappers);
+  const int injected = RunInjections(wrappers, kInjections,
+                                     sizeof kInjections / sizeof kInjections[0],
+                                     &ScreenStoredPassword);
   std::printf("%d failures injected into the screening path\n", injected);
 
   // With nothing failing, the same wrappers pass every call on and the store refuses again.
@@ -384,6 +506,23 @@ TEST_F(StoreFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
   for (int &count : injection.calls) count = 0;
   EXPECT_EQ(ScreenHash(kStoredPassword), FALSE);
   EXPECT_EQ(injection.calls[kReadFile], 3) << "header, index record, bucket";
+  EXPECT_EQ(injection.first_read_size, kStoreHeaderFieldsSize) << "every field of the header";
+}
+
+TEST_F(StoreFailures, EachFailingCallAtTheStartWritesItsEventAndLeaksNothing) {
+  const ScopedImports wrappers(HashesModule(), kSystemCallWrappers);
+  const int injected = RunInjections(wrappers, kStartInjections,
+                                     sizeof kStartInjections / sizeof kStartInjections[0],
+                                     &StartPackage);
+  std::printf("%d failures injected into the package's start\n", injected);
+
+  WriteStoreFile(GoodStore());
+  for (int &count : injection.calls) count = 0;
+  EventLogRecorder recorder(HashesModule());
+  EXPECT_EQ(StartPackage(), TRUE);
+  EXPECT_EQ(injection.calls[kReadFile], 1) << "the header alone";
+  EXPECT_EQ(injection.first_read_size, kStoreHeaderFieldsSize) << "every field of the header";
+  EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{kInUse});
 }
 
 // The release's result is not examined: a CloseHandle that closes and then reports a failure
@@ -411,7 +550,8 @@ TEST_F(StoreFailures, AFailingCloseChangesNothingElse) {
   EXPECT_EQ(ScreenHash(L"other"), TRUE);
   EXPECT_EQ(close_calls, 2) << "the store, once per call";
   EXPECT_EQ(TakeHandleSnapshot(), before);
-  EXPECT_TRUE(recorder.events().empty()) << "a failing close is not an unusable store";
+  EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{kRefused})
+      << "a failing close is not an unusable store";
 }
 
 }  // namespace

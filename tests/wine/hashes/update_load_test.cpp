@@ -38,10 +38,10 @@ const std::wstring kProbes[] = {L"in-both", L"in-neither", L"only-in-old", L"onl
 struct LoadFigures {
   unsigned long calls = 0;
   unsigned long wrong = 0;      // a call without an event whose verdict fits neither store
-  unsigned long in_rename = 0;  // calls that wrote an event
+  unsigned long in_rename = 0;  // calls that wrote an error event
   unsigned long old_refused = 0;
   unsigned long new_refused = 0;
-  unsigned long events = 0;
+  unsigned long events = 0;  // error events
   unsigned long event_one = 0;
   int replaced = 0;
   unsigned long waited = 0;  // replacements whose rename waited for a screening call
@@ -104,10 +104,10 @@ LoadFigures ScreenWhileReplacing(const std::function<bool(int round, LoadFigures
     threads.emplace_back([&, t] {
       for (unsigned i = unsigned(t); !done.load(); ++i) {
         const int probe = int(i % 4);
-        const unsigned events_before = EventLogRecorder::ReportsOnThisThread();
+        const unsigned errors_before = EventLogRecorder::ErrorReportsOnThisThread();
         const bool refused = ScreenHash(kProbes[probe]) == FALSE;
         ++calls;
-        if (EventLogRecorder::ReportsOnThisThread() != events_before) {
+        if (EventLogRecorder::ErrorReportsOnThisThread() != errors_before) {
           if (refused) ++wrong;
           ++in_rename;
         } else {
@@ -131,13 +131,17 @@ LoadFigures ScreenWhileReplacing(const std::function<bool(int round, LoadFigures
   figures.in_rename = in_rename;
   figures.old_refused = old_refused;
   figures.new_refused = new_refused;
-  figures.events = events.events().size();
-  for (DWORD identifier : events.identifiers()) figures.event_one += (identifier & 0xFFFF) == 1;
+  // The refusals' own events are the package at work; the errors are what the replacement did.
+  for (const ReportedEvent &event : events.events()) {
+    if (event.type != EVENTLOG_ERROR_TYPE) continue;
+    ++figures.events;
+    figures.event_one += (event.identifier & 0xFFFF) == 1;
+  }
   return figures;
 }
 
 void Print(const char *what, const LoadFigures &figures) {
-  std::printf("%s: %lu calls on %d threads, %lu verdicts fitting neither store, %lu events (%lu "
+  std::printf("%s: %lu calls on %d threads, %lu verdicts fitting neither store, %lu error events (%lu "
               "of them event 1) in %lu calls; only-in-old refused %lu times, only-in-new %lu "
               "times; %d of %d replacements of a store of %zu entries, %lu of them waited for a "
               "screening call\n",

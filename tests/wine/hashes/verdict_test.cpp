@@ -60,11 +60,13 @@ TEST(HashesVerdicts, RefusesExactlyThePasswordsInTheStore) {
     SCOPED_TRACE("the store holds " + std::to_string(random_count) + " random hashes as well");
     WriteStoreFile(StoreAmongRandomHashes(kStored, random_count));
     EventLogRecorder recorder(HashesModule());
+    std::vector<DWORD> refusals;
     for (const Row &row : rows) {
       SCOPED_TRACE(row.what);
       EXPECT_EQ(ScreenHash(row.password), row.verdict);
+      if (row.verdict == FALSE) refusals.push_back(7);
     }
-    EXPECT_TRUE(recorder.identifiers().empty()) << "a usable store writes no event";
+    EXPECT_EQ(recorder.identifiers(), refusals) << "event 7 for each refusal, no other";
   }
   DeleteStore();
 }
@@ -104,10 +106,10 @@ TEST(HashesVerdicts, EveryCallUsesTheStoreAsItIsThen) {
     BOOLEAN first, second;
     std::vector<DWORD> events;
   } rows[] = {
-      {"a store with the first", {L"first"}, FALSE, TRUE, {}},
-      {"replaced by one with the second", {L"second"}, TRUE, FALSE, {}},
-      {"removed", {}, TRUE, TRUE, {1, 1}},
-      {"placed again with both", {L"first", L"second"}, FALSE, FALSE, {1, 1}},
+      {"a store with the first", {L"first"}, FALSE, TRUE, {7}},
+      {"replaced by one with the second", {L"second"}, TRUE, FALSE, {7, 7}},
+      {"removed", {}, TRUE, TRUE, {7, 7, 1, 1}},
+      {"placed again with both", {L"first", L"second"}, FALSE, FALSE, {7, 7, 1, 1, 7, 7}},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.what);
@@ -138,11 +140,13 @@ TEST(HashesVerdicts, AStorePastFourGigabytesIsReadWhereverTheHashIs) {
   EventLogRecorder recorder(HashesModule());
   EXPECT_EQ(ScreenHash(L"at the very end"), FALSE);
   EXPECT_EQ(ScreenHash(L"elsewhere"), TRUE);
-  EXPECT_TRUE(recorder.identifiers().empty());
+  EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{7}) << "the refusal's event only";
   DeleteStore();
 }
 
-TEST(HashesExports, TheNotificationsDoNothingAndSucceed) {
+// The LSA's start succeeds whatever the store: without one, it says so with event 1 (the start's
+// events are tested with the others).
+TEST(HashesExports, TheNotificationsSucceed) {
   typedef BOOLEAN(NTAPI * Initialize)();
   typedef NTSTATUS(NTAPI * Notify)(PUNICODE_STRING, ULONG, PUNICODE_STRING);
   const Initialize initialize = reinterpret_cast<Initialize>(
@@ -151,7 +155,12 @@ TEST(HashesExports, TheNotificationsDoNothingAndSucceed) {
       reinterpret_cast<void *>(GetProcAddress(HashesModule(), "PasswordChangeNotify")));
   ASSERT_NE(initialize, nullptr);
   ASSERT_NE(notify, nullptr);
-  EXPECT_EQ(initialize(), TRUE);
+  DeleteStore();
+  {
+    EventLogRecorder recorder(HashesModule());
+    EXPECT_EQ(initialize(), TRUE);
+    EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{1});
+  }
   wchar_t name[] = L"user", secret[] = L"secret";
   UNICODE_STRING user = {8, 8, name}, password = {12, 12, secret};
   EXPECT_EQ(notify(&user, 1001, &password), 0);

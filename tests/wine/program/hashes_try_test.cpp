@@ -17,6 +17,8 @@ const char kList[] = "winter\nsummer2024\n";
 
 std::string ByList(int line) { return "line " + std::to_string(line) + " of " + WordListPath(); }
 std::string ByStore() { return "breached: its NT hash is in " + HashStorePath(); }
+// What the package logs for each refusal, shown after the verdict.
+const char kRefusalEvent[] = "; information event 7 from LexsieveHashes";
 
 // Both modules and both lists in place; the package taken out of the system directory again.
 class TryBothModules : public testing::Test {
@@ -41,11 +43,13 @@ struct VerdictCase {
 
 TEST_F(TryBothModules, EachVerdictNamesTheListThatRefused) {
   const VerdictCase rows[] = {
-      {"in both lists", "winter\n", "refused: " + ByList(1) + "; " + ByStore() + "\n"},
+      {"in both lists", "winter\n",
+       "refused: " + ByList(1) + "; " + ByStore() + kRefusalEvent + "\n"},
       {"in the word list only", "summer2024\n", "refused: " + ByList(2) + "\n"},
-      {"in the store only", "Password1\n", "refused: " + ByStore() + "\n"},
+      {"in the store only", "Password1\n", "refused: " + ByStore() + kRefusalEvent + "\n"},
       // The store holds the hash of the UTF-16 password, the word list its ANSI form.
-      {"beyond ASCII, in the store only", "caf\xC3\xA9\n", "refused: " + ByStore() + "\n"},
+      {"beyond ASCII, in the store only", "caf\xC3\xA9\n",
+       "refused: " + ByStore() + kRefusalEvent + "\n"},
       {"in neither", "spring\n", "accepted\n"},
       {"letter case counts in both", "Winter\n", "accepted\n"},
   };
@@ -76,6 +80,15 @@ TEST_F(TryBothModules, AnUnusableStoreIsToldWithItsEvent) {
   EXPECT_EQ(run.err.find("the word list was unusable"), std::string::npos) << run.err;
 }
 
+// An audit-only store accepts what it holds and logs it: no trouble for the exit status.
+TEST_F(TryBothModules, AnAuditOnlyStoreAcceptsAndLogs) {
+  WriteStoreFile(StoreOf({L"winter", L"Password1"}, kStoreModeAudit));
+  const ProgramRun run = RunLexsieve("try", "Password1\nspring\n");
+  EXPECT_EQ(run.out, "accepted; warning event 8 from LexsieveHashes\naccepted\n") << run.err;
+  EXPECT_EQ(run.exit_code, 0u) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
 // A module named on the command line is asked alone, whichever of the two it is.
 TEST_F(TryBothModules, AModuleGivenIsAskedAlone) {
   struct GivenCase {
@@ -85,7 +98,7 @@ TEST_F(TryBothModules, AModuleGivenIsAskedAlone) {
   };
   const GivenCase rows[] = {
       {"the breached-password module", HashesModulePath(),
-       "refused: " + ByStore() + "\nrefused: " + ByStore() + "\n"},
+       "refused: " + ByStore() + kRefusalEvent + "\nrefused: " + ByStore() + kRefusalEvent + "\n"},
       {"the word-list module", ModulePath(), "refused: " + ByList(1) + "\naccepted\n"},
   };
   for (const GivenCase &row : rows) {

@@ -7,9 +7,12 @@ EventLogRecorder *current = nullptr;
 // Events reported per thread, in a system TLS slot: the C++ runtime's thread-local storage goes
 // through its thread library, which makes handles of its own on first use in a thread.
 DWORD report_count_slot = TLS_OUT_OF_INDEXES;
+DWORD error_count_slot = TLS_OUT_OF_INDEXES;
 
-unsigned ReportCount() {
-  return unsigned(reinterpret_cast<ULONG_PTR>(TlsGetValue(report_count_slot)));
+unsigned CountIn(DWORD slot) { return unsigned(reinterpret_cast<ULONG_PTR>(TlsGetValue(slot))); }
+
+void CountOneIn(DWORD slot) {
+  TlsSetValue(slot, reinterpret_cast<void *>(ULONG_PTR(CountIn(slot) + 1)));
 }
 
 std::wstring WideOf(LPCSTR ansi) {
@@ -41,7 +44,8 @@ HANDLE WINAPI FakeRegisterEventSourceW(LPCWSTR server, LPCWSTR source) {
 BOOL Reported(ReportedEvent event) {
   event.thread = GetCurrentThreadId();
   const bool accepted = current->Report(event);
-  TlsSetValue(report_count_slot, reinterpret_cast<void *>(ULONG_PTR(ReportCount() + 1)));
+  CountOneIn(report_count_slot);
+  if (event.type == EVENTLOG_ERROR_TYPE) CountOneIn(error_count_slot);
   if (accepted) return TRUE;
   SetLastError(ERROR_LOG_FILE_FULL);
   return FALSE;
@@ -83,17 +87,18 @@ const ImportReplacement kEventLogCalls[] = {
 }  // namespace
 
 EventLogRecorder::EventLogRecorder(HMODULE module, bool refuse_registration)
-    : refuse_registration_(refuse_registration), next_handle_(0x7e570001) {
+    : refuse_registration_(refuse_registration), next_handle_(0x7e570001), outer_(current) {
   current = this;
   // The lock makes its own handle on first use: make it now, before any handle snapshot.
   { std::lock_guard<std::mutex> hold(lock_); }
   if (report_count_slot == TLS_OUT_OF_INDEXES) report_count_slot = TlsAlloc();
+  if (error_count_slot == TLS_OUT_OF_INDEXES) error_count_slot = TlsAlloc();
   imports_.emplace(module, kEventLogCalls);
 }
 
 EventLogRecorder::~EventLogRecorder() {
   imports_.reset();
-  current = nullptr;
+  current = outer_;
 }
 
 HANDLE EventLogRecorder::Register(bool server_is_null, const std::string &source, bool wide) {
@@ -130,7 +135,9 @@ std::vector<HANDLE> EventLogRecorder::deregistrations() const {
   return deregistrations_;
 }
 
-unsigned EventLogRecorder::ReportsOnThisThread() { return ReportCount(); }
+unsigned EventLogRecorder::ReportsOnThisThread() { return CountIn(report_count_slot); }
+
+unsigned EventLogRecorder::ErrorReportsOnThisThread() { return CountIn(error_count_slot); }
 
 std::vector<DWORD> EventLogRecorder::identifiers() const {
   std::vector<DWORD> result;

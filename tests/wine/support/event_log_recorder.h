@@ -54,6 +54,8 @@ class EventLogRecorder {
   // How many events the calling thread has reported so far, under any recorder: the events of
   // one call on a busy process are those between the counts before and after it.
   static unsigned ReportsOnThisThread();
+  // The same for error events alone: an unusable list or store, not a password's own event.
+  static unsigned ErrorReportsOnThisThread();
 
   // Called by the replacements.
   HANDLE Register(bool server_is_null, const std::string &source, bool wide);
@@ -65,6 +67,7 @@ class EventLogRecorder {
   bool refuse_reports_ = false;
   mutable std::mutex lock_;
   unsigned next_handle_;
+  EventLogRecorder *outer_;  // a recorder this one stands in front of, which takes over again after
   std::vector<SourceRegistration> registrations_;
   std::vector<ReportedEvent> events_;
   std::vector<HANDLE> deregistrations_;

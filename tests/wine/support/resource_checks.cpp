@@ -39,8 +39,9 @@ __attribute__((noinline)) void ScrubDeadStack() {
 
 __attribute__((noinline)) size_t LeftoversOfCall(PasswordFilterRoutine routine,
                                                  UNICODE_STRING *password, const void *needle,
-                                                 size_t length, BOOLEAN *verdict) {
-  *verdict = routine(nullptr, nullptr, password, FALSE);
+                                                 size_t length, BOOLEAN *verdict,
+                                                 UNICODE_STRING *account) {
+  *verdict = routine(account, nullptr, password, FALSE);
   // Everything below the stack pointer is what the call left. Nothing may be called from here
   // on: a call would overwrite what it is to look at.
   unsigned char *top = StackPointer();

@@ -27,7 +27,8 @@ void PrintTo(const HandleSnapshot &snapshot, std::ostream *out);
 // after.
 void ScrubDeadStack();
 
-// Calls routine with the password and then, before anything else runs on this stack, counts how
-// often the needle's bytes occur in the dead stack the call left below (up to 64 KB deep).
+// Calls routine with the password (and the account's name, where given) and then, before anything
+// else runs on this stack, counts how often the needle's bytes occur in the dead stack the call
+// left below (up to 64 KB deep).
 size_t LeftoversOfCall(PasswordFilterRoutine routine, UNICODE_STRING *password, const void *needle,
-                       size_t length, BOOLEAN *verdict);
+                       size_t length, BOOLEAN *verdict, UNICODE_STRING *account = nullptr);
