@@ -23,4 +23,10 @@
 // source's key is this followed by its name.
 #define kSecurityLogRegistryKey "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Security\\"
 
+// The event types each module writes, which its source's TypesSupported names: Lexsieve.dll error
+// events alone (1, setup's own value), LexsieveHashes.dll errors (1), warnings (2) and information
+// (4) for its store in use and each breached password.
+#define kWordListTypesSupported 1
+#define kHashesTypesSupported 7
+
 // Wide forms are L"" followed by the name: adjacent literals join as the wide one.

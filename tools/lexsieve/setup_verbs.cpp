@@ -28,10 +28,9 @@ const int kDone = 0;
 const int kFailed = 1;
 
 // The breached-password package's event source, registered as setup registers the module's:
-// its texts in the package itself, which reports error events only.
+// its texts in the package itself.
 const char kHashesSourceKey[] = kSecurityLogRegistryKey kHashesEventSourceName;
 const char kHashesMessageFile[] = kMessageFileFolder kHashesModuleFileName;
-const DWORD kHashesTypesSupported = EVENTLOG_ERROR_TYPE;
 
 SetupResult AddHashesSource() {
   return AddEventSourceOf(kHashesSourceKey, kHashesMessageFile, kHashesTypesSupported);

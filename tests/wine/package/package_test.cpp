@@ -678,7 +678,7 @@ MachineState WithHashesRegistered(MachineState state, const std::string &store) 
   state.hashes_source = true;
   state.hashes_message_file =
       Value(REG_EXPAND_SZ, std::string("%SystemRoot%\\System32\\LexsieveHashes.dll", 41));
-  state.hashes_types_supported = Value(REG_DWORD, std::string("\x01\0\0\0", 4));
+  state.hashes_types_supported = Value(REG_DWORD, std::string("\x07\0\0\0", 4));
   state.store = true;
   state.store_bytes = ReadWholeFile(store);
   return state;

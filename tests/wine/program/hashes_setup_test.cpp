@@ -82,7 +82,8 @@ HashesState Registered(HashesState state) {
   state.source_key = true;
   state.source_values = 2;
   state.message_file = HashesMessageFile();
-  state.types_supported = ExpectedTypesSupported();
+  // Errors, warnings and information: the store in use and each breached password.
+  state.types_supported = Value(REG_DWORD, std::string("\x07\0\0\0", 4));
   return state;
 }
 

@@ -158,7 +158,7 @@ bool MakeHealthyWithHashes() {
   done = SetValue(kHashesSourceKey, "EventMessageFile", REG_EXPAND_SZ,
                   Utf16(std::string("%SystemRoot%\\System32\\LexsieveHashes.dll\0", 41))) &&
          done;
-  done = SetValue(kHashesSourceKey, "TypesSupported", REG_DWORD, DwordBytes(1)) && done;
+  done = SetValue(kHashesSourceKey, "TypesSupported", REG_DWORD, DwordBytes(7)) && done;
   done = WriteWholeFile(HashStorePath(), HealthyStore()) && done;
   return done;
 }

@@ -784,6 +784,14 @@ TEST_F(StatusProgram, GivesEachBrokenThingOfTheBreachedPasswordPackageItsLine) {
                                            "text: run lexsieve install-hashes, which writes it "
                                            "afresh"}},
        1, true},
+      {"event source of error events alone, as an earlier install-hashes registered it",
+       Lsa::kWithModule, Value(kHashesSourceKey, "TypesSupported", REG_DWORD, DwordBytes(1)),
+       {{"warning: hashes event source: ", "its TypesSupported, 1, leaves out warning and "
+                                           "information events, where it should name error, "
+                                           "warning and information events (7), the types the "
+                                           "package writes: run lexsieve install-hashes, which "
+                                           "writes it afresh"}},
+       1, true},
       // The store.
       {"store missing", Lsa::kWithModule,
        [] { DeleteFileA(HashStorePath().c_str()); return Nothing(); },
@@ -972,7 +980,7 @@ TEST_F(StatusProgram, NamesEveryBreachedPasswordCheckByItsKeyInJson) {
   const JsonValue *packages = checks->Find("hashes_package_list")->Find("packages");
   ASSERT_EQ(packages->items.size(), 3u);
   EXPECT_EQ(packages->items[2].text, "LexsieveHashes");
-  EXPECT_EQ(checks->Find("hashes_event_source")->Find("types_supported")->number, 1u);
+  EXPECT_EQ(checks->Find("hashes_event_source")->Find("types_supported")->number, 7u);
   EXPECT_EQ(checks->Find("hashes_lsa_loaded")->Find("state")->text, "loaded");
   EXPECT_EQ(checks->Find("hashes_lsa_loaded")->Find("process_id")->number, lsa.id());
   // The store's figures, against its own header: 4 entries (3 words and the self-check's).

@@ -77,6 +77,26 @@ std::string PackageMessageFile(const std::string &files, const PackageNames &nam
   return "";
 }
 
+// "error events", "warning and information events".
+std::string TypesLeftOut(uint32_t types) {
+  std::string words;
+  const struct {
+    uint32_t type;
+    const char *name;
+  } kTypes[] = {{EVENTLOG_ERROR_TYPE, "error"},
+                {EVENTLOG_WARNING_TYPE, "warning"},
+                {EVENTLOG_INFORMATION_TYPE, "information"}};
+  size_t left = 0;
+  for (const auto &row : kTypes) left += (types & row.type) != 0;
+  for (const auto &row : kTypes) {
+    if ((types & row.type) == 0) continue;
+    words += row.name;
+    --left;
+    words += left == 0 ? " events" : left == 1 ? " and " : ", ";
+  }
+  return words;
+}
+
 }  // namespace
 
 Check EventSourceCheck(const PackageNames &names) {
@@ -126,12 +146,15 @@ Check EventSourceCheck(const PackageNames &names) {
   if (!DwordOf(types, &supported)) {
     problem = types.status == kValueAbsent ? "it has no TypesSupported"
                                            : "its TypesSupported is not a REG_DWORD";
-  } else if ((supported & EVENTLOG_ERROR_TYPE) == 0) {
-    problem = "its TypesSupported, " + std::to_string(supported) + ", leaves out error events";
+  } else if ((supported & names.types_supported) != names.types_supported) {
+    problem = "its TypesSupported, " + std::to_string(supported) + ", leaves out " +
+              TypesLeftOut(names.types_supported & ~supported);
   }
   if (!problem.empty()) {
-    check.message = source_key_name + ": " + problem +
-                    ", where it should name error events (1), the only type the module writes" +
+    check.message = source_key_name + ": " + problem + ", where it should name " +
+                    (names.hashes ? "error, warning and information events (7), the types the "
+                                    "package writes"
+                                  : "error events (1), the only type the module writes") +
                     reinstall;
     return check;
   }

@@ -4,12 +4,13 @@
 
 const PackageNames kWordListNames = {
     false, kPackageName, kModuleFileName, kEventSourceName, "lexsieve install", "", "",
+    kWordListTypesSupported,
     "set a test account's password to a line of the list that Windows' own password policy "
     "allows: the change is refused only if the LSA has loaded " kPackageName};
 
 const PackageNames kHashesNames = {
     true, kHashesPackageName, kHashesModuleFileName, kHashesEventSourceName,
-    "lexsieve install-hashes", "hashes_", "hashes ",
+    "lexsieve install-hashes", "hashes_", "hashes ", kHashesTypesSupported,
     "set a test account's password to the store's self-check password (the hashes self-check "
     "names it): the change is refused only if the LSA has loaded " kHashesPackageName};
 

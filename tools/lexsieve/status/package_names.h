@@ -14,6 +14,7 @@ struct PackageNames {
   const char *install;       // the verb that lists it and registers its source
   const char *key_prefix;    // before each of its checks' JSON keys
   const char *title_prefix;  // before each of its checks' printed titles
+  unsigned types_supported;  // the event types its module writes, as TypesSupported names them
   // How to tell by hand whether the running LSA has loaded it.
   const char *by_hand;
 };

@@ -1,0 +1,141 @@
+// Times what a refusal's event costs LexsieveHashes.dll, under wine, in one process: the call that
+// refuses a password in the store with its event, against the same call with no event, warm.
+//
+// Usage: hashes_events_bench MODULE CALLS PRESENT
+//   MODULE is copied into the system directory as LexsieveHashes.dll; "allhashes" there is a
+//   store that holds "bench-present-I" for I below PRESENT (bench/hashes-events-run links it).
+//   Each of CALLS rounds times, in turn, the three figures on one password each:
+//
+//   refused-event     a password in the store, refused: the package registers its source,
+//                     writes the event naming the account and deregisters again
+//   refused-no-event  the same, with the package's RegisterEventSourceW made to fail here, as
+//                     when the source cannot be registered: the package writes no event
+//   accepted          a password not in the store, for scale
+//
+// The account is "bench-user-0042", a name of 15 characters. Wine's event log is a stub: its
+// ReportEventW keeps nothing and sends nothing anywhere, so the difference of the first two is the
+// package's own part of an event (the calls and their arguments made on the stack), not what
+// Windows' event log service adds to it. Prints "figure median_us p99_us calls"; exits 1 on a
+// wrong verdict or an event not written.
+#include <windows.h>
+
+#include <ntsecapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/common/import_patch.h"
+
+namespace {
+
+typedef BOOLEAN(NTAPI *PasswordFilterRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING,
+                                              BOOLEAN);
+
+std::string SystemDirectory() {
+  char path[MAX_PATH] = {};
+  GetSystemDirectoryA(path, MAX_PATH);
+  return path;
+}
+
+// The package's registration of its source, passed on or refused.
+bool refuse_registration = false;
+unsigned long registrations = 0;
+void *real_registration = nullptr;
+
+HANDLE WINAPI SwitchedRegisterEventSourceW(LPCWSTR server, LPCWSTR source) {
+  if (refuse_registration) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  ++registrations;
+  return reinterpret_cast<decltype(&RegisterEventSourceW)>(real_registration)(server, source);
+}
+
+double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+  static const LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER value;
+    QueryPerformanceFrequency(&value);
+    return value;
+  }();
+  return 1e6 * double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: hashes_events_bench MODULE CALLS PRESENT\n");
+    return 2;
+  }
+  const std::string module_path = SystemDirectory() + "\\LexsieveHashes.dll";
+  if (!CopyFileA(argv[1], module_path.c_str(), FALSE)) {
+    std::fprintf(stderr, "cannot install %s\n", argv[1]);
+    return 1;
+  }
+  const HMODULE module = LoadLibraryA(module_path.c_str());
+  const PasswordFilterRoutine filter = reinterpret_cast<PasswordFilterRoutine>(
+      reinterpret_cast<void *>(GetProcAddress(module, "PasswordFilter")));
+  if (filter == nullptr) {
+    std::fprintf(stderr, "cannot load the package\n");
+    return 1;
+  }
+  const ScopedImport registration(module, "ADVAPI32.dll", "RegisterEventSourceW",
+                                  reinterpret_cast<void *>(&SwitchedRegisterEventSourceW));
+  if (!registration.installed()) {
+    std::fprintf(stderr, "the package does not import RegisterEventSourceW\n");
+    return 1;
+  }
+  real_registration = registration.previous();
+  const int calls = std::atoi(argv[2]);
+  const int present = std::atoi(argv[3]);
+
+  wchar_t account_units[] = L"bench-user-0042";
+  UNICODE_STRING account = {30, 30, account_units};
+  const struct Figure {
+    const char *name;
+    bool in_store;
+    bool refuse_registration;
+  } kFigures[] = {{"refused-event", true, false},
+                  {"refused-no-event", true, true},
+                  {"accepted", false, false}};
+  std::vector<double> times[3];
+  bool wrong = false;
+  // One untimed round first, so that every page the calls touch is in memory.
+  for (int round = -1; round < calls; ++round) {
+    for (int f = 0; f < 3; ++f) {
+      const Figure &figure = kFigures[f];
+      const int i = round < 0 ? 0 : round;
+      std::wstring password = figure.in_store ? L"bench-present-" + std::to_wstring(i % present)
+                                              : L"bench-absent-" + std::to_wstring(i);
+      UNICODE_STRING secret = {USHORT(password.size() * 2), USHORT(password.size() * 2),
+                               &password[0]};
+      refuse_registration = figure.refuse_registration;
+      const unsigned long registered = registrations;
+      LARGE_INTEGER from, to;
+      QueryPerformanceCounter(&from);
+      const BOOLEAN verdict = filter(&account, nullptr, &secret, FALSE);
+      QueryPerformanceCounter(&to);
+      wrong |= verdict != (figure.in_store ? FALSE : TRUE);
+      wrong |= (registrations != registered) != (figure.in_store && !figure.refuse_registration);
+      if (round >= 0) times[f].push_back(Microseconds(from, to));
+    }
+  }
+  refuse_registration = false;
+  if (wrong) {
+    std::fprintf(stderr, "a verdict of the package, or its event, is not as the benchmark expects\n");
+    return 1;
+  }
+  for (int f = 0; f < 3; ++f) {
+    std::printf("%s %.2f %.2f %zu\n", kFigures[f].name, Percentile(times[f], 0.5),
+                Percentile(times[f], 0.99), times[f].size());
+  }
+  return 0;
+}
