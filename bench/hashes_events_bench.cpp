@@ -15,8 +15,9 @@
 // The account is "bench-user-0042", a name of 15 characters. Wine's event log is a stub: its
 // ReportEventW keeps nothing and sends nothing anywhere, so the difference of the first two is the
 // package's own part of an event (the calls and their arguments made on the stack), not what
-// Windows' event log service adds to it. Prints "figure median_us p99_us calls"; exits 1 on a
-// wrong verdict or an event not written.
+// Windows' event log service adds to it. Prints "figure median_us p99_us calls", and the same of
+// the difference of the two refusals round by round ("event-difference"); exits 1 on a wrong
+// verdict or an event not written or written where none was to be.
 #include <windows.h>
 
 #include <ntsecapi.h>
@@ -123,8 +124,14 @@ int main(int argc, char **argv) {
       QueryPerformanceCounter(&from);
       const BOOLEAN verdict = filter(&account, nullptr, &secret, FALSE);
       QueryPerformanceCounter(&to);
-      wrong |= verdict != (figure.in_store ? FALSE : TRUE);
-      wrong |= (registrations != registered) != (figure.in_store && !figure.refuse_registration);
+      const bool wrong_verdict = verdict != (figure.in_store ? FALSE : TRUE);
+      const bool wrong_event =
+          (registrations != registered) != (figure.in_store && !figure.refuse_registration);
+      if ((wrong_verdict || wrong_event) && !wrong) {
+        std::fprintf(stderr, "%s, round %d: %s\n", figure.name, round,
+                     wrong_verdict ? "the verdict is wrong" : "the event is not as expected");
+      }
+      wrong |= wrong_verdict || wrong_event;
       if (round >= 0) times[f].push_back(Microseconds(from, to));
     }
   }
@@ -137,5 +144,11 @@ int main(int argc, char **argv) {
     std::printf("%s %.2f %.2f %zu\n", kFigures[f].name, Percentile(times[f], 0.5),
                 Percentile(times[f], 0.99), times[f].size());
   }
+  // The two refusals of each round, one after the other: their difference, round by round, is
+  // less disturbed by the machine's slow moments than the difference of the two medians.
+  std::vector<double> differences;
+  for (size_t i = 0; i < times[0].size(); ++i) differences.push_back(times[0][i] - times[1][i]);
+  std::printf("event-difference %.2f %.2f %zu\n", Percentile(differences, 0.5),
+              Percentile(differences, 0.99), differences.size());
   return 0;
 }
