@@ -38,21 +38,13 @@
 #include <vector>
 
 #include "bench/linux_calls.h"
+#include "bench/package_timing.h"
 #include "hashes/filter/nt_hash.h"
 #include "hashes/store/store_lookup.h"
 
 namespace {
 
-typedef BOOLEAN(NTAPI *PasswordFilterRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING,
-                                              BOOLEAN);
-
 const DWORD kGranularity = 64 * 1024;
-
-std::string SystemDirectory() {
-  char path[MAX_PATH] = {};
-  GetSystemDirectoryA(path, MAX_PATH);
-  return path;
-}
 
 struct Read {
   uint64_t offset;
@@ -155,15 +147,6 @@ BOOLEAN Screen(PasswordFilterRoutine filter, Password &password) {
   return filter(nullptr, nullptr, &secret, FALSE);
 }
 
-double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER value;
-    QueryPerformanceFrequency(&value);
-    return value;
-  }();
-  return 1e6 * double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
-}
-
 struct Figure {
   std::string name;
   std::vector<double> times;
@@ -180,11 +163,6 @@ void Time(Figure &figure, bool cold, long long store_fd, Call call) {
   QueryPerformanceCounter(&to);
   figure.times.push_back(Microseconds(from, to));
   if (cold) figure.disk_pages.push_back((BytesReadFromDisk() - disk_before) / 4096);
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
 long long Largest(const std::vector<long long> &values) {
@@ -204,18 +182,12 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: hashes_bench MODULE STORE CALLS PRESENT SIDE_CALLS\n");
     return 2;
   }
-  const std::string module_path = SystemDirectory() + "\\LexsieveHashes.dll";
   const std::string store_path = SystemDirectory() + "\\allhashes";
-  if (!CopyFileA(argv[1], module_path.c_str(), FALSE)) {
-    std::fprintf(stderr, "cannot install %s\n", argv[1]);
-    return 1;
-  }
-  const HMODULE module = LoadLibraryA(module_path.c_str());
-  const PasswordFilterRoutine filter = reinterpret_cast<PasswordFilterRoutine>(
-      reinterpret_cast<void *>(GetProcAddress(module, "PasswordFilter")));
+  PasswordFilterRoutine filter = nullptr;
+  if (InstallPackage(argv[1], &filter) == nullptr) return 1;
   const long long store_fd = LinuxOpen(argv[2]);
-  if (filter == nullptr || store_fd < 0) {
-    std::fprintf(stderr, "cannot load the package or open %s\n", argv[2]);
+  if (store_fd < 0) {
+    std::fprintf(stderr, "cannot open %s\n", argv[2]);
     return 1;
   }
   const int calls = std::atoi(argv[3]);

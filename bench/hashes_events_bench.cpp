@@ -28,18 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/package_timing.h"
 #include "tools/common/import_patch.h"
 
 namespace {
-
-typedef BOOLEAN(NTAPI *PasswordFilterRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING,
-                                              BOOLEAN);
-
-std::string SystemDirectory() {
-  char path[MAX_PATH] = {};
-  GetSystemDirectoryA(path, MAX_PATH);
-  return path;
-}
 
 // The package's registration of its source, passed on or refused.
 bool refuse_registration = false;
@@ -55,20 +47,6 @@ HANDLE WINAPI SwitchedRegisterEventSourceW(LPCWSTR server, LPCWSTR source) {
   return reinterpret_cast<decltype(&RegisterEventSourceW)>(real_registration)(server, source);
 }
 
-double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  static const LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER value;
-    QueryPerformanceFrequency(&value);
-    return value;
-  }();
-  return 1e6 * double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -76,18 +54,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: hashes_events_bench MODULE CALLS PRESENT\n");
     return 2;
   }
-  const std::string module_path = SystemDirectory() + "\\LexsieveHashes.dll";
-  if (!CopyFileA(argv[1], module_path.c_str(), FALSE)) {
-    std::fprintf(stderr, "cannot install %s\n", argv[1]);
-    return 1;
-  }
-  const HMODULE module = LoadLibraryA(module_path.c_str());
-  const PasswordFilterRoutine filter = reinterpret_cast<PasswordFilterRoutine>(
-      reinterpret_cast<void *>(GetProcAddress(module, "PasswordFilter")));
-  if (filter == nullptr) {
-    std::fprintf(stderr, "cannot load the package\n");
-    return 1;
-  }
+  PasswordFilterRoutine filter = nullptr;
+  const HMODULE module = InstallPackage(argv[1], &filter);
+  if (module == nullptr) return 1;
   const ScopedImport registration(module, "ADVAPI32.dll", "RegisterEventSourceW",
                                   reinterpret_cast<void *>(&SwitchedRegisterEventSourceW));
   if (!registration.installed()) {

@@ -22,6 +22,11 @@ std::string EventText(HMODULE module, DWORD identifier) {
 
 class HashesImage : public testing::Test {
  protected:
+  // The installed file as the event viewer loads it for its texts.
+  static UniqueModule DataFile() {
+    return UniqueModule(
+        LoadLibraryExA(HashesModulePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  }
   void SetUp() override {
     ASSERT_TRUE(image_.Read(HashesModulePath())) << "cannot read " << HashesModulePath();
   }
@@ -145,8 +150,7 @@ TEST_F(HashesImage, VersionBlockDescribesThePackage) {
 // Each error text says what is wrong and what to do: it names the store and the verb that places
 // one, and ends in CR LF as the event viewer shows it.
 TEST_F(HashesImage, EachErrorTextNamesTheStoreAndTheRemedy) {
-  const UniqueModule data_file(
-      LoadLibraryExA(HashesModulePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  const UniqueModule data_file = DataFile();
   ASSERT_TRUE(data_file) << "LoadLibraryExA failed with " << GetLastError();
   const struct {
     DWORD identifier;
@@ -171,8 +175,7 @@ TEST_F(HashesImage, EachErrorTextNamesTheStoreAndTheRemedy) {
 // a breached password refused or, in an audit-only store, the "would have refused" form, naming
 // the account. Identifiers past the eight have no text.
 TEST_F(HashesImage, EachEventOfThePackageAtWorkHasItsText) {
-  const UniqueModule data_file(
-      LoadLibraryExA(HashesModulePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  const UniqueModule data_file = DataFile();
   ASSERT_TRUE(data_file) << "LoadLibraryExA failed with " << GetLastError();
   const struct {
     DWORD identifier;

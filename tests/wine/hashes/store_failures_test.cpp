@@ -124,21 +124,31 @@ void PlaceStore(const UnusableStore &row) {
   }
 }
 
-TEST_F(StoreFailures, EachUnusableStoreAcceptsWithItsEventOncePerCall) {
+// At the LSA's start, the package names what is wrong with the store by the event a call writes.
+TEST_F(StoreFailures, EachUnusableStoreAcceptsWithItsEventOncePerCallAndAtTheStart) {
   for (const UnusableStore &row : kUnusableStores) {
     SCOPED_TRACE(row.what);
     PlaceStore(row);
-    EventLogRecorder recorder(HashesModule());
     const HandleLedger ledger(HashesModule());
     const HandleSnapshot before = TakeHandleSnapshot();
-    for (int call = 0; call < 10; ++call) {
-      EXPECT_EQ(ScreenHash(kStoredPassword), TRUE) << "call " << call;
-      EXPECT_EQ(ScreenHash(L"other"), TRUE) << "call " << call;
+    {
+      EventLogRecorder recorder(HashesModule());
+      for (int call = 0; call < 10; ++call) {
+        EXPECT_EQ(ScreenHash(kStoredPassword), TRUE) << "call " << call;
+        EXPECT_EQ(ScreenHash(L"other"), TRUE) << "call " << call;
+      }
+      ExpectOneErrorEventPerCall(recorder, 20, "LexsieveHashes", row.identifier);
+    }
+    EventLogRecorder recorder(HashesModule());
+    EXPECT_EQ(StartPackage(), TRUE) << "the LSA loads the package whatever its store";
+    if (row.at_start == kInUse) {
+      EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{kInUse});
+    } else {
+      ExpectOneErrorEventPerCall(recorder, 1, "LexsieveHashes", row.identifier);
     }
     EXPECT_EQ(TakeHandleSnapshot(), before) << "a handle leaked";
     EXPECT_EQ(ledger.outstanding(), 0u);
     EXPECT_EQ(ledger.strays(), 0u);
-    ExpectOneErrorEventPerCall(recorder, 20, "LexsieveHashes", row.identifier);
   }
   // The same store undamaged refuses, with the refusal's event only.
   WriteStoreFile(GoodStore());
@@ -146,25 +156,6 @@ TEST_F(StoreFailures, EachUnusableStoreAcceptsWithItsEventOncePerCall) {
   EXPECT_EQ(ScreenHash(kStoredPassword), FALSE);
   EXPECT_EQ(ScreenHash(L"other"), TRUE);
   EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{kRefused});
-}
-
-// At the LSA's start, the package names what is wrong with the store by the event a call writes.
-TEST_F(StoreFailures, EachUnusableStoreIsNamedAtTheStart) {
-  for (const UnusableStore &row : kUnusableStores) {
-    SCOPED_TRACE(row.what);
-    PlaceStore(row);
-    EventLogRecorder recorder(HashesModule());
-    const HandleLedger ledger(HashesModule());
-    const HandleSnapshot before = TakeHandleSnapshot();
-    EXPECT_EQ(StartPackage(), TRUE) << "the LSA loads the package whatever its store";
-    EXPECT_EQ(TakeHandleSnapshot(), before) << "a handle leaked";
-    EXPECT_EQ(ledger.outstanding(), 0u);
-    if (row.at_start == kInUse) {
-      EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{kInUse});
-    } else {
-      ExpectOneErrorEventPerCall(recorder, 1, "LexsieveHashes", row.identifier);
-    }
-  }
 }
 
 // A store that another program holds open for writing cannot be opened with read sharing.
@@ -386,65 +377,22 @@ const InjectionCase kInjections[] = {
      FALSE},
 };
 
-// The LSA's start reads the header once.
-const InjectionCase kStartInjections[] = {
-    {"GetSystemDirectoryA fails",
-     kGetSystemDirectory,
-     0,
-     0,
-     false,
-     kEventLogWorks,
-     true,
-     kMissing,
-     {1, 0, 0, 0}},
-    {"GetSystemDirectoryA needs more than 260 bytes",
-     kGetSystemDirectory,
-     300,
-     0,
-     false,
-     kEventLogWorks,
-     true,
-     kMissing,
-     {1, 0, 0, 0}},
-    {"CreateFileA fails", kCreateFile, 0, 0, false, kEventLogWorks, true, kMissing, {1, 1, 0, 0}},
-    {"GetFileSizeEx fails",
-     kGetFileSize,
-     0,
-     0,
-     false,
-     kEventLogWorks,
-     true,
-     kUnreadable,
-     {1, 1, 1, 0}},
-    {"the header's read fails",
-     kReadFile,
-     0,
-     1,
-     false,
-     kEventLogWorks,
-     true,
-     kUnreadable,
-     {1, 1, 1, 1}},
-    {"the header's read comes back short",
-     kReadFile,
-     0,
-     1,
-     true,
-     kEventLogWorks,
-     true,
-     kUnreadable,
-     {1, 1, 1, 1}},
-    {"RegisterEventSourceW fails",
-     kSystemCalls,
-     0,
-     0,
-     false,
-     kRegistrationFails,
-     true,
-     0,
-     {1, 1, 1, 1}},
-    {"ReportEventW fails", kSystemCalls, 0, 0, false, kReportFails, true, kInUse, {1, 1, 1, 1}},
-};
+// The start reads the header once: of the screening's rows, those that fail a call up to the
+// header's read apply to it as they stand, and its event log's failures are its own.
+std::vector<InjectionCase> StartInjections() {
+  std::vector<InjectionCase> rows;
+  for (const InjectionCase &row : kInjections) {
+    const bool before_the_lookup =
+        row.failing != kSystemCalls && (row.failing != kReadFile || row.failing_read == 1);
+    if (before_the_lookup) rows.push_back(row);
+  }
+  rows.push_back(
+      {"RegisterEventSourceW fails", kSystemCalls, 0, 0, false, kRegistrationFails, true, 0,
+       {1, 1, 1, 1}});
+  rows.push_back(
+      {"ReportEventW fails", kSystemCalls, 0, 0, false, kReportFails, true, kInUse, {1, 1, 1, 1}});
+  return rows;
+}
 
 // Runs each row with its call made to fail through the wrappers, and checks what the row says;
 // returns how many rows ran.
@@ -511,9 +459,8 @@ TEST_F(StoreFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
 
 TEST_F(StoreFailures, EachFailingCallAtTheStartWritesItsEventAndLeaksNothing) {
   const ScopedImports wrappers(HashesModule(), kSystemCallWrappers);
-  const int injected = RunInjections(wrappers, kStartInjections,
-                                     sizeof kStartInjections / sizeof kStartInjections[0],
-                                     &StartPackage);
+  const std::vector<InjectionCase> rows = StartInjections();
+  const int injected = RunInjections(wrappers, rows.data(), rows.size(), &StartPackage);
   std::printf("%d failures injected into the package's start\n", injected);
 
   WriteStoreFile(GoodStore());
