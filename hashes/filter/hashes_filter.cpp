@@ -34,6 +34,10 @@ void Screen(void *context) {
   // Released before the event, which may take a while: a replacement waits for no event.
   store.Close();
   if (answer != kHashRefused && answer != kHashAudited) return;
+  // The hash, and the bucket that holds it below, go before the event's calls, which may wait on
+  // the event log for a while.
+  WipeNtHash(*screening->hash);
+  WipeDeadStack();
   // The verdict changes only once the event is written: a fault reading the account name accepts.
   ReportBreachedPassword(screening->account, answer == kHashAudited);
   if (answer == kHashRefused) screening->verdict = FALSE;

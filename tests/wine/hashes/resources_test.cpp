@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "tests/wine/hashes/hashes_module.h"
@@ -107,6 +108,71 @@ TEST_F(HashesResources, NothingIsLeftOnAnyPath) {
     EXPECT_EQ(ledger.strays(), 0u);
     const std::vector<DWORD> events(row.event ? 6 : 0, row.event);
     EXPECT_EQ(recorder.identifiers(), events);
+  }
+}
+
+// While the package waits on the event log for a refusal's event (on Windows an RPC to its
+// service), neither the password's code units nor its NT hash may be anywhere on the stack
+// between the report and the package's caller: the hash and the lookup's bucket are wiped before
+// the event, not only when the call ends. The replaced ReportEventW looks, then passes the event
+// on to the recorder.
+const unsigned char *caller_frame = nullptr;
+StoreHash secret_hash;
+size_t secrets_during_report = 0;
+size_t reports_looked_at = 0;
+void *recorded_report = nullptr;
+
+size_t Occurrences(const unsigned char *from, const unsigned char *to, const void *needle,
+                   size_t length) {
+  const unsigned char *bytes = static_cast<const unsigned char *>(needle);
+  size_t found = 0;
+  for (const unsigned char *at = from; at + length <= to; ++at) {
+    size_t i = 0;
+    while (i < length && at[i] == bytes[i]) ++i;
+    found += i == length;
+  }
+  return found;
+}
+
+BOOL WINAPI LookingReportEventW(HANDLE source, WORD type, WORD category, DWORD identifier,
+                                PSID sid, WORD count, DWORD size, LPCWSTR *strings, LPVOID data) {
+  const unsigned char *here = static_cast<const unsigned char *>(__builtin_frame_address(0));
+  secrets_during_report += Occurrences(here, caller_frame, kSecret, kSecretBytes) +
+                           Occurrences(here, caller_frame, secret_hash.data(), secret_hash.size());
+  ++reports_looked_at;
+  return reinterpret_cast<decltype(&ReportEventW)>(recorded_report)(source, type, category,
+                                                                   identifier, sid, count, size,
+                                                                   strings, data);
+}
+
+// The password on the heap, so that only what the package puts on the stack can be found there.
+__attribute__((noinline)) BOOLEAN ScreenSecretFromHere(UNICODE_STRING *account) {
+  caller_frame = static_cast<const unsigned char *>(__builtin_frame_address(0));
+  std::unique_ptr<wchar_t[]> exact(new wchar_t[kSecretBytes / sizeof(wchar_t)]);
+  memcpy(exact.get(), kSecret, kSecretBytes);
+  UNICODE_STRING password = {USHORT(kSecretBytes), USHORT(kSecretBytes), exact.get()};
+  return HashesFilterExport()(account, nullptr, &password, FALSE);
+}
+
+TEST_F(HashesResources, NoSecretIsOnTheStackWhileTheEventIsReported) {
+  secret_hash = SystemNtHash(kSecret);
+  wchar_t name[] = L"alice";
+  UNICODE_STRING account = {10, 10, name};
+  for (Path path : {kRefuse, kAudit}) {
+    SCOPED_TRACE(path == kRefuse ? "refused" : "audit-only");
+    PrepareStore(path);
+    EventLogRecorder recorder(HashesModule());
+    ScopedImport looking(HashesModule(), "ADVAPI32.dll", "ReportEventW",
+                         reinterpret_cast<void *>(&LookingReportEventW));
+    ASSERT_TRUE(looking.installed());
+    recorded_report = looking.previous();
+    secrets_during_report = 0;
+    reports_looked_at = 0;
+    ScrubDeadStack();
+    EXPECT_EQ(ScreenSecretFromHere(&account), path == kRefuse ? FALSE : TRUE);
+    EXPECT_EQ(reports_looked_at, 1u);
+    EXPECT_EQ(secrets_during_report, 0u) << "the password or its hash on the stack during the report";
+    EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{path == kRefuse ? 7u : 8u});
   }
 }
 
