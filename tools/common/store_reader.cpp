@@ -1,6 +1,5 @@
 #include "tools/common/store_reader.h"
 
-#include "tools/common/owners.h"
 
 namespace {
 
@@ -29,18 +28,4 @@ StoreLookupResult LookUpStoreFile(HANDLE file, uint64_t size, const unsigned cha
   const StoreLookupResult result = LookUpStoreHash(&ReadAt, &store, size, hash, *layout);
   *error = store.error;
   return result;
-}
-
-StoreLookupResult LookUpStorePath(const std::wstring &path, const unsigned char *hash,
-                                  StoreLayout *layout, DWORD *error) {
-  const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS,
-                                    nullptr));
-  LARGE_INTEGER size = {};
-  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) {
-    *error = GetLastError();
-    *layout = {};
-    return kStoreUnreadable;
-  }
-  return LookUpStoreFile(file.get(), uint64_t(size.QuadPart), hash, layout, error);
 }

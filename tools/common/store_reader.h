@@ -1,11 +1,8 @@
 // A hash looked up in a breached-password store file as LexsieveHashes.dll looks it up: by the
-// package's own lookup (hashes/store), reading at offsets of the file. For status's self-check
-// and try.
+// package's own lookup (hashes/store), reading at offsets of the file. For status's self-check.
 #pragma once
 
 #include <windows.h>
-
-#include <string>
 
 #include "hashes/store/store_lookup.h"
 
@@ -13,7 +10,3 @@
 StoreLookupResult LookUpStoreFile(HANDLE file, uint64_t size, const unsigned char *hash,
                                   StoreLayout *layout, DWORD *error);
 
-// In the file at path, opened as the module opens it (shared for reading only); one that cannot
-// be opened or sized is kStoreUnreadable, with *error.
-StoreLookupResult LookUpStorePath(const std::wstring &path, const unsigned char *hash,
-                                  StoreLayout *layout, DWORD *error);

@@ -12,9 +12,7 @@
 #include "tools/common/command_words.h"
 #include "tools/common/dry_run_filter.h"
 #include "tools/common/mapped_list.h"
-#include "hashes/filter/nt_hash.h"
 #include "tools/common/module_gate.h"
-#include "tools/common/store_reader.h"
 #include "tools/common/system_paths.h"
 #include "tools/common/usage_status.h"
 #include "tools/common/win32_text.h"
@@ -22,6 +20,9 @@
 #include "tools/lexsieve/password_lines.h"
 #include "tools/lexsieve/status/lsa_process.h"
 #include "tools/lint/module_lines.h"
+// The breached-password package's event identifiers, from the header windmc writes beside its
+// message table.
+#include "hashes_messages.h"
 
 namespace {
 
@@ -197,21 +198,13 @@ struct Tally {
 
 std::string StorePath() { return AnsiOf(system_paths::HashStore()); }
 
-// Whether the store that the breached-password module reads is audit-only and holds the
-// password's hash: the module then accepts the password and logs that it would have refused it.
-// Looked up as the module looks it up; the hash is wiped.
-bool AuditOnlyStoreHolds(const UNICODE_STRING &password) {
-  Md4State state;
-  NtHash hash;
-  ComputeNtHash(reinterpret_cast<const uint16_t *>(password.Buffer), password.Length / 2, state,
-                hash);
-  StoreLayout layout;
-  DWORD error = 0;
-  const StoreLookupResult result =
-      LookUpStorePath(system_paths::HashStore(), hash, &layout, &error);
-  Md4Wipe(state);
-  WipeNtHash(hash);
-  return result == kHashPresent && layout.mode == kStoreModeAudit;
+// Whether the breached-password module logged the password as one it would have refused: its
+// store is audit-only and holds the password's hash, and the module accepted it.
+bool ReportedAsWouldHaveRefused(const Screening &screening) {
+  for (size_t i = 0; i < screening.event_count && i < kScreeningEventsKept; ++i) {
+    if (screening.events[i].identifier == EVENT_PASSWORD_WOULD_HAVE_BEEN_REFUSED) return true;
+  }
+  return false;
 }
 
 // After the verdict, for a password that an audit-only store holds.
@@ -256,9 +249,10 @@ void ScreenOne(std::vector<Screener> *screeners, PasswordLines *lines, UNICODE_S
   }
   const uint64_t line =
       words != nullptr && words->screening.refused ? RefusingLine(*password, WordListPath()) : 0;
-  // A password the breached-password module accepted may be one its audit-only store holds.
-  const bool audited =
-      hashes != nullptr && !hashes->screening.refused && AuditOnlyStoreHolds(*password);
+  // A password the breached-password module accepted may be one its audit-only store holds: the
+  // module says so with its event.
+  const bool audited = hashes != nullptr && !hashes->screening.refused &&
+                       ReportedAsWouldHaveRefused(hashes->screening);
   lines->Wipe();
   tally->refused = tally->refused || refused;
   if (refused) {

@@ -84,7 +84,9 @@ TEST_F(TryBothModules, AnUnusableStoreIsToldWithItsEvent) {
 TEST_F(TryBothModules, AnAuditOnlyStoreAcceptsAndLogs) {
   WriteStoreFile(StoreOf({L"winter", L"Password1"}, kStoreModeAudit));
   const ProgramRun run = RunLexsieve("try", "Password1\nspring\n");
-  EXPECT_EQ(run.out, "accepted; warning event 8 from LexsieveHashes\naccepted\n") << run.err;
+  EXPECT_EQ(run.out, "accepted; breached (audit only: accepted): its NT hash is in " +
+                        HashStorePath() + "; warning event 8 from LexsieveHashes\naccepted\n")
+      << run.err;
   EXPECT_EQ(run.exit_code, 0u) << run.err;
   EXPECT_EQ(run.err, "");
 }
