@@ -309,7 +309,8 @@ TEST(HostileModules, AModuleUnderAPathOutsideTheAnsiCodePageIsLoaded) {
   const ProgramRun run = RunProgram(Try("Lexsieve.dll"), "");
   SetCurrentDirectoryW(previous);
   EXPECT_EQ(run.exit_code, 0u) << run.err;
-  EXPECT_EQ(run.err, "");
+  // Loaded and held without a complaint; with no password given, the one line that says so.
+  EXPECT_EQ(run.err, "lexsieve try: no password on standard input: nothing screened\n");
   DeleteFileW(module.c_str());
   RemoveDirectoryW(folder.c_str());
 }
