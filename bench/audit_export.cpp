@@ -15,6 +15,8 @@
 
 #include "hashes/filter/nt_hash.h"
 
+#include "split_mix.h"
+
 namespace {
 
 std::string Hex(const unsigned char *bytes) {
@@ -33,13 +35,6 @@ std::string NtHex(const std::string &password) {
   NtHash hash;
   ComputeNtHash(units.data(), uint32_t(units.size()), state, hash);
   return Hex(hash);
-}
-
-uint64_t SplitMix(uint64_t &state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
 }
 
 }  // namespace

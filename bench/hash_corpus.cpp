@@ -5,16 +5,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "split_mix.h"
+
 namespace {
 
 uint64_t g_state = 0x243F6A8885A308D3ull;
 
-uint64_t Next() {  // splitmix64
-  uint64_t z = (g_state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
+uint64_t Next() { return SplitMix(g_state); }
 
 }  // namespace
 

@@ -21,6 +21,8 @@
 #include "hashes/filter/nt_hash.h"
 #include "hashes/store/store_format.h"
 
+#include "split_mix.h"
+
 namespace {
 
 typedef unsigned __int128 Number;
@@ -40,13 +42,6 @@ Hash PasswordHash(const std::string &password) {
   Hash out;
   std::copy(hash, hash + 16, out.begin());
   return out;
-}
-
-uint64_t SplitMix(uint64_t &state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
 }
 
 void Put64(unsigned char *at, uint64_t value) {

@@ -18,16 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "split_mix.h"
+
 namespace {
 
 uint64_t g_state = 0x13198A2E03707344ull;
 
-uint64_t Next() {  // splitmix64
-  uint64_t z = (g_state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
+uint64_t Next() { return SplitMix(g_state); }
 
 // 1 / u^(1/1.3) for u uniform in (0, 1], whole.
 uint64_t Count() {

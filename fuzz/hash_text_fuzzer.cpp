@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/plain_lines.h"
 #include "tools/hashes/hash_text.h"
 
 namespace {
@@ -48,28 +49,16 @@ std::vector<Event> Read(LineReader::Kind kind, const unsigned char *bytes, size_
 // A hash file as its format page states it, one line at a time.
 std::vector<Event> Reference(const unsigned char *bytes, size_t size) {
   std::vector<Event> events;
-  uint64_t line = 0;
-  size_t start = 0;
-  while (start < size) {
-    const void *found = memchr(bytes + start, '\n', size - start);
-    const size_t end = found ? size_t(static_cast<const unsigned char *>(found) - bytes) : size;
-    ++line;
-    size_t from = start, length = end - start;
-    const bool overlong = length > kMaxLineBytes;
-    if (line == 1 && length >= 3 && memcmp(bytes + from, "\xEF\xBB\xBF", 3) == 0) {
-      from += 3;
-      length -= 3;
-    }
-    if (length > 0 && bytes[from + length - 1] == '\r') --length;
+  ForEachPlainLine(bytes, size, [&](uint64_t line, const unsigned char *text, size_t length,
+                                    bool overlong) {
     HashEntry hash;
     Malformed why = Malformed::kNotHash;
-    if (!overlong && ParseHashLine(bytes + from, length, &hash, &why)) {
+    if (!overlong && ParseHashLine(text, length, &hash, &why)) {
       events.push_back({true, 0, 0, hash});
     } else {
       events.push_back({false, line, int(overlong ? Malformed::kNotHash : why), HashEntry()});
     }
-    start = end + 1;
-  }
+  });
   return events;
 }
 

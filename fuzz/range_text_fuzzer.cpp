@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/plain_lines.h"
 #include "tools/hashes/hash_text.h"
 
 namespace {
@@ -76,28 +77,16 @@ bool ReferenceLine(uint32_t range, const unsigned char *line, size_t length, Has
 
 std::vector<Event> Reference(uint32_t range, const unsigned char *bytes, size_t size) {
   std::vector<Event> events;
-  uint64_t line = 0;
-  size_t start = 0;
-  while (start < size) {
-    const void *found = memchr(bytes + start, '\n', size - start);
-    const size_t end = found ? size_t(static_cast<const unsigned char *>(found) - bytes) : size;
-    ++line;
-    size_t from = start, length = end - start;
-    const bool overlong = length > kMaxLineBytes;
-    if (line == 1 && length >= 3 && memcmp(bytes + from, "\xEF\xBB\xBF", 3) == 0) {
-      from += 3;
-      length -= 3;
-    }
-    if (length > 0 && bytes[from + length - 1] == '\r') --length;
+  ForEachPlainLine(bytes, size, [&](uint64_t line, const unsigned char *text, size_t length,
+                                    bool overlong) {
     HashEntry hash;
     uint64_t count = 0;
-    if (!overlong && ReferenceLine(range, bytes + from, length, &hash, &count)) {
+    if (!overlong && ReferenceLine(range, text, length, &hash, &count)) {
       events.push_back({true, 0, count, hash});
     } else {
       events.push_back({false, line, 0, HashEntry()});
     }
-    start = end + 1;
-  }
+  });
   return events;
 }
 
