@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "hashes/filter/nt_hash.h"
-#include "hashes/store/store_format.h"
+#include "hash_store/store_format.h"
 
 #include "split_mix.h"
 

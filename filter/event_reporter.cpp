@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "common/names.h"
+#include "names/names.h"
 // The event identifiers, from the header that windmc writes beside the message table.
 #include "messages.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hashes/store/store_lookup.h"
+#include "hash_store/store_lookup.h"
 
 namespace {
 

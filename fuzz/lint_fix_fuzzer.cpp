@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/lint/list_check.h"
-#include "tools/lint/list_fix.h"
-#include "tools/lint/tests/memory_list.h"
+#include "tools/word_list/list_check.h"
+#include "tools/word_list/list_fix.h"
+#include "tools/word_list/tests/memory_list.h"
 
 namespace {
 

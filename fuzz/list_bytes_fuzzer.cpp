@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/lint/bytes_source.h"
-#include "tools/lint/list_check.h"
-#include "tools/lint/module_lines.h"
+#include "tools/word_list/bytes_source.h"
+#include "tools/word_list/list_check.h"
+#include "tools/word_list/module_lines.h"
 
 namespace {
 

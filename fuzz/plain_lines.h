@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tools/hashes/hash_text.h"
+#include "hash_store/hash_text.h"
 
 // Calls each(number, bytes, length, overlong) for every line, numbered from 1.
 template <typename Each>

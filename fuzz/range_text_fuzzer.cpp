@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/plain_lines.h"
-#include "tools/hashes/hash_text.h"
+#include "hash_store/hash_text.h"
 
 namespace {
 

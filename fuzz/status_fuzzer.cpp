@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "hashes/store/store_format.h"
+#include "hash_store/store_format.h"
 #include "tools/common/module_file.h"
 #include "tools/common/replacing_file.h"
 #include "tools/lexsieve/status/json_writer.h"

@@ -3,7 +3,7 @@
 // arguments, the command line included, are ignored.
 #include <windows.h>
 
-#include "common/names.h"
+#include "names/names.h"
 #include "setup/registry_steps.h"
 #include "setup/warning_text.h"
 

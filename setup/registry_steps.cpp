@@ -1,6 +1,6 @@
 #include "setup/registry_steps.h"
 
-#include "common/names.h"
+#include "names/names.h"
 #include "setup/multi_sz.h"
 #include "setup/stored_value.h"
 

@@ -1,6 +1,6 @@
 #include "hashes/filter/store_events.h"
 
-#include "common/names.h"
+#include "names/names.h"
 #include "hashes/filter/event_text.h"
 // The event identifiers, from the header that windmc writes beside the message table.
 #include "hashes_messages.h"

@@ -10,7 +10,7 @@
 #include <ntsecapi.h>
 
 #include "hashes/filter/store_failure.h"
-#include "hashes/store/store_format.h"
+#include "hash_store/store_format.h"
 
 void ReportStoreFailure(StoreFailure failure);
 

@@ -1,7 +1,7 @@
 #include "hashes/filter/store_file.h"
 
 #include "hashes/filter/store_events.h"
-#include "hashes/store/store_lookup.h"
+#include "hash_store/store_lookup.h"
 
 namespace {
 

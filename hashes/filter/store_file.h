@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "hashes/filter/nt_hash.h"
-#include "hashes/store/store_format.h"
+#include "hash_store/store_format.h"
 
 // What the store says of a password's hash.
 enum StoreAnswer {

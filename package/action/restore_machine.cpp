@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "common/names.h"
+#include "names/names.h"
 #include "package/action/installer_log.h"
 #include "package/action/kept_store.h"
 #include "package/action/log_lines.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tools/audit/export_line.h"
-#include "tools/hashes/hash_entry.h"
+#include "hash_store/hash_entry.h"
 
 // The findings and marks of a record.
 enum AccountFlag : uint8_t {

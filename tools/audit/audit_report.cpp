@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tools/lexsieve/status/json_writer.h"
-#include "tools/lint/progress.h"
+#include "tools/word_list/progress.h"
 
 const char kExportReminder[] =
     "The export holds the accounts' password equivalents and is as sensitive as the passwords "

@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "tools/common/wipe.h"
-#include "tools/hashes/hash_text.h"
-#include "tools/lint/code_page_1252.h"
+#include "hash_store/hash_text.h"
+#include "tools/word_list/code_page_1252.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "tools/hashes/hash_entry.h"
+#include "hash_store/hash_entry.h"
 
 // The longest line read; a longer one is malformed and is never held whole.
 const size_t kMaxExportLineBytes = 4096;

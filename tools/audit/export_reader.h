@@ -2,7 +2,7 @@
 // back together, and a line longer than kMaxExportLineBytes is malformed without being held
 // whole, so that memory stays fixed whatever the export (one line of 10^8 bytes, binary). Lines
 // end at LF; a CR before it is dropped. A UTF-8 byte-order mark at the start is skipped. The
-// caller hands UTF-16 exports over converted (tools/lint/utf16_text.h).
+// caller hands UTF-16 exports over converted (tools/word_list/utf16_text.h).
 #pragma once
 
 #include <stddef.h>

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "hashes/store/store_problem.h"
+#include "hash_store/store_problem.h"
 #include "tools/audit/parallel.h"
 #include "tools/common/wipe.h"
 

@@ -1,5 +1,5 @@
 // The accounts' hashes against the breached-password store, through the store's own library
-// (hashes/store). The store is read in whichever of two ways reads fewer bytes for the counts at
+// (hash_store). The store is read in whichever of two ways reads fewer bytes for the counts at
 // hand, counted in the 4 KiB pages that a read touches:
 //   bucket by bucket  the account hashes sorted, each distinct bucket's index record and entries
 //                     read once: an index page per distinct page, and for each distinct bucket
@@ -15,9 +15,9 @@
 #include <functional>
 #include <string>
 
-#include "hashes/store/store_format.h"
+#include "hash_store/store_format.h"
 #include "tools/audit/accounts.h"
-#include "tools/lint/word_list.h"
+#include "tools/word_list/word_list.h"
 
 enum class StoreReadWay { kBuckets, kPass };
 
@@ -46,7 +46,7 @@ struct StoreAudit {
   uint64_t breached = 0;    // records marked
   bool audit_only = false;  // the store's mode: the package only logs what it would refuse
   // For any outcome but kRead and kUnreadable, what is wrong, in the store's own words
-  // (hashes/store/store_problem.h): "damaged: ...", "a store of format version 1 ...".
+  // (hash_store/store_problem.h): "damaged: ...", "a store of format version 1 ...".
   std::string problem;
 };
 

@@ -1,10 +1,10 @@
 // The names under which Lexsieve's files and registry entries are found on a machine, for the
 // programs, the package's custom actions and the tests. The module spells the ones it uses in
 // its own sources, which stay as they are; these build on its package and source names
-// (common/names.h).
+// (names/names.h).
 #pragma once
 
-#include "common/names.h"
+#include "names/names.h"
 
 // The two modules' files in the system directory.
 #define kModuleFileName kPackageName ".dll"

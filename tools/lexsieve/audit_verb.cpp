@@ -16,10 +16,10 @@
 #include "tools/common/text_out.h"
 #include "tools/common/usage_status.h"
 #include "tools/common/wipe.h"
-#include "tools/hashes/hash_text.h"
-#include "tools/lint/list_file.h"
-#include "tools/lint/progress.h"
-#include "tools/lint/utf16_text.h"
+#include "hash_store/hash_text.h"
+#include "tools/word_list/list_file.h"
+#include "tools/word_list/progress.h"
+#include "tools/word_list/utf16_text.h"
 
 #include "tools/common/verb.h"
 

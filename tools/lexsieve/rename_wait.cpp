@@ -4,7 +4,7 @@
 
 #include "tools/common/text_out.h"
 #include "tools/common/win32_text.h"
-#include "tools/lint/progress.h"
+#include "tools/word_list/progress.h"
 
 namespace {
 

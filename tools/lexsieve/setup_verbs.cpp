@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "common/names.h"
+#include "names/names.h"
 #include "setup/registry_steps.h"
 #include "setup/warning_text.h"
 #include "tools/common/module_gate.h"

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "hashes/store/store_format.h"
-#include "hashes/store/store_problem.h"
+#include "hash_store/store_format.h"
+#include "hash_store/store_problem.h"
 #include "tools/common/owners.h"
 #include "tools/common/win32_text.h"
 

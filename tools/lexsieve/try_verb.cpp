@@ -19,7 +19,7 @@
 #include "tools/common/wipe.h"
 #include "tools/lexsieve/password_lines.h"
 #include "tools/lexsieve/status/lsa_process.h"
-#include "tools/lint/module_lines.h"
+#include "tools/word_list/module_lines.h"
 // The breached-password package's event identifiers, from the header windmc writes beside its
 // message table.
 #include "hashes_messages.h"

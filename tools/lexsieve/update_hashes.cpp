@@ -12,21 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "hashes/store/store_mode.h"
-#include "hashes/store/store_problem.h"
+#include "hash_store/store_mode.h"
+#include "hash_store/store_problem.h"
 #include "tools/common/command_words.h"
 #include "tools/common/counts.h"
 #include "tools/common/left_copies.h"
 #include "tools/common/replacing_file.h"
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
-#include "tools/hashes/build_hashes.h"
-#include "tools/hashes/hash_files.h"
-#include "tools/hashes/progress.h"
-#include "tools/hashes/store_check.h"
+#include "hash_store/build_hashes.h"
+#include "hash_store/hash_files.h"
+#include "hash_store/progress.h"
+#include "hash_store/store_check.h"
 #include "tools/lexsieve/rename_wait.h"
 #include "tools/lexsieve/verbs.h"
-#include "tools/lint/list_file.h"
+#include "tools/word_list/list_file.h"
 
 namespace {
 

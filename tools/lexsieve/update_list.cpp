@@ -21,8 +21,8 @@
 #include "tools/lexsieve/rename_wait.h"
 #include "tools/lexsieve/status/word_list_check.h"
 #include "tools/lexsieve/verbs.h"
-#include "tools/lint/lint.h"
-#include "tools/lint/list_fix.h"
+#include "tools/word_list/lint.h"
+#include "tools/word_list/list_fix.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hashes/tests/store_writer.h"
+#include "hash_store/tests/store_writer.h"
 #include "tests/wine/support/module_under_test.h"
 
 // Copies the built package into the system directory. Called once, before any test.

@@ -24,8 +24,8 @@
 #include "tests/wine/support/program_run.h"
 #include "tools/common/owners.h"
 #include "tools/common/replacing_file.h"
-#include "tools/hashes/hash_entry.h"
-#include "tools/hashes/tests/store_oracle.h"
+#include "hash_store/hash_entry.h"
+#include "hash_store/tests/store_oracle.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "hashes/store/store_mode.h"
+#include "hash_store/store_mode.h"
 #include "tests/wine/package/installer.h"
 #include "tests/wine/package/installer_wait.h"
 #include "tests/wine/setup/box_recorder.h"

@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "hashes/tests/store_writer.h"
+#include "hash_store/tests/store_writer.h"
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tools/common/verb.h"
-#include "tools/hashes/hash_text.h"
-#include "tools/hashes/tests/store_oracle.h"
+#include "hash_store/hash_text.h"
+#include "hash_store/tests/store_oracle.h"
 
 namespace {
 

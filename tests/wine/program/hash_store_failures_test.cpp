@@ -12,8 +12,8 @@
 #include "tests/wine/support/stopped_clock.h"
 #include "tools/common/import_patch.h"
 #include "tools/common/owners.h"
-#include "tools/lint/progress.h"
-#include "tools/hashes/build_hashes.h"
+#include "tools/word_list/progress.h"
+#include "hash_store/build_hashes.h"
 #include "tools/lexsieve/verbs.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/hashes/hash_entry.h"
-#include "tools/hashes/tests/store_oracle.h"
+#include "hash_store/hash_entry.h"
+#include "hash_store/tests/store_oracle.h"
 
 // The names in directory that start with prefix, sorted, as "[a, b]".
 inline std::string FilesStartingWith(const std::string &directory, const std::string &prefix) {

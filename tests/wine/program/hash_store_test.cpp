@@ -10,14 +10,14 @@
 #include <string>
 
 #include "tests/wine/program/hash_store_files.h"
-#include "hashes/store/store_format.h"
+#include "hash_store/store_format.h"
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/other_names.h"
 #include "tools/common/counts.h"
 #include "tools/common/verb.h"
-#include "tools/hashes/build_hashes.h"
-#include "tools/hashes/hash_text.h"
+#include "hash_store/build_hashes.h"
+#include "hash_store/hash_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "hashes/tests/store_writer.h"
+#include "hash_store/tests/store_writer.h"
 #include "setup/tests/multi_sz_model.h"
 #include "tests/common/escaped.h"
 #include "tests/wine/program/lexsieve_program.h"

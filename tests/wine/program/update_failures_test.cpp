@@ -13,7 +13,7 @@
 #include "tests/wine/support/stopped_clock.h"
 #include "tools/common/import_patch.h"
 #include "tools/common/owners.h"
-#include "tools/lint/progress.h"
+#include "tools/word_list/progress.h"
 #include "tools/lexsieve/verbs.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "hashes/store/store_format.h"
+#include "hash_store/store_format.h"
 #include "tests/wine/status/machine_state.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"

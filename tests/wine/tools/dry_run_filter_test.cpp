@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/names.h"
+#include "names/names.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/program_run.h"
 #include "tests/wine/support/word_list_test.h"

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "hashes/tests/store_writer.h"
+#include "hash_store/tests/store_writer.h"
 #include "tests/common/scratch_folder.h"
 #include "tools/common/verb.h"
-#include "tools/hashes/hash_text.h"
-#include "tools/hashes/tests/store_oracle.h"
+#include "hash_store/hash_text.h"
+#include "hash_store/tests/store_oracle.h"
 #include "tools/lexsieve/status/tests/json_reader.h"
 
 namespace {

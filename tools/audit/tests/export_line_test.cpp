@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "tools/audit/export_reader.h"
-#include "tools/hashes/hash_text.h"
-#include "tools/hashes/tests/store_oracle.h"
+#include "hash_store/hash_text.h"
+#include "hash_store/tests/store_oracle.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hashes/tests/store_writer.h"
+#include "hash_store/tests/store_writer.h"
 #include "tools/audit/store_audit.h"
 
 namespace {

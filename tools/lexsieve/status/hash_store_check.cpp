@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "hashes/store/store_format.h"
+#include "hash_store/store_format.h"
 #include "tools/common/counts.h"
 #include "tools/common/owners.h"
 #include "tools/common/store_reader.h"
 #include "tools/common/win32_text.h"
 #include "tools/common/wipe.h"
-#include "tools/hashes/hash_text.h"
-#include "tools/hashes/store_check.h"
+#include "hash_store/hash_text.h"
+#include "hash_store/store_check.h"
 #include "tools/lexsieve/status/held_open.h"
 #include "tools/lexsieve/status/list_trouble.h"
 #include "tools/lexsieve/status/store_judgement.h"

@@ -1,6 +1,6 @@
 #include "tools/lexsieve/status/lsa_protection.h"
 
-#include "common/names.h"
+#include "names/names.h"
 #include "tools/common/counts.h"
 #include "tools/common/system_names.h"
 

@@ -2,9 +2,9 @@
 
 #include <string.h>
 
-#include "hashes/store/store_format.h"
-#include "hashes/store/store_mode.h"
-#include "hashes/store/store_problem.h"
+#include "hash_store/store_format.h"
+#include "hash_store/store_mode.h"
+#include "hash_store/store_problem.h"
 #include "tools/common/counts.h"
 #include "tools/common/sha256.h"
 

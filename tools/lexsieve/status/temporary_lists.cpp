@@ -10,7 +10,7 @@
 #include "tools/common/replacing_file.h"
 #include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
-#include "tools/lint/progress.h"
+#include "tools/word_list/progress.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/held_open.h"
 #include "tools/lexsieve/status/list_trouble.h"
-#include "tools/lint/bytes_source.h"
-#include "tools/lint/lint.h"
-#include "tools/lint/list_check.h"
+#include "tools/word_list/bytes_source.h"
+#include "tools/word_list/lint.h"
+#include "tools/word_list/list_check.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include "hashes/tests/store_writer.h"
+#include "hash_store/tests/store_writer.h"
 #include "tools/lexsieve/status/load_events.h"
 #include "tools/lexsieve/status/package_list.h"
 #include "tools/lexsieve/status/status_report.h"

@@ -1,0 +1,54 @@
+// What the programs use of the list check: the whole of lexsieve lint, for the verb, and the
+// check of one list file, for a program that must judge a list before it installs or reports it.
+//
+//   RunLint("lexsieve lint", {"--fix", "allwords.fixed", "allwords"})
+//       runs it as lexsieve lint runs it: its report on standard output, usage errors on
+//       standard error; returns its exit status.
+//
+//   ListCheck check = CheckListFile("allwords");
+//   if (!check.read) ...              // could not be opened or read: check.error says why
+//   else if (check.report.size == 0)  // empty: the module would accept every password
+//   for (const std::string &line : FormatReport("allwords", check.report)) ...  // the findings
+//   check.report.totals.lines, .totals.bytes, LineEndsText(check.report.totals),
+//   WarningCount(check.report)        // what a status line shows
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/common/usage_status.h"
+#include "tools/word_list/list_check.h"
+#include "tools/word_list/list_file.h"
+#include "tools/word_list/progress.h"
+
+// Exit statuses of the program.
+const int kLintClean = 0;
+const int kLintWarnings = 1;
+const int kLintFailed = 2;  // list not readable or changed, copy not written
+const int kLintUsageError = kUsageError;  // a command line it cannot take: nothing read
+
+// The program: program names it in its usage and its messages ("lexsieve lint"), arguments are
+// those after the program's name ("--fix", "OUT", "LIST"). Returns kLintClean, kLintWarnings or
+// kLintFailed, or kLintUsageError.
+int RunLint(const std::string &program, const std::vector<std::string> &arguments);
+
+struct ListCheck {
+  bool read;          // false: not opened, not a regular file, not readable, or changed
+  std::string error;  // why not, when not read: "cannot open: ...", "cannot read: ..."
+  ListReport report;  // when read: the findings, as FormatReport prints them
+};
+
+// Checks the list at path as lexsieve lint LIST does.
+ListCheck CheckListFile(const std::string &path);
+
+// The same, for a list already open: what was checked is then what the caller goes on to read,
+// and file.Unchanged() tells it that the list is still the one checked. A meter, if any, is
+// told of the reads.
+ListCheck CheckOpenList(ListFile &file, ProgressMeter *meter = nullptr);
+
+// A meter drawn on standard error for what (passes reads of bytes), or none where standard
+// error is no console.
+std::unique_ptr<ProgressMeter> ConsoleMeter(const std::string &what, uint64_t bytes, int passes);

@@ -1,0 +1,148 @@
+#include <stdio.h>
+
+#include "tools/common/command_words.h"
+#include "tools/common/text_out.h"
+#include "tools/word_list/lint.h"
+#include "tools/word_list/list_fix.h"
+
+namespace {
+
+std::string Usage(const std::string &program) {
+  return "usage: " + program +
+         " [--fix OUT] LIST\n"
+         "Reports what the Lexsieve password filter will make of the word list LIST.\n"
+         "  --fix OUT  also write a normalised copy to OUT: LF line ends, no byte-order mark,\n"
+         "             duplicates dropped, UTF-8 lines converted to code page 1252; a UTF-16\n"
+         "             list is read as its text and converted the same way\n"
+         "Exit status: 0 clean, 1 warnings, 2 the list could not be read or the copy not "
+         "written,\n" LEXSIEVE_USAGE_STATUS_LINE ".\n";
+}
+
+void Print(const std::vector<std::string> &lines) {
+  for (const std::string &line : lines) PrintUtf8(stdout, "%s\n", line.c_str());
+}
+
+// Writes the fixed copy of list to out; false, with the reason printed, when no copy was made.
+bool WriteFixedCopy(const std::string &program, ListFile &list, const std::string &name,
+                    const std::string &out) {
+  FixedCopy copy;
+  if (!copy.Create(out)) {
+    PrintUtf8(stderr, "%s: error: cannot create: %s\n", out.c_str(), copy.error().c_str());
+    return false;
+  }
+  uint64_t size = 0;
+  list.Size(&size);
+  const std::unique_ptr<ProgressMeter> meter = ConsoleMeter(program + ": writing " + out, size, 2);
+  ProgressSource source(list, meter.get());
+  const FixReport fixed = FixList(source, copy);
+  if (meter) meter->Finish();
+  if (fixed.out_of_memory) {
+    PrintUtf8(stderr,
+              "%s: error: its text does not fit in this process's memory, which the "
+              "conversion from %s needs; no copy written: convert it with the x64 "
+              "lexsieve.exe (in the x64 package, Lexsieve-x64.msi)\n",
+              name.c_str(), Utf16Name(fixed.utf16.order));
+    return false;
+  }
+  if (fixed.read_failed || !list.Unchanged()) {
+    PrintUtf8(stderr, "%s: error: cannot read: %s; no copy written\n", name.c_str(),
+              list.error().empty() ? kChangedWhileRead : list.error().c_str());
+    return false;
+  }
+  if (fixed.write_failed || !copy.Commit()) {
+    PrintUtf8(stderr, "%s: error: cannot write the copy: %s\n", out.c_str(), copy.error().c_str());
+    return false;
+  }
+  Print(FormatFixReport(name, out, fixed));
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<ProgressMeter> ConsoleMeter(const std::string &what, uint64_t bytes, int passes) {
+  if (!StandardErrorIsConsole()) return nullptr;
+  return std::unique_ptr<ProgressMeter>(
+      new ProgressMeter(what, bytes, passes, &WriteToStandardError, &MonotonicMilliseconds));
+}
+
+ListCheck CheckOpenList(ListFile &file, ProgressMeter *meter) {
+  ListCheck check;
+  ProgressSource source(file, meter);
+  // Two passes: the count of lines that sizes the duplicate table, then the check.
+  check.report = CheckList(source);
+  if (meter != nullptr) meter->Finish();
+  check.read = !check.report.read_failed && file.Unchanged();
+  if (!check.read) {
+    check.error = "cannot read: " +
+                  (file.error().empty() ? std::string(kChangedWhileRead)
+                                        : file.error());
+  }
+  return check;
+}
+
+ListCheck CheckListFile(const std::string &path) {
+  ListFile file;
+  if (!file.Open(path)) {
+    ListCheck check;
+    check.read = false;
+    check.error = "cannot open: " + file.error();
+    check.report = ListReport();
+    check.report.read_failed = true;
+    return check;
+  }
+  return CheckOpenList(file);
+}
+
+int RunLint(const std::string &program, const std::vector<std::string> &arguments) {
+  std::string list, out;
+  bool fix = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string &argument = arguments[i];
+    if (AsksForHelp(argument)) {
+      WriteUtf8(stdout, Usage(program));
+      return kLintClean;
+    }
+    if (IsOption(argument, "fix") && i + 1 < arguments.size() && !fix) {
+      fix = true;
+      out = arguments[++i];
+    } else if (LooksLikeOption(argument)) {
+      PrintUtf8(stderr, "%s: unknown option %s\n%s", program.c_str(), argument.c_str(),
+                Usage(program).c_str());
+      return kLintUsageError;
+    } else if (list.empty()) {
+      list = argument;
+    } else {
+      PrintUtf8(stderr, "%s: one list at a time\n%s", program.c_str(), Usage(program).c_str());
+      return kLintUsageError;
+    }
+  }
+  if (list.empty()) {
+    WriteUtf8(stderr, Usage(program));
+    return kLintUsageError;
+  }
+
+  ListFile file;
+  if (!file.Open(list)) {
+    PrintUtf8(stderr, "%s: error: cannot open: %s\n", list.c_str(), file.error().c_str());
+    return kLintFailed;
+  }
+  // The same file under another name (a link, "./l", another letter case) is refused as the
+  // same name is: the copy would take the list's place.
+  FileIdentity out_identity;
+  if (fix && IdentityOf(out, &out_identity) && out_identity == file.identity()) {
+    PrintUtf8(stderr, "%s: %s: the copy must not overwrite the list it is made from\n",
+              program.c_str(), out.c_str());
+    return kLintFailed;
+  }
+  uint64_t size = 0;
+  file.Size(&size);
+  const ListCheck check =
+      CheckOpenList(file, ConsoleMeter(program + ": checking " + list, size, 2).get());
+  if (!check.read) {
+    PrintUtf8(stderr, "%s: error: %s\n", list.c_str(), check.error.c_str());
+    return kLintFailed;
+  }
+  Print(FormatReport(list, check.report));
+  if (fix && !WriteFixedCopy(program, file, list, out)) return kLintFailed;
+  return ExitStatus(check.report);
+}
