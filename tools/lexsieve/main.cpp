@@ -10,12 +10,12 @@
 #include "tools/common/module_gate.h"
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
-#include "hash_store/build_hashes.h"
+#include "tools/lexsieve/build_hashes_verb.h"
 #include "tools/lexsieve/audit_verb.h"
 #include "tools/lexsieve/status/status_verb.h"
 #include "tools/lexsieve/try_verb.h"
 #include "tools/lexsieve/verbs.h"
-#include "tools/word_list/lint.h"
+#include "tools/lexsieve/lint_verb.h"
 
 namespace {
 

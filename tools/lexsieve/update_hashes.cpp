@@ -20,7 +20,7 @@
 #include "tools/common/replacing_file.h"
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
-#include "hash_store/build_hashes.h"
+#include "tools/lexsieve/build_hashes_verb.h"
 #include "hash_store/hash_files.h"
 #include "hash_store/progress.h"
 #include "hash_store/store_check.h"

@@ -21,7 +21,7 @@
 #include "tools/lexsieve/rename_wait.h"
 #include "tools/lexsieve/status/word_list_check.h"
 #include "tools/lexsieve/verbs.h"
-#include "tools/word_list/lint.h"
+#include "tools/word_list/list_file_check.h"
 #include "tools/word_list/list_fix.h"
 
 namespace {

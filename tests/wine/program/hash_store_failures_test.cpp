@@ -13,7 +13,7 @@
 #include "tools/common/import_patch.h"
 #include "tools/common/owners.h"
 #include "tools/word_list/progress.h"
-#include "hash_store/build_hashes.h"
+#include "tools/lexsieve/build_hashes_verb.h"
 #include "tools/lexsieve/verbs.h"
 
 namespace {

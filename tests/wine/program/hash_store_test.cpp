@@ -16,7 +16,7 @@
 #include "tests/wine/support/other_names.h"
 #include "tools/common/counts.h"
 #include "tools/common/verb.h"
-#include "hash_store/build_hashes.h"
+#include "tools/lexsieve/build_hashes_verb.h"
 #include "hash_store/hash_text.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include "tests/wine/support/other_names.h"
 #include "tests/wine/support/program_run.h"
 #include "tools/common/owners.h"
-#include "tools/word_list/lint.h"
+#include "tools/lexsieve/lint_verb.h"
+#include "tools/word_list/list_file_check.h"
 #include "tools/word_list/tests/sparse_list_sizes.h"
 
 namespace {

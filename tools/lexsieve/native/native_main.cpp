@@ -10,9 +10,9 @@
 
 #include "tools/common/command_words.h"
 #include "tools/common/usage_status.h"
-#include "hash_store/build_hashes.h"
+#include "tools/lexsieve/build_hashes_verb.h"
 #include "tools/lexsieve/audit_verb.h"
-#include "tools/word_list/lint.h"
+#include "tools/lexsieve/lint_verb.h"
 
 namespace {
 

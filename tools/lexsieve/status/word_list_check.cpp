@@ -6,7 +6,7 @@
 #include "tools/lexsieve/status/held_open.h"
 #include "tools/lexsieve/status/list_trouble.h"
 #include "tools/word_list/bytes_source.h"
-#include "tools/word_list/lint.h"
+#include "tools/word_list/list_file_check.h"
 #include "tools/word_list/list_check.h"
 
 namespace {

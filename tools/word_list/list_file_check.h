@@ -1,9 +1,5 @@
-// What the programs use of the list check: the whole of lexsieve lint, for the verb, and the
-// check of one list file, for a program that must judge a list before it installs or reports it.
-//
-//   RunLint("lexsieve lint", {"--fix", "allwords.fixed", "allwords"})
-//       runs it as lexsieve lint runs it: its report on standard output, usage errors on
-//       standard error; returns its exit status.
+// The check of one list file, for the verbs that must judge a list before they report it,
+// install it or copy it mended.
 //
 //   ListCheck check = CheckListFile("allwords");
 //   if (!check.read) ...              // could not be opened or read: check.error says why
@@ -17,23 +13,10 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "tools/common/usage_status.h"
 #include "tools/word_list/list_check.h"
 #include "tools/word_list/list_file.h"
 #include "tools/word_list/progress.h"
-
-// Exit statuses of the program.
-const int kLintClean = 0;
-const int kLintWarnings = 1;
-const int kLintFailed = 2;  // list not readable or changed, copy not written
-const int kLintUsageError = kUsageError;  // a command line it cannot take: nothing read
-
-// The program: program names it in its usage and its messages ("lexsieve lint"), arguments are
-// those after the program's name ("--fix", "OUT", "LIST"). Returns kLintClean, kLintWarnings or
-// kLintFailed, or kLintUsageError.
-int RunLint(const std::string &program, const std::vector<std::string> &arguments);
 
 struct ListCheck {
   bool read;          // false: not opened, not a regular file, not readable, or changed

@@ -1,4 +1,4 @@
-#include "hash_store/build_hashes.h"
+#include "tools/lexsieve/build_hashes_verb.h"
 
 #include <stdio.h>
 #include <errno.h>

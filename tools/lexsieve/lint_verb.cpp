@@ -1,8 +1,10 @@
+#include "tools/lexsieve/lint_verb.h"
+
 #include <stdio.h>
 
 #include "tools/common/command_words.h"
 #include "tools/common/text_out.h"
-#include "tools/word_list/lint.h"
+#include "tools/word_list/list_file_check.h"
 #include "tools/word_list/list_fix.h"
 
 namespace {
@@ -58,40 +60,6 @@ bool WriteFixedCopy(const std::string &program, ListFile &list, const std::strin
 }
 
 }  // namespace
-
-std::unique_ptr<ProgressMeter> ConsoleMeter(const std::string &what, uint64_t bytes, int passes) {
-  if (!StandardErrorIsConsole()) return nullptr;
-  return std::unique_ptr<ProgressMeter>(
-      new ProgressMeter(what, bytes, passes, &WriteToStandardError, &MonotonicMilliseconds));
-}
-
-ListCheck CheckOpenList(ListFile &file, ProgressMeter *meter) {
-  ListCheck check;
-  ProgressSource source(file, meter);
-  // Two passes: the count of lines that sizes the duplicate table, then the check.
-  check.report = CheckList(source);
-  if (meter != nullptr) meter->Finish();
-  check.read = !check.report.read_failed && file.Unchanged();
-  if (!check.read) {
-    check.error = "cannot read: " +
-                  (file.error().empty() ? std::string(kChangedWhileRead)
-                                        : file.error());
-  }
-  return check;
-}
-
-ListCheck CheckListFile(const std::string &path) {
-  ListFile file;
-  if (!file.Open(path)) {
-    ListCheck check;
-    check.read = false;
-    check.error = "cannot open: " + file.error();
-    check.report = ListReport();
-    check.report.read_failed = true;
-    return check;
-  }
-  return CheckOpenList(file);
-}
 
 int RunLint(const std::string &program, const std::vector<std::string> &arguments) {
   std::string list, out;

@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/word_list/lint.h"
+#include "tools/lexsieve/lint_verb.h"
+#include "tools/word_list/list_file_check.h"
 #include "tools/word_list/tests/sparse_list_sizes.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // build-hashes of a range folder, run in this process on folders of 16 range files (00000.txt to
-// 0000F.txt; the programs always ask for all 2^20, which build_program_test.cpp runs): the store
+// 0000F.txt; the programs always ask for all 2^20, which build_hashes_verb_test.cpp runs): the store
 // of a folder is the store of the same hashes as whole-hash text, byte for byte, whatever the
 // files' line ends, letter case and padding; each folder that is not the corpus whole, or not in
 // its order, is refused by name with nothing written.
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "hash_store/build_hashes.h"
+#include "tools/lexsieve/build_hashes_verb.h"
 #include "hash_store/range_folder.h"
 #include "hash_store/tests/store_oracle.h"
 #include "tools/word_list/progress.h"
