@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hash_store/hash_sort.h"
+#include "tests/common/same_items.h"
 
 namespace {
 
@@ -117,8 +118,7 @@ TEST(HashSort, GivesTheUniqueHashesInOrderWhateverTheMemory) {
       SCOPED_TRACE("pass " + std::to_string(pass));
       Collector collector;
       ASSERT_TRUE(sorter.Pass(collector)) << sorter.error();
-      EXPECT_TRUE(collector.got == std::vector<HashEntry>(oracle.begin(), oracle.end()))
-          << "got " << collector.got.size() << " hashes, expected " << oracle.size();
+      EXPECT_PRED_FORMAT2(SameItems, collector.got, oracle);
     }
   }
 }
@@ -130,7 +130,7 @@ TEST(HashSort, SortsInPlaceAsAComparisonSortDoes) {
     std::vector<HashEntry> expected = hashes;
     std::sort(expected.begin(), expected.end());
     SortHashes(hashes.data(), hashes.data() + hashes.size());
-    EXPECT_TRUE(hashes == expected);
+    EXPECT_PRED_FORMAT2(SameItems, hashes, expected);
   }
 }
 

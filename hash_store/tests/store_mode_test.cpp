@@ -7,6 +7,7 @@
 
 #include "hash_store/store_mode.h"
 #include "hash_store/tests/store_writer.h"
+#include "tests/common/same_items.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ TEST(StoreMode, SetChangesTheModeAndTheChecksumOnly) {
       const std::vector<unsigned char> store = WriteStore(SomeHashes(), 1, from);
       std::vector<unsigned char> changed = store;
       SetStoreMode(changed.data(), to);
-      EXPECT_TRUE(changed == WriteStore(SomeHashes(), 1, to)) << "as written in that mode";
+      EXPECT_PRED_FORMAT2(SameItems, changed, WriteStore(SomeHashes(), 1, to))
+          << "as written in that mode";
       for (size_t i = 0; i < store.size(); ++i) {
         if (i < kFieldMode || i >= kStoreHeaderFieldsSize) {
           ASSERT_EQ(changed[i], store[i]) << "byte " << i;
@@ -49,7 +51,7 @@ TEST(StoreMode, TheOverlayGivesTheChangedBytesInPiecesOfAnySize) {
     for (size_t at = 0; at < bytes.size(); at += piece) {
       OverlayStoreMode(placed.data(), at, bytes.data() + at, std::min(piece, bytes.size() - at));
     }
-    EXPECT_TRUE(bytes == expected);
+    EXPECT_PRED_FORMAT2(SameItems, bytes, expected);
   }
 }
 

@@ -1,8 +1,10 @@
-// Whole files and a folder of one's own for the native tests that run a program as its own
-// process: the folder and what is in it are removed when the test ends, whatever it asserted.
+// Whole files and a folder of one's own for the native tests: the folder and everything in it,
+// folders within it included, are removed when the test ends, whatever it asserted.
 #pragma once
 
 #include <dirent.h>
+#include <ftw.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,20 +27,25 @@ inline void WriteFile(const std::string &path, const std::string &bytes) {
 
 class Scratch {
  public:
-  // A fresh folder under /tmp whose name begins with prefix.
-  explicit Scratch(const std::string &prefix = "lexsieve-test") {
-    std::string name = "/tmp/" + prefix + "-XXXXXX";
-    path_ = mkdtemp(&name[0]);
+  // A fresh folder under base whose name begins with prefix; path() is empty when none could be
+  // made, which made() tells.
+  explicit Scratch(const std::string &prefix = "lexsieve-test", const std::string &base = "/tmp") {
+    std::string name = base + "/" + prefix + "-XXXXXX";
+    if (mkdtemp(&name[0]) != nullptr) path_ = name;
   }
   ~Scratch() {
-    for (const std::string &name : Names()) {
-      const std::string path = path_ + "/" + name;
-      if (unlink(path.c_str()) != 0) rmdir(path.c_str());  // an empty folder a test made
-    }
-    rmdir(path_.c_str());
+    if (path_.empty()) return;
+    // Depth first, links not followed: what a link points at outside stays.
+    nftw(path_.c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
   }
   Scratch(const Scratch &) = delete;
   Scratch &operator=(const Scratch &) = delete;
+
+  // Memory where the system has a tmpfs (for folders of a million names), else /tmp.
+  static std::string InMemoryIfAny() { return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp"; }
+
+  bool made() const { return !path_.empty(); }
+  const std::string &path() const { return path_; }
   std::string operator/(const std::string &name) const { return path_ + "/" + name; }
   // The names in the folder, sorted, joined by spaces.
   std::string Listing() const {
@@ -59,5 +66,10 @@ class Scratch {
   }
 
  private:
+  static int RemoveOne(const char *path, const struct stat *, int, struct FTW *) {
+    remove(path);
+    return 0;
+  }
+
   std::string path_;
 };

@@ -36,7 +36,7 @@ TEST(ModuleFile, ReadsASoundModule) {
   const ModuleFileFacts facts = Read(module.bytes);
   EXPECT_STREQ(VerdictName(facts.verdict), "Lexsieve") << facts.reason;
   EXPECT_EQ(facts.reason, "");
-  EXPECT_TRUE(facts.module == ModuleKind::kWordList) << "known as the word-list module";
+  EXPECT_EQ(facts.module, ModuleKind::kWordList) << "known as the word-list module";
   EXPECT_EQ(facts.machine, kMachineX86);
   EXPECT_EQ(facts.file_version, "1, 0, 0, 1");
   EXPECT_EQ(facts.fixed_version, "1.0.0.1");

@@ -15,19 +15,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/scratch_folder.h"
+
 namespace {
 
 class ReplacingFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/replacing-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    path_ = directory_ + "/allwords";
-  }
-  void TearDown() override {
-    for (const std::string &name : Names()) unlink((directory_ + "/" + name).c_str());
-    rmdir(directory_.c_str());
+    ASSERT_TRUE(scratch_.made());
   }
   void Write(const std::string &text) { std::ofstream(path_, std::ios::binary) << text; }
   std::string Read() {
@@ -36,22 +31,13 @@ class ReplacingFileTest : public testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  std::set<std::string> Names() {
-    std::set<std::string> names;
-    DIR *directory = opendir(directory_.c_str());
-    if (directory == nullptr) return names;
-    while (dirent *entry = readdir(directory)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    closedir(directory);
-    return names;
-  }
+  std::set<std::string> Names() const { return scratch_.Names(); }
   static bool Write(ReplacingFile &file, const std::string &text) {
     return file.Write(reinterpret_cast<const unsigned char *>(text.data()), text.size());
   }
 
-  std::string directory_, path_;
+  const Scratch scratch_{"replacing-file"};
+  const std::string directory_ = scratch_.path(), path_ = scratch_ / "allwords";
 };
 
 TEST(RenameRetryDelay, GrowsFromOneMillisecondToFour) {

@@ -21,23 +21,14 @@
 #include "tools/lexsieve/build_hashes_verb.h"
 #include "hash_store/range_folder.h"
 #include "hash_store/tests/store_oracle.h"
+#include "tests/common/scoped_environment.h"
+#include "tests/common/scratch_folder.h"
 #include "tools/word_list/progress.h"
+#include "tests/common/same_items.h"
 
 namespace {
 
 const uint32_t kFiles = 16;
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << bytes;
-}
 
 struct BuildRun {
   int status;
@@ -96,17 +87,9 @@ std::string Lower(std::string text) {
 class RangeFolderBuild : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/range-folder-test-XXXXXX";
-    root_ = mkdtemp(name);
+    ASSERT_TRUE(scratch_.made());
     folder_ = root_ + "/ranges";
-    mkdir(folder_.c_str(), 0755);
-    setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
-    unsetenv("LEXSIEVE_HASHES_MEMORY");
-  }
-  void TearDown() override {
-    unsetenv("SOURCE_DATE_EPOCH");
-    const std::string command = "rm -rf '" + root_ + "'";
-    EXPECT_EQ(system(command.c_str()), 0);
+    ASSERT_EQ(mkdir(folder_.c_str(), 0755), 0);
   }
 
   // The folder of these hashes, each file with its own line ends and letter case: range r's
@@ -139,18 +122,13 @@ class RangeFolderBuild : public testing::Test {
   }
 
   // The names under root, sorted, joined by spaces, the folder's files left out.
-  std::string Listing() {
-    const std::string command = "ls -A '" + root_ + "' > '" + root_ + ".listing'";
-    EXPECT_EQ(system(command.c_str()), 0);
-    std::string names = ReadFile(root_ + ".listing");
-    unlink((root_ + ".listing").c_str());
-    for (char &character : names) {
-      if (character == '\n') character = ' ';
-    }
-    return names;
-  }
+  std::string Listing() const { return scratch_.Listing(); }
 
-  std::string root_, folder_;
+  const ScopedEnvironment epoch_{"SOURCE_DATE_EPOCH", "1700000000"};
+  const ScopedEnvironment memory_{"LEXSIEVE_HASHES_MEMORY", nullptr};
+  const Scratch scratch_{"range-folder-test"};
+  const std::string root_ = scratch_.path();
+  std::string folder_;
 };
 
 TEST_F(RangeFolderBuild, GivesTheStoreOfTheSameHashesAsWholeHashText) {
@@ -162,7 +140,8 @@ TEST_F(RangeFolderBuild, GivesTheStoreOfTheSameHashesAsWholeHashText) {
   const BuildRun from_text = Build({root_ + "/text-store", root_ + "/whole.txt"});
   ASSERT_EQ(from_text.status, kBuilt) << from_text.err;
   const std::string store = ReadFile(root_ + "/folder-store");
-  EXPECT_TRUE(store == ReadFile(root_ + "/text-store")) << "the folder gave other bytes";
+  EXPECT_PRED_FORMAT2(SameItems, store, ReadFile(root_ + "/text-store"))
+      << "the folder gave other bytes";
 
   std::set<HashEntry> expected;
   uint64_t padding = 0;
@@ -183,7 +162,7 @@ TEST_F(RangeFolderBuild, GivesTheStoreOfTheSameHashesAsWholeHashText) {
                                  " lines with a count of 0 (the range files' padding) dropped"),
             std::string::npos)
       << from_folder.out;
-  EXPECT_EQ(Listing(), "folder-store ranges text-store whole.txt ");
+  EXPECT_EQ(Listing(), "folder-store ranges text-store whole.txt");
 }
 
 TEST_F(RangeFolderBuild, MergesWithOtherFilesAndWords) {
@@ -199,7 +178,7 @@ TEST_F(RangeFolderBuild, MergesWithOtherFilesAndWords) {
   WriteFile(root_ + "/words.txt", "password\n");
   for (const char *memory : {"", "4096"}) {
     SCOPED_TRACE(std::string("memory ") + (*memory ? memory : "default"));
-    if (*memory) setenv("LEXSIEVE_HASHES_MEMORY", memory, 1);
+    const ScopedEnvironment setting("LEXSIEVE_HASHES_MEMORY", *memory ? memory : nullptr);
     const BuildRun run = Build({root_ + "/store", root_ + "/more.txt", folder_, "--words",
                            root_ + "/words.txt"});
     ASSERT_EQ(run.status, kBuilt) << run.err;
@@ -332,7 +311,7 @@ TEST_F(RangeFolderBuild, RefusesAFolderThatIsNotTheCorpusWholeAndWritesNothing) 
     EXPECT_EQ(run.status, kNotBuilt) << run.out;
     EXPECT_NE(run.err.find(row.in_error), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("store not written"), std::string::npos) << run.err;
-    EXPECT_EQ(Listing(), "ranges ");
+    EXPECT_EQ(Listing(), "ranges");
   }
 }
 
@@ -400,7 +379,7 @@ TEST_F(RangeFolderBuild, MinimumCountAboveEveryCountIsRefused) {
   EXPECT_NE(run.err.find("no hash in the inputs with a count of at least 1,000"),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(Listing(), "ranges ");
+  EXPECT_EQ(Listing(), "ranges");
 }
 
 TEST(RangeNames, NameTheirRangeInEitherLetterCase) {

@@ -22,6 +22,7 @@
 #include "tests/common/scratch_folder.h"
 #include "hash_store/hash_text.h"
 #include "hash_store/tests/store_oracle.h"
+#include "tests/common/same_items.h"
 
 namespace {
 
@@ -171,7 +172,8 @@ TEST(BuildHashes, StoresHoldTheUniqueWellFormedHashes) {
       Limits limits;
       limits.memory = memory;
       const Outcome outcome = RunBuilder(Arguments(scratch, row), limits);
-      ASSERT_TRUE(outcome.exited && outcome.status == 0) << outcome.status << outcome.err;
+      ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.status << outcome.err;
+      ASSERT_EQ(outcome.status, 0) << outcome.err;
       std::set<HashEntry> expected;
       for (const std::string &hex : row.hashes) expected.insert(Parsed(hex));
       for (const std::string &word : row.words) expected.insert(WordHash(word));
@@ -213,12 +215,13 @@ TEST(BuildHashes, InputManyTimesTheMemoryGivesTheSameStoreAsInMemory) {
     Limits limits;
     limits.memory = memory;
     const Outcome outcome = RunBuilder({scratch / "store", scratch / "corpus"}, limits);
-    ASSERT_TRUE(outcome.exited && outcome.status == 0) << outcome.status << outcome.err;
+    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.status << outcome.err;
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::string store = ReadFile(scratch / "store");
     StoreFields fields = {};
     EXPECT_EQ(CheckStoreBytes(store, hashes, &fields), "");
     if (first.empty()) first = store;
-    EXPECT_TRUE(store == first) << "the same inputs gave other bytes";
+    EXPECT_PRED_FORMAT2(SameItems, store, first) << "the same inputs gave other bytes";
     EXPECT_EQ(scratch.Listing(), "corpus store");
   }
 }
@@ -380,18 +383,10 @@ TEST(BuildHashes, RemovesTheCopiesThatKilledBuildsLeft) {
 // one file, in memory where the system has a tmpfs) builds the store of the same hashes as
 // whole-hash text; without one file, or with one more, it is refused by name.
 TEST(BuildHashes, AWholeRangeFolderIsTheCorpusAndNothingLessOrMore) {
-  const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm/range-folder-XXXXXX"
-                                                   : "/tmp/range-folder-XXXXXX";
-  std::string root(base);
-  ASSERT_NE(mkdtemp(&root[0]), nullptr);
   // Removed on every way out of the test, a failed assertion's included: a million names in memory.
-  struct RemovedAtEnd {
-    std::string path;
-    ~RemovedAtEnd() {
-      const std::string command = "rm -rf '" + path + "'";
-      EXPECT_EQ(system(command.c_str()), 0);
-    }
-  } removed{root};
+  const Scratch scratch("range-folder", Scratch::InMemoryIfAny());
+  ASSERT_TRUE(scratch.made());
+  const std::string &root = scratch.path();
   const std::string folder = root + "/ranges", line = root + "/line";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   const std::string suffix = "0123456789abcdef0123456789A";
@@ -417,7 +412,7 @@ TEST(BuildHashes, AWholeRangeFolderIsTheCorpusAndNothingLessOrMore) {
   EXPECT_NE(from_folder.out.find("read 1 range folder (1,048,576 files): 1,048,576 hash lines"),
             std::string::npos)
       << from_folder.out;
-  EXPECT_TRUE(ReadFile(root + "/folder-store") == ReadFile(root + "/text-store"))
+  EXPECT_PRED_FORMAT2(SameItems, ReadFile(root + "/folder-store"), ReadFile(root + "/text-store"))
       << "the folder gave other bytes";
 
   WriteFile(folder + "/desktop.ini", "");

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/scratch_folder.h"
 #include "tools/lexsieve/lint_verb.h"
 #include "tools/word_list/list_file_check.h"
 #include "tools/word_list/tests/sparse_list_sizes.h"
@@ -32,17 +33,13 @@ struct LintRun {
 class LintProgram : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/lint-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    ASSERT_TRUE(scratch_.made());
     ASSERT_NE(getcwd(previous_directory_, sizeof previous_directory_), nullptr);
     ASSERT_EQ(chdir(directory_.c_str()), 0);
   }
   void TearDown() override {
     ListFile::before_read = nullptr;
     EXPECT_EQ(chdir(previous_directory_), 0);
-    for (const std::string &name : Names()) unlink(Path(name).c_str());
-    rmdir(directory_.c_str());
   }
 
   std::string Path(const std::string &name) const { return directory_ + "/" + name; }
@@ -58,17 +55,7 @@ class LintProgram : public testing::Test {
     return bytes.str();
   }
 
-  std::set<std::string> Names() {
-    std::set<std::string> names;
-    DIR *directory = opendir(directory_.c_str());
-    if (directory == nullptr) return names;
-    while (dirent *entry = readdir(directory)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    closedir(directory);
-    return names;
-  }
+  std::set<std::string> Names() const { return scratch_.Names(); }
 
   static LintRun Lint(const std::vector<std::string> &arguments) {
     testing::internal::CaptureStdout();
@@ -80,7 +67,8 @@ class LintProgram : public testing::Test {
     return {status, out, testing::internal::GetCapturedStderr()};
   }
 
-  std::string directory_;
+  const Scratch scratch_{"lint-program"};
+  const std::string directory_ = scratch_.path();
   char previous_directory_[4096];
 };
 

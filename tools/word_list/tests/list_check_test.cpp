@@ -277,8 +277,7 @@ TEST(ListCheck, SizesTheModuleCannotUseWhole) {
     const ListReport report = CheckList(source);
     std::vector<Finding> kinds;
     for (const FindingAt &at : report.findings) kinds.push_back(at.kind);
-    EXPECT_TRUE(kinds == row.findings) << "got " << kinds.size() << " findings, expected "
-                                       << row.findings.size();
+    EXPECT_EQ(kinds, row.findings);
     if (row.text == nullptr) continue;
     const std::vector<std::string> lines = FormatReport("allwords", report);
     const bool shown = std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {

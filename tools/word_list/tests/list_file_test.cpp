@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/common/scratch_folder.h"
 #include "tools/word_list/list_file.h"
 
 namespace {
@@ -15,22 +16,15 @@ namespace {
 class InPlaceTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/in-place-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    for (const char *name : {"given", "in-place", "hard", "symbolic"}) {
-      unlink((directory_ + "/" + name).c_str());
-    }
-    rmdir(directory_.c_str());
+    ASSERT_TRUE(scratch_.made());
   }
   std::string Write(const char *name, const std::string &bytes) {
     const std::string path = directory_ + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  std::string directory_;
+  const Scratch scratch_{"in-place"};
+  const std::string directory_ = scratch_.path();
 };
 
 // More than one piece of the comparison (64 KiB), so that a difference can lie past the first.

@@ -79,10 +79,12 @@ TEST(StatusReport, ExitStatusAndVerdictFollowTheWorstCheck) {
     const JsonValue &screened = *json.Find("screened");
     switch (row.screened) {
       case Screened::kYes:
-        EXPECT_TRUE(screened.kind == JsonValue::Kind::kBool && screened.boolean);
+        EXPECT_EQ(screened.kind, JsonValue::Kind::kBool);
+        EXPECT_TRUE(screened.boolean);
         break;
       case Screened::kNo:
-        EXPECT_TRUE(screened.kind == JsonValue::Kind::kBool && !screened.boolean);
+        EXPECT_EQ(screened.kind, JsonValue::Kind::kBool);
+        EXPECT_FALSE(screened.boolean);
         break;
       case Screened::kCannotTell: EXPECT_EQ(screened.kind, JsonValue::Kind::kNull); break;
     }
