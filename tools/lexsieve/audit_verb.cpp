@@ -21,7 +21,7 @@
 #include "tools/word_list/progress.h"
 #include "tools/word_list/utf16_text.h"
 
-#include "tools/common/verb.h"
+#include "tools/lexsieve/verb.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -30,6 +30,7 @@
 
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
+#include "tools/lexsieve/verbs.h"
 #endif
 
 const char kAuditUsage[] =
@@ -456,10 +457,10 @@ std::string DefaultFile(const std::wstring &path) {
 
 }  // namespace
 
-int RunAuditVerb(const std::vector<std::string> &arguments) {
+int RunAuditVerb(const Arguments &arguments) {
   AuditOptions options;
   std::string error;
-  if (!ParseAuditArguments(arguments, &options, &error)) return UsageError(error);
+  if (!ParseAuditArguments(Utf8Arguments(arguments), &options, &error)) return UsageError(error);
 #ifdef _WIN32
   if (options.store.empty() || options.lists.empty()) {
     // The defaults are the 64-bit LSA's files, which a 32-bit program is not shown.

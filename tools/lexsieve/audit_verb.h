@@ -27,9 +27,7 @@ extern const char kAuditSummary[];
 // What lexsieve audit --help says beside the usage and the summary: the findings, the forms and
 // every JSON key, the exit statuses.
 extern const char kAuditHelp[];
-#define LEXSIEVE_AUDIT_STATUSES                                                              \
-  "  audit                0 no finding, 1 findings (accounts named in the report), 2 could\n" \
-  "                       not audit (an export unreadable, the store or a word list unusable)\n"
+
 
 // The options of the command line (the arguments after the verb's name); false with *error for
 // one that cannot be used. The store and the lists may still be empty: the caller adds defaults
@@ -39,6 +37,3 @@ bool ParseAuditArguments(const std::vector<std::string> &arguments, AuditOptions
 
 // Runs the audit; program names it in messages ("lexsieve audit").
 int RunAudit(const std::string &program, const AuditOptions &options);
-
-// The verb: arguments after its name, as UTF-8.
-int RunAuditVerb(const std::vector<std::string> &arguments);

@@ -22,6 +22,7 @@
 #include "tools/word_list/list_file.h"
 #include "tools/word_list/progress.h"
 #include "tools/word_list/utf16_text.h"
+#include "tools/lexsieve/verbs.h"
 
 const char kBuildHashesUsage[] = "build-hashes OUT INPUT... [--words FILE]... [--min-count N]";
 const char kBuildHashesSummary[] =
@@ -490,4 +491,8 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
   PrintUtf8(stdout, "entries sha256 %s\n", HexDigest(summary.digest).c_str());
   PrintUtf8(stdout, "took %.1f s\n", MonotonicSeconds() - start);
   return kBuilt;
+}
+
+int RunBuildHashesVerb(const Arguments &arguments) {
+  return RunBuildHashes("lexsieve build-hashes", Utf8Arguments(arguments));
 }

@@ -18,10 +18,6 @@ extern const char kBuildHashesUsage[];
 extern const char kBuildHashesSummary[];
 // What lexsieve build-hashes --help says beside the usage and the summary.
 extern const char kBuildHashesHelp[];
-// Its lines of the programs' exit statuses, a literal for the tables they join.
-#define LEXSIEVE_BUILD_HASHES_STATUSES                                                       \
-  "  build-hashes         0 built (malformed lines skipped and counted), 1 not built (an\n" \
-  "                       input unreadable or OUT not written: OUT as it was)\n"
 
 // The memory the sort may hold unless LEXSIEVE_HASHES_MEMORY (bytes, for the tests) says less:
 // with the buffers beside it the program stays under 1 GiB.

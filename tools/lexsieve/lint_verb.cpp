@@ -6,6 +6,7 @@
 #include "tools/common/text_out.h"
 #include "tools/word_list/list_file_check.h"
 #include "tools/word_list/list_fix.h"
+#include "tools/lexsieve/verbs.h"
 
 namespace {
 
@@ -113,4 +114,8 @@ int RunLint(const std::string &program, const std::vector<std::string> &argument
   Print(FormatReport(list, check.report));
   if (fix && !WriteFixedCopy(program, file, list, out)) return kLintFailed;
   return ExitStatus(check.report);
+}
+
+int RunLintVerb(const Arguments &arguments) {
+  return RunLint("lexsieve lint", Utf8Arguments(arguments));
 }

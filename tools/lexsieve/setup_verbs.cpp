@@ -329,3 +329,26 @@ int RunInstall(const Arguments &arguments) { return Install(kLexsieve, arguments
 int RunUninstall(const Arguments &arguments) { return Uninstall(kLexsieve, arguments); }
 int RunInstallHashes(const Arguments &arguments) { return Install(kHashes, arguments); }
 int RunUninstallHashes(const Arguments &arguments) { return Uninstall(kHashes, arguments); }
+
+// What VERB --help adds to the verb table's usage and summary.
+const char kInstallHelp[] =
+    "Checks that the system directory holds Lexsieve.dll built for this processor, then lists\n"
+    "Lexsieve in Notification Packages under HKLM\\SYSTEM\\CurrentControlSet\\Control\\Lsa\n"
+    "(every other entry kept) and registers the event source Verbwarden under the Security\n"
+    "log, one line per step with its Win32 code. Run it as an administrator, then restart.\n"
+    "Exit status: 0 done (a restart loads the change), 1 refused (nothing registered) or a step\n"
+    "failed (a step that succeeded stays; running it again is harmless), " LEXSIEVE_USAGE_STATUS_LINE ".\n";
+const char kUninstallHelp[] =
+    "Takes Lexsieve out of Notification Packages and removes the event source Verbwarden, one\n"
+    "line per step with its Win32 code. Run it as an administrator, then restart, and only\n"
+    "then delete Lexsieve.dll.\n"
+    "Exit status: 0 done (also when nothing was registered), 1 a step failed,\n" LEXSIEVE_USAGE_STATUS_LINE ".\n";
+const char kInstallHashesHelp[] =
+    "Checks that the system directory holds LexsieveHashes.dll built for this processor and a\n"
+    "usable store allhashes, then lists LexsieveHashes in Notification Packages and registers\n"
+    "its event source, as install does for Lexsieve. Run it as an administrator, then restart.\n"
+    "Exit status: 0 done, 1 refused (nothing registered) or a step failed,\n" LEXSIEVE_USAGE_STATUS_LINE ".\n";
+const char kUninstallHashesHelp[] =
+    "Takes LexsieveHashes out of Notification Packages and removes its event source, as\n"
+    "uninstall does for Lexsieve; Lexsieve stays listed.\n"
+    "Exit status: 0 done (also when nothing was registered), 1 a step failed,\n" LEXSIEVE_USAGE_STATUS_LINE ".\n";

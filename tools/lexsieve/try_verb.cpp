@@ -23,6 +23,7 @@
 // The breached-password package's event identifiers, from the header windmc writes beside its
 // message table.
 #include "hashes_messages.h"
+#include "tools/lexsieve/verbs.h"
 
 namespace {
 
@@ -398,3 +399,5 @@ int RunTry(const char *program, const std::vector<std::wstring> &arguments) {
   }
   return ExitStatus(program, ScreenInput(program, &screeners));
 }
+
+int RunTryVerb(const Arguments &arguments) { return RunTry("lexsieve try", arguments); }

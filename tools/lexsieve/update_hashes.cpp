@@ -233,3 +233,15 @@ int RunUpdateHashes(const Arguments &arguments) {
   PrintUtf8(stdout, "entries sha256 %s\n", HexDigest(checker.digest()).c_str());
   return kReplaced;
 }
+
+// What update-hashes --help adds to the verb table's usage and summary.
+const char kUpdateHashesHelp[] =
+    "Checks the breached-password store STORE whole as it copies it beside allhashes in the\n"
+    "system directory, then renames the copy over allhashes in one step. Prints the digest of\n"
+    "its entries. The copy placed enforces: LexsieveHashes.dll refuses the passwords whose\n"
+    "hashes it holds. With --audit it is audit-only: the module accepts them and logs each it\n"
+    "would have refused (the store's header says so; its entries and their digest are STORE's).\n"
+    "A STORE that is allhashes itself, or whose copy would hold what allhashes holds, changes\n"
+    "nothing: \"unchanged\", with the digest.\n"
+    "Exit status: 0 replaced or unchanged, 1 refused (nothing changed), 2 failed (the old store\n"
+    "is intact), " LEXSIEVE_USAGE_STATUS_LINE ".\n";

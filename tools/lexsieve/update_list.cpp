@@ -371,3 +371,18 @@ int RunUpdateList(const Arguments &arguments) {
   }
   return placing.fixed ? PlaceFixedCopy(file, placing) : Place(file, file, placing);
 }
+
+// What update-list --help adds to the verb table's usage and summary.
+const char kUpdateListHelp[] =
+    "Checks FILE as lint does, then copies it beside the word list allwords in the system\n"
+    "directory and renames the copy over it in one step, so that no password change sees a\n"
+    "partial list; a FILE that holds the list's bytes already changes nothing. Prints the\n"
+    "list's SHA-256. It refuses a list in which the module would never refuse some line as\n"
+    "its author reads it (a byte-order mark, lines in UTF-8, a NUL byte in a line, lines\n"
+    "longer than 256 bytes), naming the lint --fix command that mends it; CR LF line ends\n"
+    "and duplicates, which refuse more but never less, are said in one line each.\n"
+    "  --fix     put in place the copy that lint --fix writes of FILE (its SHA-256 printed)\n"
+    "  --as-is   put FILE in place as it is, saying what the module makes of such lines\n"
+    "  --strict  refuse a list with any lint warning\n"
+    "Exit status: 0 replaced or unchanged, 1 refused (nothing changed), 2 failed (the old list\n"
+    "is intact), " LEXSIEVE_USAGE_STATUS_LINE ".\n";

@@ -1,23 +1,32 @@
-// The verbs of lexsieve.exe. Each takes the arguments that follow its name, as the command line
-// gave them (UTF-16), and returns the program's exit status.
+// The verbs' bodies and the help each adds to its row of the verb table (verb_table.cpp). Each
+// body takes the arguments that follow the verb's name and returns the program's exit status.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "tools/lexsieve/verb.h"
 
-#include "tools/common/verb.h"
-#include "tools/common/win32_text.h"
+// Every build.
+int RunLintVerb(const Arguments &arguments);
+int RunBuildHashesVerb(const Arguments &arguments);
+int RunAuditVerb(const Arguments &arguments);
+int RunVersion(const Arguments &arguments);
+int RunHelp(const Arguments &arguments);
+extern const char kVersionSummary[];
+extern const char kVersionHelp[];
 
-// The arguments as UTF-8, for the verbs that open files by those names (win32_text.h).
-inline std::vector<std::string> Utf8Arguments(const Arguments &arguments) {
-  std::vector<std::string> narrow;
-  for (const std::wstring &argument : arguments) narrow.push_back(Utf8Path(argument));
-  return narrow;
-}
-
+// lexsieve.exe only.
+#ifdef _WIN32
+int RunStatusVerb(const Arguments &arguments);
+int RunTryVerb(const Arguments &arguments);
 int RunInstall(const Arguments &arguments);
 int RunUninstall(const Arguments &arguments);
 int RunInstallHashes(const Arguments &arguments);
 int RunUninstallHashes(const Arguments &arguments);
 int RunUpdateList(const Arguments &arguments);
 int RunUpdateHashes(const Arguments &arguments);
+extern const char kInstallHelp[];
+extern const char kUninstallHelp[];
+extern const char kInstallHashesHelp[];
+extern const char kUninstallHashesHelp[];
+extern const char kUpdateListHelp[];
+extern const char kUpdateHashesHelp[];
+#endif

@@ -11,7 +11,7 @@
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
-#include "tools/common/verb.h"
+#include "tools/lexsieve/verb.h"
 #include "hash_store/hash_text.h"
 #include "hash_store/tests/store_oracle.h"
 

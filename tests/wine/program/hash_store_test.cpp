@@ -15,7 +15,7 @@
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/other_names.h"
 #include "tools/common/counts.h"
-#include "tools/common/verb.h"
+#include "tools/lexsieve/verb.h"
 #include "tools/lexsieve/build_hashes_verb.h"
 #include "hash_store/hash_text.h"
 

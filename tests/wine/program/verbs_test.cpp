@@ -11,6 +11,7 @@
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tools/common/usage_status.h"
+#include "tools/lexsieve/verb_table.h"
 
 namespace {
 
@@ -166,16 +167,19 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
     const ProgramRun run = RunLexsieve(asked);
     EXPECT_EQ(run.exit_code, 0u);
     EXPECT_EQ(run.err, "");
-    for (const char *verb : {"status", "install", "uninstall", "install-hashes", "uninstall-hashes",
-                             "update-list [--fix] [--strict | --as-is] FILE", "try", "lint",
-                             "build-hashes",
-                             "update-hashes [--audit] STORE", "version", "help"}) {
+    for (size_t i = 0; i < kVerbCount; ++i) {
+      const Verb &verb = kVerbs[i];
+      EXPECT_TRUE(Built(verb)) << verb.name << ": lexsieve.exe has every verb";
       // Followed by its summary, or a usage too long for the column by a line end.
-      const size_t at = run.out.find("\n  " + std::string(verb));
-      const size_t after = at + 3 + strlen(verb);
+      const size_t at = run.out.find("\n  " + std::string(verb.usage));
+      const size_t after = at + 3 + strlen(verb.usage);
       EXPECT_TRUE(at != std::string::npos && after < run.out.size() &&
                   (run.out[after] == ' ' || run.out[after] == '\n'))
-          << verb << " is not listed in:\n" << run.out;
+          << verb.name << " is not listed in:\n" << run.out;
+      EXPECT_NE(run.out.find(verb.summary), std::string::npos) << verb.name;
+      if (verb.statuses != nullptr) {
+        EXPECT_NE(run.out.find(verb.statuses), std::string::npos) << verb.name;
+      }
     }
     EXPECT_NE(run.out.find("Exit status:"), std::string::npos) << run.out;
   }
@@ -186,50 +190,42 @@ TEST(ProgramVerbs, HelpListsEveryVerbWithItsExitStatuses) {
 // Stands for a list in the rows below; the test writes it.
 const char kScratchList[] = "LIST";
 
-struct VerbHelpCase {
-  const char *verb;
-  const char *arguments;  // before the help flag: a help flag anywhere asks for help
-  const char *usage;      // the help's first line
-};
+// What a verb is given before the help flag, where it needs more than its name for the flag to
+// be the only reason it does nothing: a help flag anywhere asks for help.
+const char *HelpArguments(const std::string &verb) {
+  if (verb == "status") return "--json";
+  // With a list that would be put in place, or checked: it is not.
+  if (verb == "update-list" || verb == "lint" || verb == "audit") return kScratchList;
+  return "";
+}
 
-const VerbHelpCase kVerbHelps[] = {
-    {"status", "--json", "usage: lexsieve status [--json] [--verify]\n"},
-    {"install", "", "usage: lexsieve install\n"},
-    {"uninstall", "", "usage: lexsieve uninstall\n"},
-    {"install-hashes", "", "usage: lexsieve install-hashes\n"},
-    {"uninstall-hashes", "", "usage: lexsieve uninstall-hashes\n"},
-    // With a list that would be put in place, or checked: it is not.
-    {"update-list", kScratchList, "usage: lexsieve update-list [--fix] [--strict | --as-is] FILE\n"},
-    {"try", "", "usage: lexsieve try [MODULE] < PASSWORDS\n"},
-    {"lint", kScratchList, "usage: lexsieve lint [--fix OUT] LIST\n"},
-    {"build-hashes", "", "usage: lexsieve build-hashes OUT INPUT... [--words FILE]... [--min-count N]\n"},
-    {"update-hashes", "", "usage: lexsieve update-hashes [--audit] STORE\n"},
-    {"audit", kScratchList,
-     "usage: lexsieve audit [--store STORE] [--words LIST]... [--json | --csv] [--computers] "
-     "[--history] EXPORT...\n"},
-    {"version", "", "usage: lexsieve version\n"},
-    {"help", "", "usage: lexsieve VERB [ARGUMENTS]\n"},
-};
+// The help's first line: the usage in the verb table.
+std::string HelpUsage(const Verb &verb) {
+  if (std::string(verb.name) == "help") return "usage: lexsieve VERB [ARGUMENTS]\n";
+  return "usage: lexsieve " + std::string(verb.usage) + "\n";
+}
 
 // -h, --help and /? are one request in every verb: its own help, on standard output, status 0,
 // and nothing done.
 TEST(ProgramVerbs, EveryVerbTakesTheThreeHelpFlagsAlike) {
   const ProgramRun general = RunLexsieve("help");
   const std::string list = WriteScratchFile("help-list", "letmein\nSummer2024\n");
-  for (const VerbHelpCase &row : kVerbHelps) {
+  for (size_t i = 0; i < kVerbCount; ++i) {
+    const Verb &verb = kVerbs[i];
+    const char *before = HelpArguments(verb.name);
     std::string first_help;
     for (const char *flag : {"-h", "--help", "/?"}) {
-      const std::string given = row.arguments == kScratchList ? list : row.arguments;
-      const std::string arguments = std::string(row.verb) + " " + given + " " + flag;
+      const std::string given = before == kScratchList ? list : before;
+      const std::string arguments = std::string(verb.name) + " " + given + " " + flag;
       SCOPED_TRACE(arguments);
       const ProgramRun run = RunLexsieve(arguments, "letmein\n");
       ASSERT_TRUE(run.started);
       EXPECT_EQ(run.exit_code, 0u);
       EXPECT_EQ(run.err, "");
-      EXPECT_EQ(run.out.rfind(row.usage, 0), 0u) << run.out;
+      EXPECT_EQ(run.out.rfind(HelpUsage(verb), 0), 0u) << run.out;
       EXPECT_NE(run.out.find("Exit status"), std::string::npos) << run.out;
       // The verb's own help, not the list of verbs (but for help itself).
-      EXPECT_EQ(run.out == general.out, std::string(row.verb) == "help") << run.out;
+      EXPECT_EQ(run.out == general.out, std::string(verb.name) == "help") << run.out;
       // No verdict, no step, no list put in place: no line of the verbs' results.
       for (const char *done : {"accepted\n", "accepted;", "refused:", "refused (", "ok: ",
                                "replaced ", "verdict: ", "installed: ", "uninstalled: ",

@@ -21,7 +21,7 @@
 
 #include "hash_store/tests/store_writer.h"
 #include "tests/common/scratch_folder.h"
-#include "tools/common/verb.h"
+#include "tools/lexsieve/verb.h"
 #include "hash_store/hash_text.h"
 #include "hash_store/tests/store_oracle.h"
 #include "tools/lexsieve/status/tests/json_reader.h"

@@ -10,7 +10,7 @@
 #include "tools/common/module_gate.h"
 #include "tools/common/system_names.h"
 #include "tools/common/system_paths.h"
-#include "tools/common/verb.h"
+#include "tools/lexsieve/verb.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/event_source_check.h"
 #include "tools/lexsieve/status/hashes_status.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/verb.h"
+#include "tools/lexsieve/verb.h"
 #include "tools/lexsieve/status/status_report.h"
 
 // verify: read the breached-password store whole, not only its header.
