@@ -7,66 +7,35 @@
 #include "tests/wine/support/event_checks.h"
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/files.h"
+#include "tests/wine/support/injected_calls.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
 #include "tests/wine/support/word_list_test.h"
-#include "tools/common/import_patch.h"
 #include "tools/common/owners.h"
 
 namespace {
 
-HANDLE WINAPI RefuseMapping(HANDLE, LPSECURITY_ATTRIBUTES, DWORD, DWORD, DWORD, LPCSTR) {
-  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  return nullptr;
-}
-
-LPVOID WINAPI RefuseView(HANDLE, DWORD, DWORD, DWORD, SIZE_T) {
-  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  return nullptr;
-}
-
-// A system directory of the given length, "C:\ddd...", as GetSystemDirectoryA reports it.
-UINT long_directory_length = 0;
-
+// A system directory of the given length, "C:\ddd...", as the kit's GetSystemDirectoryA reports it.
 std::string LongDirectory(UINT length) { return "C:\\" + std::string(length - 3, 'd'); }
-
-UINT WINAPI LongSystemDirectory(LPSTR buffer, UINT size) {
-  const std::string directory = LongDirectory(long_directory_length);
-  if (size <= directory.size()) return UINT(directory.size() + 1);
-  memcpy(buffer, directory.c_str(), directory.size() + 1);
-  return UINT(directory.size());
-}
-
-// The answer when the directory does not fit the buffer at all: the size it would need.
-UINT WINAPI OversizedSystemDirectory(LPSTR, UINT) { return 300; }
-
-DWORD WINAPI FailingSizeQuery(HANDLE, LPDWORD) {
-  SetLastError(ERROR_ACCESS_DENIED);
-  return INVALID_FILE_SIZE;
-}
 
 enum ListState { kMissing, kEmpty, kUsable };
 
 struct FailureCase {
   const char *name;
   ListState list;
-  const char *refused_call;  // a KERNEL32 import made to fail, or null
-  void *replacement;
+  CallFailure failure;  // a KERNEL32 import made to fail, or none
   DWORD identifier;
 };
 
 const FailureCase kFailures[] = {
-    {"no allwords in the system directory", kMissing, nullptr, nullptr, 1},
-    {"allwords of 0 bytes", kEmpty, nullptr, nullptr, 2},
-    {"the mapping object cannot be created", kUsable, "CreateFileMappingA",
-     reinterpret_cast<void *>(&RefuseMapping), 3},
-    {"the view cannot be mapped", kUsable, "MapViewOfFile", reinterpret_cast<void *>(&RefuseView),
-     4},
-    {"a system directory longer than the buffer", kUsable, "GetSystemDirectoryA",
-     reinterpret_cast<void *>(&OversizedSystemDirectory), 1},
+    {"no allwords in the system directory", kMissing, kNothingFails, 1},
+    {"allwords of 0 bytes", kEmpty, kNothingFails, 2},
+    {"the mapping object cannot be created", kUsable, Failing(SystemCall::kCreateFileMappingA), 3},
+    {"the view cannot be mapped", kUsable, Failing(SystemCall::kMapViewOfFile), 4},
+    // The answer when the directory does not fit the buffer at all: the size it would need.
+    {"a system directory longer than the buffer", kUsable, ReportingDirectory(299), 1},
     // A size that is not known cannot bound the scan: the list counts as empty.
-    {"the size query fails", kUsable, "GetFileSize", reinterpret_cast<void *>(&FailingSizeQuery),
-     2},
+    {"the size query fails", kUsable, Failing(SystemCall::kGetFileSize), 2},
 };
 
 void PrepareList(ListState state) {
@@ -81,9 +50,10 @@ TEST_F(FailureEvents, EachFailureWritesItsEventOncePerCallAndAccepts) {
   for (const FailureCase &row : kFailures) {
     SCOPED_TRACE(row.name);
     PrepareList(row.list);
-    ScopedImport failing(LexsieveModule(), "KERNEL32.dll", row.refused_call ? row.refused_call : "",
-                         row.replacement);
-    if (row.refused_call != nullptr) ASSERT_TRUE(failing.installed()) << row.refused_call;
+    const bool refusing = row.failure.call != SystemCall::kNone;
+    InjectedCalls failing(LexsieveModule(), &row.failure.call, refusing ? 1 : 0);
+    ASSERT_EQ(failing.missing(), "");
+    failing.Fail(row.failure);
     EventLogRecorder recorder(LexsieveModule());
     const HandleSnapshot before = TakeHandleSnapshot();
 
@@ -121,19 +91,17 @@ TEST_F(FailureEvents, ASystemDirectoryTooLongForThePathIsNotUsed) {
     SCOPED_TRACE("a directory of " + std::to_string(row.length) + " characters");
     const std::string directory = LongDirectory(row.length);
     ASSERT_TRUE(CreateDirectoryA(directory.c_str(), nullptr));
+    const RemovedAtEnd removed{directory, directory + "\\allwords"};
     ASSERT_TRUE(WriteWholeFile(directory + "\\allwords", "listed\n"));
 
-    long_directory_length = row.length;
     EventLogRecorder recorder(LexsieveModule());
     {
-      ScopedImport directory_call(LexsieveModule(), "KERNEL32.dll", "GetSystemDirectoryA",
-                                  reinterpret_cast<void *>(&LongSystemDirectory));
-      ASSERT_TRUE(directory_call.installed());
+      InjectedCalls directory_call(LexsieveModule(), {SystemCall::kGetSystemDirectoryA});
+      ASSERT_EQ(directory_call.missing(), "");
+      directory_call.Fail(ReportingDirectory(row.length));
       EXPECT_EQ(Screen(L"listed"), row.verdict);
     }
     EXPECT_EQ(recorder.identifiers(), row.events);
-    DeleteFileA((directory + "\\allwords").c_str());
-    RemoveDirectoryA(directory.c_str());
   }
 }
 

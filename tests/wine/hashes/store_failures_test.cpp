@@ -13,9 +13,8 @@
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/handle_ledger.h"
+#include "tests/wine/support/injected_calls.h"
 #include "tests/wine/support/resource_checks.h"
-#include "tests/wine/support/system_directory_fake.h"
-#include "tools/common/import_patch.h"
 #include "tools/common/owners.h"
 
 namespace {
@@ -174,207 +173,52 @@ TEST_F(StoreFailures, AStoreHeldOpenForWritingCountsAsMissing) {
 }
 
 // The system calls in the order the package makes them. Every one is replaced for the whole test
-// by a wrapper that counts it and passes it on, unless it is the one made to fail.
-enum SystemCall { kGetSystemDirectory, kCreateFile, kGetFileSize, kReadFile, kSystemCalls };
-
-struct Injection {
-  SystemCall failing = kSystemCalls;  // none
-  UINT directory_length = 0;  // for GetSystemDirectoryA: 0 fails, else the length it reports
-  int failing_read = 0;       // for ReadFile: which read fails, from 1
-  bool short_read = false;    // for ReadFile: it succeeds with one byte fewer
-  int calls[kSystemCalls] = {};
-  DWORD first_read_size = 0;  // what the first ReadFile asked for: the header's fields
-  void *real[kSystemCalls] = {};
-} injection;
-
-template <typename Function>
-Function Real(SystemCall call) {
-  return reinterpret_cast<Function>(injection.real[call]);
-}
-
-UINT WINAPI InjectGetSystemDirectoryA(LPSTR buffer, UINT size) {
-  ++injection.calls[kGetSystemDirectory];
-  if (injection.failing != kGetSystemDirectory) {
-    return Real<UINT(WINAPI *)(LPSTR, UINT)>(kGetSystemDirectory)(buffer, size);
-  }
-  return FakeSystemDirectoryA(buffer, size, injection.directory_length);
-}
-
-HANDLE WINAPI InjectCreateFileA(LPCSTR path, DWORD access, DWORD share,
-                                LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD attributes,
-                                HANDLE model) {
-  ++injection.calls[kCreateFile];
-  if (injection.failing == kCreateFile) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
-  return Real<decltype(&CreateFileA)>(kCreateFile)(path, access, share, security, disposition,
-                                                   attributes, model);
-}
-
-BOOL WINAPI InjectGetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
-  ++injection.calls[kGetFileSize];
-  if (injection.failing == kGetFileSize) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  return Real<decltype(&GetFileSizeEx)>(kGetFileSize)(file, size);
-}
-
-BOOL WINAPI InjectReadFile(HANDLE file, LPVOID bytes, DWORD size, LPDWORD read,
-                           LPOVERLAPPED overlapped) {
-  const int call = ++injection.calls[kReadFile];
-  if (call == 1) injection.first_read_size = size;
-  if (injection.failing == kReadFile && call == injection.failing_read) {
-    if (injection.short_read) {
-      const BOOL done =
-          Real<decltype(&ReadFile)>(kReadFile)(file, bytes, size - 1, read, overlapped);
-      return done;
-    }
-    SetLastError(ERROR_READ_FAULT);
-    if (read != nullptr) *read = 0;
-    return FALSE;
-  }
-  return Real<decltype(&ReadFile)>(kReadFile)(file, bytes, size, read, overlapped);
-}
-
-const ImportReplacement kSystemCallWrappers[kSystemCalls] = {
-    {"KERNEL32.dll", "GetSystemDirectoryA", reinterpret_cast<void *>(&InjectGetSystemDirectoryA)},
-    {"KERNEL32.dll", "CreateFileA", reinterpret_cast<void *>(&InjectCreateFileA)},
-    {"KERNEL32.dll", "GetFileSizeEx", reinterpret_cast<void *>(&InjectGetFileSizeEx)},
-    {"KERNEL32.dll", "ReadFile", reinterpret_cast<void *>(&InjectReadFile)},
-};
+// by the kit's wrapper, which counts it and passes it on, unless it is the one made to fail.
+const SystemCall kSystemCalls[] = {SystemCall::kGetSystemDirectoryA, SystemCall::kCreateFileA,
+                                   SystemCall::kGetFileSizeEx, SystemCall::kReadFile};
+const size_t kSystemCallCount = sizeof kSystemCalls / sizeof kSystemCalls[0];
 
 enum EventLogFailure { kEventLogWorks, kRegistrationFails, kReportFails };
 
 struct InjectionCase {
   const char *what;
-  SystemCall failing;
-  UINT directory_length;
-  int failing_read;
-  bool short_read;
+  CallFailure failure;
   EventLogFailure event_log;
   bool store_present;
-  DWORD identifier;         // the event written, or 0 for none
-  int calls[kSystemCalls];  // how often each call is made
-  BOOLEAN verdict = TRUE;   // of a screening
+  DWORD identifier;                  // the event written, or 0 for none
+  unsigned calls[kSystemCallCount];  // how often each call is made
+  BOOLEAN verdict = TRUE;            // of a screening
 };
 
-// A lookup reads three times: the header, the index record and the bucket.
+// A lookup reads three times: the header, the index record and the bucket (reads 0, 1 and 2).
 const InjectionCase kInjections[] = {
-    {"GetSystemDirectoryA fails",
-     kGetSystemDirectory,
-     0,
-     0,
-     false,
-     kEventLogWorks,
-     true,
-     kMissing,
+    {"GetSystemDirectoryA fails", ReportingDirectory(0), kEventLogWorks, true, kMissing,
      {1, 0, 0, 0}},
-    {"GetSystemDirectoryA needs more than 260 bytes",
-     kGetSystemDirectory,
-     300,
-     0,
-     false,
-     kEventLogWorks,
-     true,
-     kMissing,
-     {1, 0, 0, 0}},
-    {"a system directory too long to add \\allhashes",
-     kGetSystemDirectory,
-     250,
-     0,
-     false,
-     kEventLogWorks,
-     true,
-     kMissing,
-     {1, 0, 0, 0}},
-    {"CreateFileA fails", kCreateFile, 0, 0, false, kEventLogWorks, true, kMissing, {1, 1, 0, 0}},
-    {"GetFileSizeEx fails",
-     kGetFileSize,
-     0,
-     0,
-     false,
-     kEventLogWorks,
-     true,
-     kUnreadable,
-     {1, 1, 1, 0}},
-    {"the header's read fails",
-     kReadFile,
-     0,
-     1,
-     false,
-     kEventLogWorks,
-     true,
-     kUnreadable,
-     {1, 1, 1, 1}},
-    {"the index record's read fails",
-     kReadFile,
-     0,
-     2,
-     false,
-     kEventLogWorks,
-     true,
-     kUnreadable,
-     {1, 1, 1, 2}},
-    {"the bucket's read fails",
-     kReadFile,
-     0,
-     3,
-     false,
-     kEventLogWorks,
-     true,
-     kUnreadable,
-     {1, 1, 1, 3}},
-    {"the header's read comes back short",
-     kReadFile,
-     0,
-     1,
-     true,
-     kEventLogWorks,
-     true,
-     kUnreadable,
-     {1, 1, 1, 1}},
-    {"the bucket's read comes back short",
-     kReadFile,
-     0,
-     3,
-     true,
-     kEventLogWorks,
-     true,
-     kUnreadable,
-     {1, 1, 1, 3}},
-    {"RegisterEventSourceW fails",
-     kSystemCalls,
-     0,
-     0,
-     false,
-     kRegistrationFails,
-     false,
-     0,
+    {"GetSystemDirectoryA needs more than 260 bytes", ReportingDirectory(300), kEventLogWorks, true,
+     kMissing, {1, 0, 0, 0}},
+    {"a system directory too long to add \\allhashes", ReportingDirectory(250), kEventLogWorks,
+     true, kMissing, {1, 0, 0, 0}},
+    {"CreateFileA fails", Failing(SystemCall::kCreateFileA), kEventLogWorks, true, kMissing,
      {1, 1, 0, 0}},
-    {"ReportEventW fails", kSystemCalls, 0, 0, false, kReportFails, false, kMissing, {1, 1, 0, 0}},
+    {"GetFileSizeEx fails", Failing(SystemCall::kGetFileSizeEx), kEventLogWorks, true, kUnreadable,
+     {1, 1, 1, 0}},
+    {"the header's read fails", FailingOnce(SystemCall::kReadFile, 0), kEventLogWorks, true,
+     kUnreadable, {1, 1, 1, 1}},
+    {"the index record's read fails", FailingOnce(SystemCall::kReadFile, 1), kEventLogWorks, true,
+     kUnreadable, {1, 1, 1, 2}},
+    {"the bucket's read fails", FailingOnce(SystemCall::kReadFile, 2), kEventLogWorks, true,
+     kUnreadable, {1, 1, 1, 3}},
+    {"the header's read comes back short", ReadingShort(0), kEventLogWorks, true, kUnreadable,
+     {1, 1, 1, 1}},
+    {"the bucket's read comes back short", ReadingShort(2), kEventLogWorks, true, kUnreadable,
+     {1, 1, 1, 3}},
+    {"RegisterEventSourceW fails", kNothingFails, kRegistrationFails, false, 0, {1, 1, 0, 0}},
+    {"ReportEventW fails", kNothingFails, kReportFails, false, kMissing, {1, 1, 0, 0}},
     // The refusal's event is a report of the verdict, not a part of it.
-    {"RegisterEventSourceW fails for a refusal's event",
-     kSystemCalls,
-     0,
-     0,
-     false,
-     kRegistrationFails,
-     true,
-     0,
-     {1, 1, 1, 3},
-     FALSE},
-    {"ReportEventW fails for a refusal's event",
-     kSystemCalls,
-     0,
-     0,
-     false,
-     kReportFails,
-     true,
-     kRefused,
-     {1, 1, 1, 3},
-     FALSE},
+    {"RegisterEventSourceW fails for a refusal's event", kNothingFails, kRegistrationFails, true, 0,
+     {1, 1, 1, 3}, FALSE},
+    {"ReportEventW fails for a refusal's event", kNothingFails, kReportFails, true, kRefused,
+     {1, 1, 1, 3}, FALSE},
 };
 
 // The start reads the header once: of the screening's rows, those that fail a call up to the
@@ -382,26 +226,22 @@ const InjectionCase kInjections[] = {
 std::vector<InjectionCase> StartInjections() {
   std::vector<InjectionCase> rows;
   for (const InjectionCase &row : kInjections) {
+    const SystemCall failing = row.failure.call;
     const bool before_the_lookup =
-        row.failing != kSystemCalls && (row.failing != kReadFile || row.failing_read == 1);
+        failing != SystemCall::kNone && (failing != SystemCall::kReadFile || row.failure.first == 0);
     if (before_the_lookup) rows.push_back(row);
   }
   rows.push_back(
-      {"RegisterEventSourceW fails", kSystemCalls, 0, 0, false, kRegistrationFails, true, 0,
-       {1, 1, 1, 1}});
-  rows.push_back(
-      {"ReportEventW fails", kSystemCalls, 0, 0, false, kReportFails, true, kInUse, {1, 1, 1, 1}});
+      {"RegisterEventSourceW fails", kNothingFails, kRegistrationFails, true, 0, {1, 1, 1, 1}});
+  rows.push_back({"ReportEventW fails", kNothingFails, kReportFails, true, kInUse, {1, 1, 1, 1}});
   return rows;
 }
 
 // Runs each row with its call made to fail through the wrappers, and checks what the row says;
 // returns how many rows ran.
-int RunInjections(const ScopedImports &wrappers, const InjectionCase *rows, size_t count,
+int RunInjections(InjectedCalls &calls, const InjectionCase *rows, size_t count,
                   BOOLEAN (*call_package)()) {
-  for (int call = 0; call < kSystemCalls; ++call) {
-    EXPECT_NE(wrappers.previous(call), nullptr) << kSystemCallWrappers[call].function;
-    injection.real[call] = wrappers.previous(call);
-  }
+  EXPECT_EQ(calls.missing(), "") << "calls the package does not import";
   int injected = 0;
   for (const InjectionCase *row = rows; row != rows + count; ++row) {
     SCOPED_TRACE(row->what);
@@ -414,14 +254,10 @@ int RunInjections(const ScopedImports &wrappers, const InjectionCase *rows, size
     if (row->event_log == kReportFails) recorder.RefuseReports();
     const HandleLedger ledger(HashesModule());
     const HandleSnapshot before = TakeHandleSnapshot();
-    injection.failing = row->failing;
-    injection.directory_length = row->directory_length;
-    injection.failing_read = row->failing_read;
-    injection.short_read = row->short_read;
-    for (int &calls : injection.calls) calls = 0;
+    calls.Fail(row->failure);
 
     EXPECT_EQ(call_package(), row->verdict);
-    injection.failing = kSystemCalls;
+    calls.StopFailing();
     ++injected;
 
     EXPECT_EQ(TakeHandleSnapshot(), before) << "got a different probe handle after the call";
@@ -429,9 +265,9 @@ int RunInjections(const ScopedImports &wrappers, const InjectionCase *rows, size
     const std::vector<DWORD> expected =
         row->identifier ? std::vector<DWORD>{row->identifier} : std::vector<DWORD>{};
     EXPECT_EQ(recorder.identifiers(), expected);
-    for (int call = 0; call < kSystemCalls; ++call) {
-      EXPECT_EQ(injection.calls[call], row->calls[call])
-          << kSystemCallWrappers[call].function << " calls";
+    for (size_t call = 0; call < kSystemCallCount; ++call) {
+      EXPECT_EQ(calls.count(kSystemCalls[call]), row->calls[call])
+          << InjectedCalls::Name(kSystemCalls[call]) << " calls";
     }
     const size_t registered =
         row->event_log == kRegistrationFails ? 0 : recorder.registrations().size();
@@ -443,59 +279,47 @@ int RunInjections(const ScopedImports &wrappers, const InjectionCase *rows, size
 BOOLEAN ScreenStoredPassword() { return ScreenHash(kStoredPassword); }
 
 TEST_F(StoreFailures, EachFailingCallAcceptsWritesItsEventAndLeaksNothing) {
-  const ScopedImports wrappers(HashesModule(), kSystemCallWrappers);
-  const int injected = RunInjections(wrappers, kInjections,
+  InjectedCalls calls(HashesModule(), kSystemCalls);
+  const int injected = RunInjections(calls, kInjections,
                                      sizeof kInjections / sizeof kInjections[0],
                                      &ScreenStoredPassword);
   std::printf("%d failures injected into the screening path\n", injected);
 
   // With nothing failing, the same wrappers pass every call on and the store refuses again.
   WriteStoreFile(GoodStore());
-  for (int &count : injection.calls) count = 0;
+  calls.ResetCounts();
   EXPECT_EQ(ScreenHash(kStoredPassword), FALSE);
-  EXPECT_EQ(injection.calls[kReadFile], 3) << "header, index record, bucket";
-  EXPECT_EQ(injection.first_read_size, kStoreHeaderFieldsSize) << "every field of the header";
+  EXPECT_EQ(calls.count(SystemCall::kReadFile), 3u) << "header, index record, bucket";
+  EXPECT_EQ(calls.first_read_size(), kStoreHeaderFieldsSize) << "every field of the header";
 }
 
 TEST_F(StoreFailures, EachFailingCallAtTheStartWritesItsEventAndLeaksNothing) {
-  const ScopedImports wrappers(HashesModule(), kSystemCallWrappers);
+  InjectedCalls calls(HashesModule(), kSystemCalls);
   const std::vector<InjectionCase> rows = StartInjections();
-  const int injected = RunInjections(wrappers, rows.data(), rows.size(), &StartPackage);
+  const int injected = RunInjections(calls, rows.data(), rows.size(), &StartPackage);
   std::printf("%d failures injected into the package's start\n", injected);
 
   WriteStoreFile(GoodStore());
-  for (int &count : injection.calls) count = 0;
+  calls.ResetCounts();
   EventLogRecorder recorder(HashesModule());
   EXPECT_EQ(StartPackage(), TRUE);
-  EXPECT_EQ(injection.calls[kReadFile], 1) << "the header alone";
-  EXPECT_EQ(injection.first_read_size, kStoreHeaderFieldsSize) << "every field of the header";
+  EXPECT_EQ(calls.count(SystemCall::kReadFile), 1u) << "the header alone";
+  EXPECT_EQ(calls.first_read_size(), kStoreHeaderFieldsSize) << "every field of the header";
   EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{kInUse});
 }
 
 // The release's result is not examined: a CloseHandle that closes and then reports a failure
 // changes neither the verdict nor what is left open.
-void *real_close = nullptr;
-int close_calls = 0;
-
-BOOL WINAPI CloseThenFail(HANDLE handle) {
-  ++close_calls;
-  reinterpret_cast<decltype(&CloseHandle)>(real_close)(handle);
-  SetLastError(ERROR_INVALID_HANDLE);
-  return FALSE;
-}
-
 TEST_F(StoreFailures, AFailingCloseChangesNothingElse) {
   WriteStoreFile(GoodStore());
   EventLogRecorder recorder(HashesModule());
-  ScopedImport failing(HashesModule(), "KERNEL32.dll", "CloseHandle",
-                       reinterpret_cast<void *>(&CloseThenFail));
-  ASSERT_TRUE(failing.installed());
-  real_close = failing.previous();
-  close_calls = 0;
+  InjectedCalls failing(HashesModule(), {SystemCall::kCloseHandle});
+  ASSERT_EQ(failing.missing(), "");
+  failing.Fail(Failing(SystemCall::kCloseHandle));
   const HandleSnapshot before = TakeHandleSnapshot();
   EXPECT_EQ(ScreenHash(kStoredPassword), FALSE);
   EXPECT_EQ(ScreenHash(L"other"), TRUE);
-  EXPECT_EQ(close_calls, 2) << "the store, once per call";
+  EXPECT_EQ(failing.count(SystemCall::kCloseHandle), 2u) << "the store, once per call";
   EXPECT_EQ(TakeHandleSnapshot(), before);
   EXPECT_EQ(recorder.identifiers(), std::vector<DWORD>{kRefused})
       << "a failing close is not an unusable store";

@@ -75,3 +75,14 @@ std::string FileIdentityOf(const std::string &path) {
          std::to_string(information.nFileIndexHigh) + ":" +
          std::to_string(information.nFileIndexLow);
 }
+
+RemovedAtEnd::~RemovedAtEnd() {
+  for (auto path = paths_.rbegin(); path != paths_.rend(); ++path) {
+    if (!DeleteFileA(path->c_str())) RemoveDirectoryA(path->c_str());
+  }
+}
+
+const std::string &RemovedAtEnd::Add(const std::string &path) {
+  paths_.push_back(path);
+  return paths_.back();
+}

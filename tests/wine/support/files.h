@@ -1,7 +1,9 @@
 // Whole files written and read from the test process, with its own (unpatched) file calls.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 // Replaces the file at path with exactly these bytes; false when it cannot be written.
 bool WriteWholeFile(const std::string &path, const std::string &bytes);
@@ -24,3 +26,19 @@ std::string FileIdentityOf(const std::string &path);
 // Moves a file that a process may have loaded out of the way, and deletes it where it can (the
 // system refuses while a process has it loaded: it is then left for the throwaway prefix).
 void MoveAside(const std::string &path);
+
+// Files, and empty folders, that a test makes, removed when the object goes, last one first,
+// whichever way the test ends: a failed assertion leaves nothing for the next test.
+class RemovedAtEnd {
+ public:
+  RemovedAtEnd() = default;
+  explicit RemovedAtEnd(std::initializer_list<std::string> paths) : paths_(paths) {}
+  ~RemovedAtEnd();
+  RemovedAtEnd(const RemovedAtEnd &) = delete;
+  RemovedAtEnd &operator=(const RemovedAtEnd &) = delete;
+  // Adds path, and gives it back.
+  const std::string &Add(const std::string &path);
+
+ private:
+  std::vector<std::string> paths_;
+};
