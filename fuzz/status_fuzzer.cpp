@@ -16,13 +16,13 @@
 #include "hash_store/store_format.h"
 #include "tools/common/module_file.h"
 #include "tools/common/replacing_file.h"
-#include "tools/lexsieve/status/json_writer.h"
+#include "tools/common/json_writer.h"
 #include "tools/lexsieve/status/list_shape.h"
 #include "tools/lexsieve/status/load_events.h"
 #include "tools/lexsieve/status/lsa_protection.h"
 #include "tools/lexsieve/status/package_list.h"
 #include "tools/lexsieve/status/store_judgement.h"
-#include "tools/lexsieve/status/tests/json_reader.h"
+#include "tools/common/tests/json_reader.h"
 
 namespace {
 

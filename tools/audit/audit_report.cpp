@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/lexsieve/status/json_writer.h"
+#include "tools/common/json_writer.h"
 #include "tools/word_list/progress.h"
 
 const char kExportReminder[] =

@@ -20,7 +20,7 @@
 #include "tests/wine/support/program_run.h"
 #include "tools/common/owners.h"
 #include "tools/common/usage_status.h"
-#include "tools/lexsieve/status/tests/json_reader.h"
+#include "tools/common/tests/json_reader.h"
 
 namespace {
 

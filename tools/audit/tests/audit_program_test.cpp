@@ -24,7 +24,7 @@
 #include "tools/lexsieve/verb.h"
 #include "hash_store/hash_text.h"
 #include "hash_store/tests/store_oracle.h"
-#include "tools/lexsieve/status/tests/json_reader.h"
+#include "tools/common/tests/json_reader.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <stdio.h>
 
 #include "tools/common/counts.h"
-#include "tools/lexsieve/status/json_writer.h"
+#include "tools/common/json_writer.h"
 
 namespace {
 

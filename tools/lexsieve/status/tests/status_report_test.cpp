@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/lexsieve/status/tests/json_reader.h"
+#include "tools/common/tests/json_reader.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "tools/lexsieve/status/json_writer.h"
+#include "tools/common/json_writer.h"
 
 #include <gtest/gtest.h>
 
-#include "tools/lexsieve/status/tests/json_reader.h"
+#include "tools/common/tests/json_reader.h"
 
 namespace {
 

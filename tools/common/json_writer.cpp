@@ -1,4 +1,4 @@
-#include "tools/lexsieve/status/json_writer.h"
+#include "tools/common/json_writer.h"
 
 namespace {
 
