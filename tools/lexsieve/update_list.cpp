@@ -7,53 +7,39 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/common/command_words.h"
 #include "tools/common/counts.h"
 #include "tools/common/mapped_list.h"
-#include "tools/common/left_copies.h"
-#include "tools/common/replacing_file.h"
 #include "tools/common/sha256.h"
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
-#include "tools/lexsieve/rename_wait.h"
 #include "tools/lexsieve/status/word_list_check.h"
+#include "tools/lexsieve/update_frame.h"
 #include "tools/lexsieve/verbs.h"
 #include "tools/word_list/list_file_check.h"
 #include "tools/word_list/list_fix.h"
 
 namespace {
 
-const int kReplaced = 0;  // or unchanged
-const int kRefused = 1;
-const int kFailed = 2;
+const UpdateNames kNames = {"update-list", "the list", "sha256"};
 
 const size_t kCopyChunk = 64 * 1024;
 
-int Refuse(const std::string &file, const std::string &why) {
-  PrintUtf8(stderr, "lexsieve: update-list: %s: %s; nothing changed\n", file.c_str(), why.c_str());
-  return kRefused;
-}
-
-int Fail(const std::string &what, DWORD error) {
-  PrintUtf8(stderr, "lexsieve: update-list: %s, %s; the list in place is unchanged\n", what.c_str(),
-            Utf8OfAnsi(ErrorText(error)).c_str());
-  return kFailed;
-}
-
-struct Copy {
+struct Copied {
   std::string read_error;  // FILE could not be read, or changed
-  DWORD write_error;       // the copy could not be written
+  bool write_failed;       // the copy could not be written (its code() says why)
   uint64_t bytes;
   std::string sha256;
 };
 
 // FILE from its start into the copy (or only through the digest, without one), with the digest
 // of what was read.
-Copy CopyList(ListFile &from, ReplacingFile *to, ProgressMeter *meter) {
-  Copy copy = {"", 0, 0, ""};
+Copied CopyList(ListFile &from, ReplacingFile *to, ProgressMeter *meter) {
+  Copied copy = {"", false, 0, ""};
   std::vector<unsigned char> buffer(kCopyChunk);
   Sha256 hash;
   for (;;) {
@@ -66,7 +52,7 @@ Copy CopyList(ListFile &from, ReplacingFile *to, ProgressMeter *meter) {
     if (count == 0) break;
     hash.Update(buffer.data(), count);
     if (to != nullptr && !to->Write(buffer.data(), count)) {
-      copy.write_error = DWORD(to->code());
+      copy.write_failed = true;
       return copy;
     }
     copy.bytes += count;
@@ -103,28 +89,6 @@ std::string MappingRefusal(const std::string &path) {
   return "the module could not use it: " + ModuleOutcome(mapped) +
          "; make it smaller (a 32-bit module needs the whole list in one piece of its address "
          "space)";
-}
-
-void PrintUnchanged(const std::string &list, const ListReport &report, const std::string &sha,
-                    const std::string &why) {
-  PrintUtf8(stdout, "unchanged %s: %s, %s, %s\n", list.c_str(),
-            Counted(report.totals.lines, "line", "lines").c_str(),
-            Counted(report.size, "byte", "bytes").c_str(), why.c_str());
-  PrintUtf8(stdout, "sha256 %s\n", sha.c_str());
-}
-
-// Copies that killed runs left beside the list, taken away (they hold a whole list each).
-void RemoveLeftovers(const std::string &list) {
-  const LeftCopies left = RemoveLeftCopies(list);
-  for (const std::string &path : left.removed) {
-    PrintUtf8(stdout, "removed %s, left by an update-list that did not finish\n", path.c_str());
-  }
-  for (const std::string &path : left.kept) {
-    PrintUtf8(stderr,
-              "lexsieve: update-list: warning: cannot remove %s, left by an update-list "
-              "that did not finish; delete it by hand\n",
-              path.c_str());
-  }
 }
 
 // How the list goes in: checked as by default, or with --strict only a clean one, or with --as-is
@@ -195,101 +159,6 @@ std::string MisreadingRefusal(const std::string &shown, const ListReport &report
          " puts it in place as it is";
 }
 
-std::string UsageText() {
-  return "usage: lexsieve update-list FILE\n"
-         "   or: lexsieve update-list [--fix] [--strict | --as-is] FILE\n";
-}
-
-// Checks the list at file (named shown in what is printed) and puts it in place.
-int Place(const std::string &file, const std::string &shown, const Placing &placing) {
-  const std::string list = Utf8Of(system_paths::WordList());  // as the paths given, UTF-8
-  RemoveLeftovers(list);
-
-  // Read with writers shut out, and checked as it is read: what is checked is what is copied.
-  ListFile source;
-  if (!source.Open(file)) return Refuse(shown, "cannot open: " + source.error());
-  uint64_t size = 0;
-  source.Size(&size);
-  if (size == 0) return Refuse(shown, "empty: with an empty list the module accepts every password");
-  const std::string too_large = SizeRefusal(size);
-  if (!too_large.empty()) return Refuse(shown, too_large);
-  const std::string unmappable = MappingRefusal(file);
-  if (!unmappable.empty()) return Refuse(shown, unmappable);
-
-  const std::unique_ptr<ProgressMeter> meter =
-      ConsoleMeter("lexsieve update-list: checking " + shown, size, 3);
-  const ListCheck check = CheckOpenList(source, meter.get());
-  if (!check.read) return Refuse(shown, check.error);
-  // One line for each kind of finding: lint FILE lists every line.
-  for (const std::string &line : FormatSummary(shown, check.report)) {
-    PrintUtf8(stdout, "%s\n", line.c_str());
-  }
-  if (check.report.utf16.order != Utf16Order::kNone) {
-    return Refuse(shown, std::string(Utf16Name(check.report.utf16.order)) +
-                             " text, which the module matches no password against; convert it "
-                             "with lexsieve lint --fix OUT " +
-                             shown + ", then update-list OUT, or run lexsieve update-list --fix " +
-                             shown + ", which does both");
-  }
-  const uint64_t warnings = WarningCount(check.report);
-  if (placing.strict && warnings > 0) {
-    return Refuse(shown, Counted(warnings, "lint warning", "lint warnings") +
-                             " (above), and --strict takes a clean list only; mend it with "
-                             "lexsieve lint --fix OUT " +
-                             shown);
-  }
-  const std::vector<std::string> misread = Misreadings(check.report);
-  if (!misread.empty() && !placing.as_is) {
-    return Refuse(shown, MisreadingRefusal(shown, check.report, placing.fixed));
-  }
-  if (!misread.empty()) {
-    PrintUtf8(stdout, "%s: note: put in place as it is (--as-is): %s\n", shown.c_str(),
-              Joined(misread).c_str());
-  }
-
-  if (NamesTheSameFile(source, list)) {
-    const Copy read = CopyList(source, nullptr, meter.get());
-    if (meter) meter->Finish();
-    if (!read.read_error.empty()) return Refuse(shown, read.read_error);
-    PrintUnchanged(list, check.report, read.sha256, shown + " is this file under another name");
-    return kReplaced;
-  }
-  if (HoldsTheSameBytes(source, list)) {
-    const Copy read = CopyList(source, nullptr, meter.get());
-    if (!read.read_error.empty()) return Refuse(shown, read.read_error);
-    if (meter) meter->Finish();
-    PrintUnchanged(list, check.report, read.sha256, "the same bytes as " + shown);
-    return kReplaced;
-  }
-
-  ReplacingFile copy;
-  if (!copy.Create(list)) {
-    return Fail("cannot create a new file in " + Utf8Of(system_paths::Directory()), copy.code());
-  }
-  const Copy copied = CopyList(source, &copy, meter.get());
-  if (meter) meter->Finish();
-  if (!copied.read_error.empty()) return Refuse(shown, copied.read_error);
-  if (copied.write_error != 0) return Fail("cannot write " + copy.temporary(), copied.write_error);
-  if (copied.bytes != check.report.size || !source.Unchanged()) {
-    return Refuse(shown, kChangedWhileRead);
-  }
-  if (!copy.Flush()) return Fail("cannot flush " + copy.temporary(), copy.code());
-  if (!copy.Close()) return Fail("cannot close " + copy.temporary(), copy.code());
-  // What the module maps is the copy itself, on the system directory's volume.
-  const std::string written = copy.temporary();
-  const std::string copy_unmappable = MappingRefusal(written);
-  if (!copy_unmappable.empty()) return Refuse(shown, copy_unmappable);
-
-  RenameWait waited;
-  if (!PlaceCopy(&copy, "update-list", list, "the list", &waited)) return kFailed;
-  PrintUtf8(stdout, "replaced %s: %s, %s; %s\n", list.c_str(),
-            Counted(check.report.totals.lines, "line", "lines").c_str(),
-            Counted(copied.bytes, "byte", "bytes").c_str(),
-            WaitInWords(waited, "the list").c_str());
-  PrintUtf8(stdout, "sha256 %s\n", copied.sha256.c_str());
-  return kReplaced;
-}
-
 // A file of this process's own in the temporary folder, for the fixed copy: never beside the
 // list, where status would take it for a copy a stopped run left.
 std::string FixedCopyPath() {
@@ -300,76 +169,202 @@ std::string FixedCopyPath() {
                 std::to_wstring(GetCurrentProcessId()) + L".fixed");
 }
 
-// --fix: the copy that lint --fix writes of FILE, checked and put in place as FILE would be.
-int PlaceFixedCopy(const std::string &file, const Placing &placing) {
-  const std::string fixed = FixedCopyPath();
-  if (fixed.empty()) return Fail("cannot find the temporary folder", GetLastError());
-  const std::string shown = "the fixed copy of " + file;
-  {
+class ListUpdate : public UpdateVerb {
+ public:
+  // The source is closed before its fixed copy is removed, which it holds open.
+  ~ListUpdate() override {
+    source_.reset();
+    if (!fixed_.empty()) DeleteFileW(WidePath(fixed_).c_str());
+  }
+
+  const UpdateNames &names() const override { return kNames; }
+  std::wstring Target() const override { return system_paths::WordList(); }
+
+  bool TakeArguments(const Arguments &arguments, std::wstring *file) override {
+    Arguments files;
+    bool usable = true;
+    for (const std::wstring &argument : arguments) {
+      if (IsOption(argument, "strict") && !placing_.strict) {
+        placing_.strict = true;
+      } else if (IsOption(argument, "as-is") && !placing_.as_is) {
+        placing_.as_is = true;
+      } else if (IsOption(argument, "fix") && !placing_.fixed) {
+        placing_.fixed = true;
+      } else if (LooksLikeOption(argument) || argument.empty()) {
+        usable = false;
+      } else {
+        files.push_back(argument);
+      }
+    }
+    if (!usable || files.size() != 1 || (placing_.strict && placing_.as_is)) return false;
+    *file = files[0];
+    return true;
+  }
+
+  std::string Usage() const override {
+    return "usage: lexsieve update-list FILE\n"
+           "   or: lexsieve update-list [--fix] [--strict | --as-is] FILE\n";
+  }
+
+  // FILE is placed as it is, or with --fix the copy that lint --fix writes of it, checked and
+  // put in place as FILE would be.
+  int Prepare(const UpdateFrame &frame) override {
+    if (!placing_.fixed) {
+      path_ = frame.file();
+      shown_ = frame.file();
+      return kGoOn;
+    }
+    return WriteFixedCopy(frame);
+  }
+
+  // Read with writers shut out, and checked as it is read: what is checked is what is copied.
+  int Check(const UpdateFrame &frame) override {
+    source_.reset(new ListFile);
+    if (!source_->Open(path_)) return frame.Refuse(shown_, "cannot open: " + source_->error());
+    uint64_t size = 0;
+    source_->Size(&size);
+    if (size == 0) {
+      return frame.Refuse(shown_, "empty: with an empty list the module accepts every password");
+    }
+    const std::string too_large = SizeRefusal(size);
+    if (!too_large.empty()) return frame.Refuse(shown_, too_large);
+    const std::string unmappable = MappingRefusal(path_);
+    if (!unmappable.empty()) return frame.Refuse(shown_, unmappable);
+
+    meter_ = ConsoleMeter("lexsieve update-list: checking " + shown_, size, 3);
+    const ListCheck check = CheckOpenList(*source_, meter_.get());
+    if (!check.read) return frame.Refuse(shown_, check.error);
+    report_ = check.report;
+    // One line for each kind of finding: lint FILE lists every line.
+    for (const std::string &line : FormatSummary(shown_, report_)) {
+      PrintUtf8(stdout, "%s\n", line.c_str());
+    }
+    if (report_.utf16.order != Utf16Order::kNone) {
+      return frame.Refuse(shown_, std::string(Utf16Name(report_.utf16.order)) +
+                                      " text, which the module matches no password against; "
+                                      "convert it with lexsieve lint --fix OUT " +
+                                      shown_ +
+                                      ", then update-list OUT, or run lexsieve update-list "
+                                      "--fix " +
+                                      shown_ + ", which does both");
+    }
+    const uint64_t warnings = WarningCount(report_);
+    if (placing_.strict && warnings > 0) {
+      return frame.Refuse(shown_, Counted(warnings, "lint warning", "lint warnings") +
+                                      " (above), and --strict takes a clean list only; mend it "
+                                      "with lexsieve lint --fix OUT " +
+                                      shown_);
+    }
+    const std::vector<std::string> misread = Misreadings(report_);
+    if (!misread.empty() && !placing_.as_is) {
+      return frame.Refuse(shown_, MisreadingRefusal(shown_, report_, placing_.fixed));
+    }
+    if (!misread.empty()) {
+      PrintUtf8(stdout, "%s: note: put in place as it is (--as-is): %s\n", shown_.c_str(),
+                Joined(misread).c_str());
+    }
+
+    if (NamesTheSameFile(*source_, frame.target())) {
+      const Copied read = CopyList(*source_, nullptr, meter_.get());
+      if (meter_) meter_->Finish();
+      if (!read.read_error.empty()) return frame.Refuse(shown_, read.read_error);
+      return frame.Unchanged(Summary(), shown_ + " is this file under another name", read.sha256);
+    }
+    if (HoldsTheSameBytes(*source_, frame.target())) {
+      const Copied read = CopyList(*source_, nullptr, meter_.get());
+      if (!read.read_error.empty()) return frame.Refuse(shown_, read.read_error);
+      if (meter_) meter_->Finish();
+      return frame.Unchanged(Summary(), "the same bytes as " + shown_, read.sha256);
+    }
+    return kGoOn;
+  }
+
+  int Copy(const UpdateFrame &frame, ReplacingFile *copy) override {
+    copied_ = CopyList(*source_, copy, meter_.get());
+    if (meter_) meter_->Finish();
+    if (!copied_.read_error.empty()) return frame.Refuse(shown_, copied_.read_error);
+    if (copied_.write_failed) return frame.CannotWrite(*copy);
+    if (copied_.bytes != report_.size || !source_->Unchanged()) {
+      return frame.Refuse(shown_, kChangedWhileRead);
+    }
+    return kGoOn;
+  }
+
+  // What the module maps is the copy itself, on the system directory's volume.
+  int CheckCopy(const UpdateFrame &frame, const std::string &written) override {
+    const std::string unmappable = MappingRefusal(written);
+    if (!unmappable.empty()) return frame.Refuse(shown_, unmappable);
+    return kGoOn;
+  }
+
+  // The list's size is the copy's: a copy of another size is refused.
+  std::string Summary() const override {
+    return Counted(report_.totals.lines, "line", "lines") + ", " +
+           Counted(report_.size, "byte", "bytes");
+  }
+  std::string Digest() const override { return copied_.sha256; }
+
+ private:
+  // --fix: the copy that lint --fix writes of FILE, made in the temporary folder.
+  int WriteFixedCopy(const UpdateFrame &frame) {
+    const std::string &file = frame.file();
+    const std::string fixed = FixedCopyPath();
+    if (fixed.empty()) return frame.Fail("cannot find the temporary folder", GetLastError());
+    const std::string shown = "the fixed copy of " + file;
     ListFile source;
-    if (!source.Open(file)) return Refuse(file, "cannot open: " + source.error());
+    if (!source.Open(file)) return frame.Refuse(file, "cannot open: " + source.error());
     uint64_t size = 0;
     source.Size(&size);
     if (size == 0) {
-      return Refuse(file, "empty: with an empty list the module accepts every password");
+      return frame.Refuse(file, "empty: with an empty list the module accepts every password");
     }
     FixedCopy copy;
-    if (!copy.Create(fixed)) return Refuse(file, "cannot write its fixed copy: " + copy.error());
+    if (!copy.Create(fixed)) {
+      return frame.Refuse(file, "cannot write its fixed copy: " + copy.error());
+    }
     const std::unique_ptr<ProgressMeter> meter =
         ConsoleMeter("lexsieve update-list: fixing " + file, size, 2);
     ProgressSource progress(source, meter.get());
     const FixReport report = FixList(progress, copy);
     if (meter) meter->Finish();
     if (report.out_of_memory) {
-      return Refuse(file, std::string("its text does not fit in this process's memory, which the "
-                                      "conversion from ") +
-                              Utf16Name(report.utf16.order) +
-                              " needs: convert it with the x64 lexsieve.exe");
+      return frame.Refuse(file, std::string("its text does not fit in this process's memory, "
+                                            "which the conversion from ") +
+                                    Utf16Name(report.utf16.order) +
+                                    " needs: convert it with the x64 lexsieve.exe");
     }
     if (report.read_failed || !source.Unchanged()) {
-      return Refuse(file, "cannot read: " + (source.error().empty() ? std::string(kChangedWhileRead)
-                                                                    : source.error()));
+      return frame.Refuse(
+          file, "cannot read: " +
+                    (source.error().empty() ? std::string(kChangedWhileRead) : source.error()));
     }
     if (report.write_failed || !copy.Commit()) {
-      return Refuse(file, "cannot write its fixed copy: " + copy.error());
+      return frame.Refuse(file, "cannot write its fixed copy: " + copy.error());
     }
+    fixed_ = fixed;
     for (const std::string &line : FormatFixReport(file, shown, report)) {
       PrintUtf8(stdout, "%s\n", line.c_str());
     }
+    path_ = fixed;
+    shown_ = shown;
+    return kGoOn;
   }
-  const int status = Place(fixed, shown, placing);
-  DeleteFileW(WidePath(fixed).c_str());
-  return status;
-}
+
+  Placing placing_ = {false, false, false};
+  std::string path_;   // what is put in place: FILE, or with --fix its fixed copy
+  std::string shown_;  // how messages name it
+  std::string fixed_;  // the fixed copy, removed when the run ends; "" when none was written
+  std::unique_ptr<ListFile> source_;
+  std::unique_ptr<ProgressMeter> meter_;
+  ListReport report_;
+  Copied copied_ = {"", false, 0, ""};
+};
 
 }  // namespace
 
 int RunUpdateList(const Arguments &arguments) {
-  Placing placing = {false, false, false};
-  Arguments files;
-  bool usable = true;
-  for (const std::wstring &argument : arguments) {
-    if (IsOption(argument, "strict") && !placing.strict) {
-      placing.strict = true;
-    } else if (IsOption(argument, "as-is") && !placing.as_is) {
-      placing.as_is = true;
-    } else if (IsOption(argument, "fix") && !placing.fixed) {
-      placing.fixed = true;
-    } else if (LooksLikeOption(argument) || argument.empty()) {
-      usable = false;
-    } else {
-      files.push_back(argument);
-    }
-  }
-  if (!usable || files.size() != 1 || (placing.strict && placing.as_is)) {
-    WriteUtf8(stderr, UsageText());
-    return kUsageError;
-  }
-  const std::string file = Utf8Path(files[0]);
-  if (RunsUnderWow64()) {
-    return Refuse(file, kWow64Refusal);
-  }
-  return placing.fixed ? PlaceFixedCopy(file, placing) : Place(file, file, placing);
+  ListUpdate update;
+  return RunUpdate(update, arguments);
 }
 
 // What update-list --help adds to the verb table's usage and summary.
