@@ -2,6 +2,7 @@
 // and what it refuses, leaving the list in place as it was and nothing beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,50 @@ TEST_F(UpdateList, FixPutsInPlaceTheCopyLintFixWrites) {
   EXPECT_EQ(as_is.exit_code, 0u) << as_is.out << as_is.err;
   EXPECT_EQ(ReadWholeFile(WordListPath()), "a\0b\nwinter\n"s);
   EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
+}
+
+// The copies of --fix in the temporary folder, where it writes them apart from the list.
+std::vector<std::string> FixedCopies() {
+  char directory[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, directory);
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const UniqueSearch search(
+      FindFirstFileA((std::string(directory) + "lexsieve-update-list.*.fixed").c_str(), &found));
+  if (!search) return names;
+  do {
+    names.push_back(found.cFileName);
+  } while (FindNextFileA(search.get(), &found));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The fixed copy goes however the run ends: the list placed from it, left as it was, or refused.
+TEST_F(UpdateList, FixTakesItsFixedCopyAwayHoweverItEnds) {
+  const std::vector<std::string> before = FixedCopies();
+  struct Row {
+    const char *name;
+    std::string list;
+    unsigned exit_code;
+    const char *said;  // in what it printed
+  };
+  const Row kRows[] = {
+      {"placed", "\xEF\xBB\xBF" "password\r\n", 0, "replaced "},
+      // Its fixed copy holds what the first row put in place.
+      {"unchanged", "\xEF\xBB\xBF" "password\r\n", 0, "unchanged "},
+      // lint --fix keeps a NUL byte, which update-list then refuses.
+      {"refused", "a\0b\n"s, 1, "; nothing changed"},
+  };
+  for (const Row &row : kRows) {
+    SCOPED_TRACE(row.name);
+    const std::string file = WriteScratchFile("fix-then-gone", row.list);
+    const ProgramRun run = RunLexsieve("update-list --fix " + file);
+    EXPECT_EQ(run.exit_code, row.exit_code) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(row.said), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(Joined(FixedCopies()), Joined(before)) << "a fixed copy left in the temporary folder";
+    DeleteFileA(file.c_str());
+  }
+  EXPECT_EQ(ReadWholeFile(WordListPath()), "password\n");
 }
 
 // --as-is puts the list in place unchanged and says what the module makes of it; status's
