@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "hashes/filter/nt_hash.h"
+#include "hash_store/nt_hash.h"
 
 #include "split_mix.h"
 

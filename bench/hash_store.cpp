@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "hashes/filter/nt_hash.h"
+#include "hash_store/nt_hash.h"
 #include "hash_store/store_format.h"
 
 #include "split_mix.h"

@@ -39,7 +39,7 @@
 
 #include "bench/linux_calls.h"
 #include "bench/package_timing.h"
-#include "hashes/filter/nt_hash.h"
+#include "hash_store/nt_hash.h"
 #include "hash_store/store_lookup.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "hashes/filter/nt_hash.h"
+#include "hash_store/nt_hash.h"
 #include "tools/common/wipe.h"
 #include "tools/word_list/code_page_1252.h"
 

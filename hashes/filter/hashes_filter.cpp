@@ -7,7 +7,7 @@
 
 #include "filter/dead_stack.h"
 #include "filter/guard.h"
-#include "hashes/filter/nt_hash.h"
+#include "hash_store/nt_hash.h"
 #include "hashes/filter/store_events.h"
 #include "hashes/filter/store_file.h"
 

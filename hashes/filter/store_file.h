@@ -6,7 +6,7 @@
 #include <stdint.h>
 #include <windows.h>
 
-#include "hashes/filter/nt_hash.h"
+#include "hash_store/nt_hash.h"
 #include "hash_store/store_format.h"
 
 // What the store says of a password's hash.

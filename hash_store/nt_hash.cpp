@@ -1,4 +1,4 @@
-#include "hashes/filter/nt_hash.h"
+#include "hash_store/nt_hash.h"
 
 void ComputeNtHash(const uint16_t *units, uint32_t count, Md4State &state, NtHash &hash) {
   Md4Start(state);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "hashes/filter/nt_hash.h"
+#include "hash_store/nt_hash.h"
 
 namespace {
 

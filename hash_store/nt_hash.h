@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "hashes/filter/md4.h"
+#include "hash_store/md4.h"
 
 const uint32_t kNtHashSize = kMd4DigestSize;
 

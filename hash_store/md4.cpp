@@ -1,4 +1,4 @@
-#include "hashes/filter/md4.h"
+#include "hash_store/md4.h"
 
 namespace {
 
