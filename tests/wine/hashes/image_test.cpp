@@ -1,11 +1,10 @@
 // The package's file as the LSA's loader and the event viewer see it.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
 #include <string>
 
 #include "tests/wine/hashes/hashes_module.h"
+#include "tests/wine/image/image_checks.h"
 #include "tests/wine/image/image_file.h"
 #include "tools/common/owners.h"
 
@@ -34,37 +33,16 @@ class HashesImage : public testing::Test {
 };
 
 TEST_F(HashesImage, ExportsThePackagesThreeEntries) {
-  const struct {
-    WORD ordinal;
-    const char *name;
-  } kExports[] = {
-      {2, "InitializeChangeNotify"}, {3, "PasswordChangeNotify"}, {1, "PasswordFilter"}};
-  const DWORD count = sizeof kExports / sizeof kExports[0];
-  const IMAGE_EXPORT_DIRECTORY *exports = image_.ObjectAt<IMAGE_EXPORT_DIRECTORY>(
-      image_.directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
-  ASSERT_NE(exports, nullptr) << "no export directory in the file";
-  EXPECT_EQ(image_.StringAt(exports->Name), "LexsieveHashes.DLL");
-  EXPECT_EQ(exports->TimeDateStamp, 0u) << "a link time in the export directory";
-  ASSERT_EQ(exports->NumberOfFunctions, count);
-  ASSERT_EQ(exports->NumberOfNames, count);
-  const DWORD *functions = image_.ObjectAt<DWORD>(exports->AddressOfFunctions, count);
-  const DWORD *names = image_.ObjectAt<DWORD>(exports->AddressOfNames, count);
-  const WORD *ordinals = image_.ObjectAt<WORD>(exports->AddressOfNameOrdinals, count);
-  ASSERT_TRUE(functions != nullptr && names != nullptr && ordinals != nullptr);
-  for (DWORD i = 0; i < count; ++i) {
-    SCOPED_TRACE(kExports[i].name);
-    EXPECT_EQ(image_.StringAt(names[i]), kExports[i].name);
-    EXPECT_EQ(ordinals[i] + exports->Base, kExports[i].ordinal);
-    const IMAGE_SECTION_HEADER *code = image_.SectionOf(functions[ordinals[i]]);
-    ASSERT_NE(code, nullptr);
-    EXPECT_TRUE(code->Characteristics & IMAGE_SCN_MEM_EXECUTE) << "not code, or a forwarder";
-  }
+  // In the order of the export name table, which sorts them by name.
+  ExpectExports(image_, "LexsieveHashes.DLL",
+                {{2, "InitializeChangeNotify"}, {3, "PasswordChangeNotify"},
+                 {1, "PasswordFilter"}});
 }
 
 // Each call the package makes to the system, and no other: a new one is a decision, and the
 // tests that replace the package's imports must cover it.
 TEST_F(HashesImage, ImportsOnlyTheCallsItMakes) {
-  const std::map<std::string, std::set<std::string>> expected = {
+  const ImportedCalls expected = {
       {"ADVAPI32.DLL", {"DeregisterEventSource", "RegisterEventSourceW", "ReportEventW"}},
       {"KERNEL32.DLL",
        {"CloseHandle", "CreateFileA", "GetFileSizeEx", "GetSystemDirectoryA", "ReadFile",
@@ -74,43 +52,13 @@ TEST_F(HashesImage, ImportsOnlyTheCallsItMakes) {
         "RtlUnwindEx"}},  // the x64 guard's unwinding
 #endif
   };
-  const IMAGE_DATA_DIRECTORY &where = image_.directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
-  std::map<std::string, std::set<std::string>> imported;
-  for (DWORD at = where.VirtualAddress;; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
-    const IMAGE_IMPORT_DESCRIPTOR *library = image_.ObjectAt<IMAGE_IMPORT_DESCRIPTOR>(at);
-    ASSERT_NE(library, nullptr) << "the import directory runs past its section";
-    if (library->Name == 0) break;
-    std::string name = image_.StringAt(library->Name);
-    for (char &c : name) c = char(toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(imported.count(name), 0u) << name << " is listed twice";
-    std::set<std::string> &functions = imported[name];
-    for (DWORD thunk = library->OriginalFirstThunk;; thunk += sizeof(IMAGE_THUNK_DATA)) {
-      const IMAGE_THUNK_DATA *entry = image_.ObjectAt<IMAGE_THUNK_DATA>(thunk);
-      ASSERT_NE(entry, nullptr) << "the import names of " << name << " run past their section";
-      if (entry->u1.AddressOfData == 0) break;
-      ASSERT_FALSE(IMAGE_SNAP_BY_ORDINAL(entry->u1.Ordinal)) << "an import by ordinal from " << name;
-      // The hint, then the name.
-      functions.insert(image_.StringAt(DWORD(entry->u1.AddressOfData) + 2));
-    }
-  }
+  ImportedCalls imported;
+  ASSERT_NO_FATAL_FAILURE(ReadImports(image_, &imported));
   EXPECT_EQ(imported, expected);
 }
 
-// As for Lexsieve.dll: ld marks .idata writable for the loader and .rsrc out of habit; a global
-// of the package's own would bring a section of its own.
-TEST_F(HashesImage, HoldsNoWritableDataOfItsOwn) {
-  const std::set<std::string> writable_by_the_linker = {".idata", ".rsrc"};
-  for (WORD i = 0; i < image_.section_count(); ++i) {
-    const IMAGE_SECTION_HEADER &section = image_.sections()[i];
-    const std::string name = SectionName(section);
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(section.Characteristics & IMAGE_SCN_CNT_UNINITIALIZED_DATA) << "zero-filled data";
-    if (section.Characteristics & IMAGE_SCN_MEM_WRITE) {
-      EXPECT_EQ(writable_by_the_linker.count(name), 1u) << "a writable section";
-    }
-    EXPECT_TRUE(name != ".data" && name != ".bss" && name != ".tls" && name != ".CRT");
-  }
-}
+// As for Lexsieve.dll: no section of the package's own is written to.
+TEST_F(HashesImage, HoldsNoWritableDataOfItsOwn) { ExpectNoWritableDataOfItsOwn(image_); }
 
 std::string VersionString(const std::vector<unsigned char> &block, const char *name) {
   void *value = nullptr;

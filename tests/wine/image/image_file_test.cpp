@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/wine/image/image_checks.h"
 #include "tests/wine/image/image_file.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
@@ -14,19 +15,13 @@
 
 namespace {
 
-struct Export {
-  WORD ordinal;
-  const char *name;
-};
-
 // In the order of the export name table, which the loader searches by bisection.
-const Export kExports[] = {
+const std::vector<ImageExport> kExports = {
     {1, "PasswordFilter"},
     {2, "about"},
     {3, "install"},
     {4, "uninstall"},
 };
-const DWORD kExportCount = sizeof kExports / sizeof kExports[0];
 
 class ModuleFile : public testing::Test {
  protected:
@@ -53,61 +48,20 @@ TEST_F(ModuleFile, HeadersOfAReproducibleDll) {
 }
 
 TEST_F(ModuleFile, ExportsExactlyTheFourEntriesAtOrdinalsOneToFour) {
-  const IMAGE_DATA_DIRECTORY &where = image_.directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
-  const IMAGE_EXPORT_DIRECTORY *exports =
-      image_.ObjectAt<IMAGE_EXPORT_DIRECTORY>(where.VirtualAddress);
-  ASSERT_NE(exports, nullptr) << "no export directory in the file";
-  EXPECT_EQ(image_.StringAt(exports->Name), "Lexsieve.DLL");
-  EXPECT_EQ(exports->TimeDateStamp, 0u) << "a link time in the export directory";
-  EXPECT_EQ(exports->Base, 1u);
-  ASSERT_EQ(exports->NumberOfFunctions, kExportCount);
-  ASSERT_EQ(exports->NumberOfNames, kExportCount);
-  const DWORD *functions = image_.ObjectAt<DWORD>(exports->AddressOfFunctions, kExportCount);
-  const DWORD *names = image_.ObjectAt<DWORD>(exports->AddressOfNames, kExportCount);
-  const WORD *ordinals = image_.ObjectAt<WORD>(exports->AddressOfNameOrdinals, kExportCount);
-  ASSERT_TRUE(functions != nullptr && names != nullptr && ordinals != nullptr);
-  for (DWORD i = 0; i < kExportCount; ++i) {
-    SCOPED_TRACE(kExports[i].name);
-    EXPECT_EQ(image_.StringAt(names[i]), kExports[i].name);
-    EXPECT_EQ(ordinals[i] + exports->Base, kExports[i].ordinal);
-    const IMAGE_SECTION_HEADER *code = image_.SectionOf(functions[kExports[i].ordinal - 1]);
-    ASSERT_NE(code, nullptr);
-    EXPECT_TRUE(code->Characteristics & IMAGE_SCN_MEM_EXECUTE)
-        << "got export in " << SectionName(*code) << ", expected code, not a forwarder";
-  }
+  ExpectExports(image_, "Lexsieve.DLL", kExports);
 }
 
 TEST_F(ModuleFile, ImportsOnlyFromKernel32User32AndAdvapi32) {
   const std::set<std::string> allowed = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL"};
-  const IMAGE_DATA_DIRECTORY &where = image_.directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
-  std::set<std::string> imported;
-  for (DWORD at = where.VirtualAddress;; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
-    const IMAGE_IMPORT_DESCRIPTOR *library = image_.ObjectAt<IMAGE_IMPORT_DESCRIPTOR>(at);
-    ASSERT_NE(library, nullptr) << "the import directory runs past its section";
-    if (library->Name == 0) break;
-    std::string name = image_.StringAt(library->Name);
-    for (char &c : name) c = char(toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(allowed.count(name), 1u) << "got an import from " << name;
-    EXPECT_TRUE(imported.insert(name).second) << name << " is listed twice";
+  ImportedCalls imported;
+  ASSERT_NO_FATAL_FAILURE(ReadImports(image_, &imported));
+  for (const auto &library : imported) {
+    EXPECT_EQ(allowed.count(library.first), 1u) << "got an import from " << library.first;
   }
   EXPECT_EQ(imported.count("KERNEL32.DLL"), 1u);
 }
 
-// A writable global of the module's own would put a .data, .bss, .tls or .CRT section into the
-// image. ld marks .idata writable for the loader's import addresses and .rsrc out of habit: both
-// are the linker's, nothing of the module's code writes there.
-TEST_F(ModuleFile, HoldsNoWritableDataOfItsOwn) {
-  const std::set<std::string> writable_by_the_linker = {".idata", ".rsrc"};
-  for (WORD i = 0; i < image_.section_count(); ++i) {
-    const IMAGE_SECTION_HEADER &section = image_.sections()[i];
-    const std::string name = SectionName(section);
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(section.Characteristics & IMAGE_SCN_CNT_UNINITIALIZED_DATA) << "zero-filled data";
-    if (section.Characteristics & IMAGE_SCN_MEM_WRITE)
-      EXPECT_EQ(writable_by_the_linker.count(name), 1u) << "a writable section";
-    EXPECT_TRUE(name != ".data" && name != ".bss" && name != ".tls" && name != ".CRT");
-  }
-}
+TEST_F(ModuleFile, HoldsNoWritableDataOfItsOwn) { ExpectNoWritableDataOfItsOwn(image_); }
 
 struct ResourceEntry {
   DWORD id;
@@ -169,10 +123,11 @@ TEST_F(ModuleFile, LoadedExportsByNameAndByOrdinalAgree) {
   const IMAGE_EXPORT_DIRECTORY *exports = image_.ObjectAt<IMAGE_EXPORT_DIRECTORY>(
       image_.directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
   ASSERT_NE(exports, nullptr);
-  const DWORD *functions = image_.ObjectAt<DWORD>(exports->AddressOfFunctions, kExportCount);
+  const DWORD *functions =
+      image_.ObjectAt<DWORD>(exports->AddressOfFunctions, DWORD(kExports.size()));
   ASSERT_NE(functions, nullptr);
   const HMODULE module = LexsieveModule();
-  for (const Export &row : kExports) {
+  for (const ImageExport &row : kExports) {
     SCOPED_TRACE(row.name);
     const FARPROC by_name = GetProcAddress(module, row.name);
     const FARPROC by_ordinal = GetProcAddress(module, MAKEINTRESOURCEA(row.ordinal));
