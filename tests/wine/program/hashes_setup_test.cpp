@@ -10,6 +10,7 @@
 #include "setup/tests/multi_sz_model.h"
 #include "tests/common/escaped.h"
 #include "tests/wine/program/lexsieve_program.h"
+#include "tests/wine/program/package_setup.h"
 #include "tests/wine/setup/box_recorder.h"
 #include "tests/wine/setup/package_lists.h"
 #include "tests/wine/setup/setup_fixture.h"
@@ -22,7 +23,6 @@
 namespace {
 
 const char kHashes[] = kHashesPackageName;
-const char kHashesSourceKey[] = kSecurityLogRegistryKey kHashesEventSourceName;
 
 std::string Bytes(const std::vector<unsigned char> &bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -36,63 +36,15 @@ std::string SmallStore() {
   return Bytes(WriteStore({one, two}));
 }
 
-// What setup registers for LexsieveHashes, and Lexsieve's own two entries beside it.
-struct HashesState {
-  RegistryValue packages;
-  bool source_key;
-  int source_values;
-  RegistryValue message_file;
-  RegistryValue types_supported;
-  bool lexsieve_source_key;
-  RegistryValue lexsieve_message_file;
-};
-
-HashesState ReadHashesState() {
-  return {ReadValue(kLsaKeyPath, kPackagesValueName),
-          KeyExists(kHashesSourceKey),
-          ValueCount(kHashesSourceKey),
-          ReadValue(kHashesSourceKey, "EventMessageFile"),
-          ReadValue(kHashesSourceKey, "TypesSupported"),
-          KeyExists(kEventSourceKeyPath),
-          ReadValue(kEventSourceKeyPath, "EventMessageFile")};
-}
-
-bool operator==(const HashesState &a, const HashesState &b) {
-  return a.packages == b.packages && a.source_key == b.source_key &&
-         a.source_values == b.source_values && a.message_file == b.message_file &&
-         a.types_supported == b.types_supported && a.lexsieve_source_key == b.lexsieve_source_key &&
-         a.lexsieve_message_file == b.lexsieve_message_file;
-}
-
-void PrintTo(const HashesState &state, std::ostream *out) {
-  *out << "packages " << testing::PrintToString(state.packages) << "; LexsieveHashes source "
-       << (state.source_key ? "with " + std::to_string(state.source_values) + " values" : "absent")
-       << ", EventMessageFile " << testing::PrintToString(state.message_file)
-       << ", TypesSupported " << testing::PrintToString(state.types_supported)
-       << "; Verbwarden source " << (state.lexsieve_source_key ? "present" : "absent") << " "
-       << testing::PrintToString(state.lexsieve_message_file);
-}
-
-// The package's source as install-hashes registers it: its texts in the package, error events.
+// The package's source's texts as install-hashes registers them: in the package.
 RegistryValue HashesMessageFile() {
   return Value(REG_EXPAND_SZ, std::string("%SystemRoot%\\System32\\LexsieveHashes.dll", 41));
 }
 
-HashesState Registered(HashesState state) {
-  state.source_key = true;
-  state.source_values = 2;
-  state.message_file = HashesMessageFile();
-  // Errors, warnings and information: the store in use and each breached password.
-  state.types_supported = Value(REG_DWORD, std::string("\x07\0\0\0", 4));
-  return state;
-}
-
-HashesState Unregistered(HashesState state) {
-  state.source_key = false;
-  state.source_values = -1;
-  state.message_file = Absent();
-  state.types_supported = Absent();
-  return state;
+// The package's source as install-hashes leaves it: its texts in the package; errors, warnings
+// and information: the store in use and each breached password.
+SourceKey HashesSource() {
+  return Registered(HashesMessageFile(), Value(REG_DWORD, std::string("\x07\0\0\0", 4)));
 }
 
 // The module and a store in place, as an administrator leaves them before install-hashes; both
@@ -159,14 +111,14 @@ TEST_F(HashesSetup, InstallAndUninstallHashesOnEveryPackageList) {
     DeleteKey(kHashesSourceKey);
     WriteValue(kLsaKeyPath, kPackagesValueName, row.before);
     PutSource(row.source);
-    const HashesState before = ReadHashesState();
+    const SetupState before = ReadSetupState();
 
     const Expected install = ExpectedInstall(row.before, row.install_warning);
     const ProgramRun installing = RunLexsieve("install-hashes");
-    HashesState expected = before;
+    SetupState expected = before;
     expected.packages = install.packages;
-    if (install.warning == nullptr) expected = Registered(expected);
-    EXPECT_EQ(ReadHashesState(), expected) << "after install-hashes";
+    if (install.warning == nullptr) expected.hashes = HashesSource();
+    EXPECT_EQ(ReadSetupState(), expected) << "after install-hashes";
     ExpectLines(installing, "install-hashes", install.warning);
     if (install.warning == nullptr) {
       EXPECT_NE(installing.out.find("ok: LexsieveHashes listed in Notification Packages under "
@@ -179,33 +131,20 @@ TEST_F(HashesSetup, InstallAndUninstallHashesOnEveryPackageList) {
           << installing.out;
     }
 
-    const HashesState installed = ReadHashesState();
+    const SetupState installed = ReadSetupState();
     const Expected uninstall = ExpectedUninstall(installed.packages, install);
     const ProgramRun uninstalling = RunLexsieve("uninstall-hashes");
     expected = installed;
     expected.packages = uninstall.packages;
-    if (uninstall.warning == nullptr) expected = Unregistered(expected);
-    EXPECT_EQ(ReadHashesState(), expected) << "after uninstall-hashes";
+    if (uninstall.warning == nullptr) expected.hashes = Unregistered();
+    EXPECT_EQ(ReadSetupState(), expected) << "after uninstall-hashes";
     ExpectLines(uninstalling, "uninstall-hashes", uninstall.warning);
   }
 }
 
 // Entries outside the ANSI code page stay as they were stored, as for Lexsieve.
 TEST_F(HashesSetup, EntriesOutsideTheAnsiCodePageStayAsTheyWere) {
-  for (const StoredListCase &row : kStoredLists) {
-    SCOPED_TRACE(row.name);
-    saved_.Restore();
-    const RegistryValue before = PutStoredList(row);
-
-    const ProgramRun install = RunLexsieve("install-hashes");
-    EXPECT_EQ(install.exit_code, 0u) << install.out << install.err;
-    EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName),
-              MultiSz(Utf16Of(row.before.substr(0, row.before.size() - 1) + kHashes + "\0\0"s)));
-
-    const ProgramRun uninstall = RunLexsieve("uninstall-hashes");
-    EXPECT_EQ(uninstall.exit_code, 0u) << uninstall.out << uninstall.err;
-    EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName), before);
-  }
+  ExpectStoredListsKept(saved_, "install-hashes", "uninstall-hashes", kHashes, kHashesSourceKey);
 }
 
 // A name listed twice, in two letter cases, as the LSA matches them: uninstall takes out both and
@@ -237,27 +176,7 @@ TEST_F(HashesSetup, UninstallTakesOutANameListedTwice) {
 
 // Each verb run twice: the second run finds its work done, changes nothing and succeeds.
 TEST_F(HashesSetup, RunningAVerbAgainIsHarmless) {
-  WriteValue(kLsaKeyPath, kPackagesValueName, MultiSz("scecli\0\0"s));
-  PutSource(kNoSource);
-  for (const char *verb : {"install-hashes", "uninstall-hashes"}) {
-    SCOPED_TRACE(verb);
-    const ProgramRun first = RunLexsieve(verb);
-    const HashesState once = ReadHashesState();
-    const ProgramRun second = RunLexsieve(verb);
-    EXPECT_EQ(first.exit_code, 0u) << first.out << first.err;
-    EXPECT_EQ(second.exit_code, 0u) << second.out << second.err;
-    if (std::string(verb) == "install-hashes") {
-      // The second install finds its work done: it says so and asks for no restart.
-      EXPECT_NE(first.out.find("restart the machine"), std::string::npos) << first.out;
-      EXPECT_EQ(second.out.substr(second.out.rfind('\n', second.out.size() - 2) + 1),
-                "already installed: nothing changed\n")
-          << second.out;
-      EXPECT_EQ(second.out.find("restart"), std::string::npos) << second.out;
-    }
-    EXPECT_EQ(ReadHashesState(), once);
-  }
-  EXPECT_EQ(ReadValue(kLsaKeyPath, kPackagesValueName), MultiSz("scecli\0\0"s));
-  EXPECT_FALSE(KeyExists(kHashesSourceKey));
+  ExpectEachVerbHarmlessAgain("install-hashes", "uninstall-hashes", kHashesSourceKey);
   const ProgramRun again = RunLexsieve("uninstall-hashes");
   EXPECT_NE(again.out.find("ok: event source LexsieveHashes was not registered (code 2)\n"),
             std::string::npos)
@@ -336,23 +255,8 @@ TEST_F(HashesSetup, TheModulesCommandsKeepTheOtherPackage) {
   EXPECT_FALSE(KeyExists(kEventSourceKeyPath));
 }
 
-#if defined(__x86_64__)
-const char kOwnMachine[] = "x64";
-const char kOtherMachine[] = "x86";
-const char kOwnPackage[] = "the x64 package, Lexsieve-x64.msi";
-#else
-const char kOwnMachine[] = "x86";
-const char kOtherMachine[] = "x64";
-const char kOwnPackage[] = "the x86 package, Lexsieve-x86.msi";
-#endif
-
 // install-hashes refuses, and registers nothing, without a module the LSA can load.
 TEST_F(HashesSetup, InstallHashesRefusesAModuleTheLsaCannotLoad) {
-  struct ModuleCase {
-    const char *name;
-    std::string (*bytes)();  // null: no file
-    std::string problem;     // as standard error names it
-  };
   const ModuleCase rows[] = {
       {"missing", nullptr, "not found"},
       {"of the other processor", [] { return ReadWholeFile(LEXSIEVE_OTHER_HASHES_MODULE); },
@@ -367,26 +271,14 @@ TEST_F(HashesSetup, InstallHashesRefusesAModuleTheLsaCannotLoad) {
   };
   WriteValue(kLsaKeyPath, kPackagesValueName, MultiSz("scecli\0\0"s));
   PutSource(kNoSource);
-  const HashesState before = ReadHashesState();
+  const SetupState before = ReadSetupState();
   for (const ModuleCase &row : rows) {
     SCOPED_TRACE(row.name);
     DeleteFileA(HashesModulePath().c_str());
     if (row.bytes != nullptr) ASSERT_TRUE(WriteWholeFile(HashesModulePath(), row.bytes()));
 
-    const ProgramRun run = RunLexsieve("install-hashes");
-    EXPECT_EQ(run.exit_code, 1u);
-    EXPECT_EQ(run.out, "") << "no step is run";
-    EXPECT_NE(run.err.find("lexsieve: install-hashes: " + HashesModulePath() + ": " +
-                           row.problem),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find(std::string("nothing registered. Copy the ") + kOwnMachine +
-                           " build of LexsieveHashes.dll (in " + kOwnPackage + ") into " +
-                           SystemDirectory() + ", then run lexsieve install-hashes again\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find("build/"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadHashesState(), before) << "nothing registered";
+    ExpectModuleRefused(RunLexsieve("install-hashes"), "install-hashes", HashesModulePath(),
+                        "LexsieveHashes.dll", row.problem, before);
   }
 }
 
@@ -441,7 +333,7 @@ TEST_F(HashesSetup, InstallHashesRefusesWithoutAUsableStore) {
   };
   WriteValue(kLsaKeyPath, kPackagesValueName, MultiSz("scecli\0\0"s));
   PutSource(kNoSource);
-  const HashesState before = ReadHashesState();
+  const SetupState before = ReadSetupState();
   for (const StoreCase &row : rows) {
     SCOPED_TRACE(row.name);
     DeleteFileA(HashStorePath().c_str());
@@ -465,7 +357,7 @@ TEST_F(HashesSetup, InstallHashesRefusesWithoutAUsableStore) {
                            "makes one), then run lexsieve install-hashes again\n"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(ReadHashesState(), before) << "nothing registered";
+    EXPECT_EQ(ReadSetupState(), before) << "nothing registered";
   }
   RemoveDirectoryA(HashStorePath().c_str());
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/wine/program/lexsieve_program.h"
+#include "tests/wine/program/package_setup.h"
 #include "tests/wine/setup/box_recorder.h"
 #include "tests/wine/setup/package_lists.h"
 #include "tests/wine/setup/setup_fixture.h"
@@ -16,45 +17,12 @@
 
 namespace {
 
-// Both entries that setup makes, as they stand.
-struct SetupState {
-  RegistryValue packages;
-  bool source_key;
-  int source_values;
-  RegistryValue message_file;
-  RegistryValue types_supported;
-};
-
-SetupState ReadSetupState() {
-  return {ReadValue(kLsaKeyPath, kPackagesValueName), KeyExists(kEventSourceKeyPath),
-          ValueCount(kEventSourceKeyPath), ReadValue(kEventSourceKeyPath, "EventMessageFile"),
-          ReadValue(kEventSourceKeyPath, "TypesSupported")};
-}
-
 void PutSetupState(const SetupState &state) {
   WriteValue(kLsaKeyPath, kPackagesValueName, state.packages);
   DeleteKey(kEventSourceKeyPath);
-  if (!state.source_key) return;
-  WriteValue(kEventSourceKeyPath, "EventMessageFile", state.message_file);
-  WriteValue(kEventSourceKeyPath, "TypesSupported", state.types_supported);
-}
-
-bool operator==(const SetupState &a, const SetupState &b) {
-  return a.packages == b.packages && a.source_key == b.source_key &&
-         (!a.source_key || (a.source_values == b.source_values &&
-                            a.message_file == b.message_file &&
-                            a.types_supported == b.types_supported));
-}
-
-void PrintTo(const SetupState &state, std::ostream *out) {
-  *out << "packages " << testing::PrintToString(state.packages);
-  if (!state.source_key) {
-    *out << "; no event-source key";
-    return;
-  }
-  *out << "; event-source key with " << state.source_values << " values, EventMessageFile "
-       << testing::PrintToString(state.message_file) << ", TypesSupported "
-       << testing::PrintToString(state.types_supported);
+  if (!state.lexsieve.key) return;
+  WriteValue(kEventSourceKeyPath, "EventMessageFile", state.lexsieve.message_file);
+  WriteValue(kEventSourceKeyPath, "TypesSupported", state.lexsieve.types_supported);
 }
 
 // The command run through the module's export, its boxes answered; the state it leaves.
@@ -81,10 +49,8 @@ SetupState ProgramState(const ProgramOutcome &outcome, const SetupState &from, b
   SetupState state = from;
   state.packages = outcome.after;
   if (outcome.warning != nullptr) return state;
-  state.source_key = installing;
-  state.source_values = installing ? 2 : -1;
-  state.message_file = installing ? ExpectedMessageFile() : Absent();
-  state.types_supported = installing ? ExpectedTypesSupported() : Absent();
+  state.lexsieve =
+      installing ? Registered(ExpectedMessageFile(), ExpectedTypesSupported()) : Unregistered();
   return state;
 }
 
@@ -135,27 +101,7 @@ TEST_F(ProgramSetup, InstallAndUninstallLeaveTheRegistryAsTheCommandsDo) {
 
 // Each verb run twice: the second run finds its work done, changes nothing and succeeds.
 TEST_F(ProgramSetup, RunningAVerbAgainIsHarmless) {
-  WriteValue(kLsaKeyPath, kPackagesValueName, MultiSz("scecli\0\0"s));
-  PutSource(kNoSource);
-  for (const char *verb : {"install", "uninstall"}) {
-    SCOPED_TRACE(verb);
-    const ProgramRun first = RunLexsieve(verb);
-    const SetupState once = ReadSetupState();
-    const ProgramRun second = RunLexsieve(verb);
-    EXPECT_EQ(first.exit_code, 0u) << first.out << first.err;
-    EXPECT_EQ(second.exit_code, 0u) << second.out << second.err;
-    if (std::string(verb) == "install") {
-      // The second install finds its work done: it says so and asks for no restart.
-      EXPECT_NE(first.out.find("restart the machine"), std::string::npos) << first.out;
-      EXPECT_EQ(second.out.substr(second.out.rfind('\n', second.out.size() - 2) + 1),
-                "already installed: nothing changed\n")
-          << second.out;
-      EXPECT_EQ(second.out.find("restart"), std::string::npos) << second.out;
-    }
-    EXPECT_EQ(ReadSetupState(), once);
-  }
-  EXPECT_TRUE(ReadValue(kLsaKeyPath, kPackagesValueName) == MultiSz("scecli\0\0"s));
-  EXPECT_FALSE(KeyExists(kEventSourceKeyPath));
+  ExpectEachVerbHarmlessAgain("install", "uninstall", kEventSourceKeyPath);
 }
 
 // A value that is not a list of names is left as it is stored, and the failed step's line says
@@ -211,22 +157,7 @@ TEST_F(ProgramSetup, AValueThatIsNotAListIsNamedAndLeftAsItIs) {
 // The list is read and written as it is stored, in UTF-16: an entry outside the ANSI code page
 // stays as it was.
 TEST_F(ProgramSetup, EntriesOutsideTheAnsiCodePageStayAsTheyWere) {
-  for (const StoredListCase &row : kStoredLists) {
-    SCOPED_TRACE(row.name);
-    saved_.Restore();
-    const RegistryValue before = PutStoredList(row);
-
-    const ProgramRun install = RunLexsieve("install");
-    EXPECT_EQ(install.exit_code, 0u) << install.out << install.err;
-    EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName),
-              MultiSz(Utf16Of(WithLexsieve(row.before))));
-    EXPECT_TRUE(KeyExists(kEventSourceKeyPath)) << "the event source after install";
-
-    const ProgramRun uninstall = RunLexsieve("uninstall");
-    EXPECT_EQ(uninstall.exit_code, 0u) << uninstall.out << uninstall.err;
-    EXPECT_EQ(ReadStoredValue(kLsaKeyPath, kPackagesValueName), before);
-    EXPECT_FALSE(KeyExists(kEventSourceKeyPath)) << "the event source after uninstall";
-  }
+  ExpectStoredListsKept(saved_, "install", "uninstall", "Lexsieve", kEventSourceKeyPath);
 }
 
 // A subkey under the event source's key keeps RegDeleteKey from deleting it, with error 5 as if
@@ -300,35 +231,16 @@ class ReplacedModule {
   bool moved_;
 };
 
-#if defined(__x86_64__)
-const char kOwnMachine[] = "x64";
-const char kOtherMachine[] = "x86";
-const char kOwnPackage[] = "the x64 package, Lexsieve-x64.msi";
-#else
-const char kOwnMachine[] = "x86";
-const char kOtherMachine[] = "x64";
-const char kOwnPackage[] = "the x86 package, Lexsieve-x86.msi";
-#endif
-
-struct ModuleCase {
-  const char *name;
-  bool present;
-  std::string (*bytes)();
-  std::string problem;  // as standard error names it
-};
-
-
 const ModuleCase kUnloadableModules[] = {
-    {"missing", false, nullptr, "not found"},
+    {"missing", nullptr, "not found"},
     // The other build of the same sources, which ./dev build makes beside this one.
-    {"of the other processor", true, [] { return ReadWholeFile(LEXSIEVE_OTHER_MODULE); },
+    {"of the other processor", [] { return ReadWholeFile(LEXSIEVE_OTHER_MODULE); },
      std::string("wrong architecture: the module is built for ") + kOtherMachine + ", not " +
          kOwnMachine},
-    {"a program", true, [] { return ReadWholeFile(LEXSIEVE_PROGRAM); }, "not a Lexsieve module"},
-    {"not a module", true, [] { return std::string("MZ but nothing more"); },
-     "not a Lexsieve module"},
+    {"a program", [] { return ReadWholeFile(LEXSIEVE_PROGRAM); }, "not a Lexsieve module"},
+    {"not a module", [] { return std::string("MZ but nothing more"); }, "not a Lexsieve module"},
     // A DLL of the right processor that is not Lexsieve's: wine's own version.dll.
-    {"another DLL", true, [] { return ReadWholeFile(SystemDirectory() + "\\version.dll"); },
+    {"another DLL", [] { return ReadWholeFile(SystemDirectory() + "\\version.dll"); },
      "not a Lexsieve module"},
 };
 
@@ -340,22 +252,11 @@ TEST_F(ProgramSetup, InstallRefusesAModuleTheLsaCannotLoad) {
     SCOPED_TRACE(row.name);
     ReplacedModule replaced;
     ASSERT_TRUE(replaced.moved()) << "cannot move " << ModulePath() << " aside";
-    if (row.present) {
+    if (row.bytes != nullptr) {
       ASSERT_TRUE(WriteWholeFile(ModulePath(), row.bytes())) << ModulePath();
     }
-
-    const ProgramRun run = RunLexsieve("install");
-    EXPECT_EQ(run.exit_code, 1u);
-    EXPECT_EQ(run.out, "") << "no step is run";
-    EXPECT_NE(run.err.find(ModulePath() + ": " + row.problem), std::string::npos) << run.err;
-    // It names the file to copy by what an administrator has, and where; no path of the source
-    // tree.
-    EXPECT_NE(run.err.find(std::string("Copy the ") + kOwnMachine + " build of Lexsieve.dll (in " +
-                           kOwnPackage + ") into " + SystemDirectory()),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find("build/"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadSetupState(), before) << "nothing registered";
+    ExpectModuleRefused(RunLexsieve("install"), "install", ModulePath(), "Lexsieve.dll",
+                        row.problem, before);
   }
 }
 

@@ -240,12 +240,6 @@ TEST(ProgramVerbs, EveryVerbTakesTheThreeHelpFlagsAlike) {
   DeleteFileA(list.c_str());
 }
 
-#if defined(__x86_64__)
-const char kOwnMachine[] = "x64";
-#else
-const char kOwnMachine[] = "x86";
-#endif
-
 // version and --version: the program's version and that of each module in the system
 // directory, from its version block as status reads it; the breached-password module only
 // where it is there.

@@ -171,7 +171,8 @@ inline RegistryValue PutStoredList(const StoredListCase &row) {
   return value;
 }
 
-// A well-formed list with Lexsieve added last.
-inline std::string WithLexsieve(const std::string &list) {
-  return list.substr(0, list.size() - 1) + "Lexsieve\0\0"s;
+// A well-formed list with the package's name added last.
+inline std::string WithPackage(const std::string &list, const std::string &package) {
+  return list.substr(0, list.size() - 1) + package + "\0\0"s;
 }
+inline std::string WithLexsieve(const std::string &list) { return WithPackage(list, "Lexsieve"); }
