@@ -70,11 +70,7 @@ TEST_F(HashesOnBuiltStores, RefusesEveryPasswordTheBuilderPutIn) {
   BuildAndPlace(hash_text, words);
   const std::wstring self_check = SelfCheckPassword();
   ASSERT_FALSE(self_check.empty()) << "no self-check password in the header";
-  const struct {
-    const char *what;
-    std::wstring password;
-    BOOLEAN verdict;
-  } rows[] = {
+  const std::vector<Verdict> rows = {
       {"a hash line with a count", L"from the corpus", FALSE},
       {"a hash line in lower case", L"Corpus-2", FALSE},
       {"a word", L"letmein", FALSE},
@@ -85,14 +81,10 @@ TEST_F(HashesOnBuiltStores, RefusesEveryPasswordTheBuilderPutIn) {
       {"a word in another letter case", L"LetMeIn", TRUE},
       {"not in either input", L"correct horse battery staple", TRUE},
   };
+  // A built store writes the refusals' events only.
   EventLogRecorder recorder(HashesModule());
   std::vector<DWORD> refusals;
-  for (const auto &row : rows) {
-    SCOPED_TRACE(row.what);
-    EXPECT_EQ(ScreenHash(row.password), row.verdict);
-    if (row.verdict == FALSE) refusals.push_back(7);
-  }
-  EXPECT_EQ(recorder.identifiers(), refusals) << "a built store writes the refusals' events only";
+  ExpectVerdicts(rows, recorder, &refusals);
 
   // The LSA's start names it as the builder wrote it: 7 entries (the two hash lines, the four
   // words and the self-check password's), its digest, no minimum count.

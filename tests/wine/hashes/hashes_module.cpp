@@ -39,6 +39,16 @@ BOOLEAN ScreenHash(const std::wstring &password) {
   return ScreenHashAs(&account, password);
 }
 
+void ExpectVerdicts(const std::vector<Verdict> &rows, const EventLogRecorder &recorder,
+                    std::vector<DWORD> *events) {
+  for (const Verdict &row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(ScreenHash(row.password), row.verdict);
+    if (row.verdict == FALSE) events->push_back(7);
+  }
+  EXPECT_EQ(recorder.identifiers(), *events) << "event 7 for each refusal, no other";
+}
+
 BOOLEAN StartPackage() {
   typedef BOOLEAN(NTAPI * Initialize)();
   const Initialize initialize = reinterpret_cast<Initialize>(

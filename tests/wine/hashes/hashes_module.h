@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hash_store/tests/store_writer.h"
+#include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/module_under_test.h"
 
 // Copies the built package into the system directory. Called once, before any test.
@@ -29,6 +30,19 @@ void DeleteStore();
 // terminating zero; with an account's name as the LSA passes it, or with an empty one.
 BOOLEAN ScreenHash(const std::wstring &password);
 BOOLEAN ScreenHashAs(UNICODE_STRING *account, const std::wstring &password);
+
+// A password and the package's verdict on it: FALSE refuses.
+struct Verdict {
+  const char *what;
+  std::wstring password;
+  BOOLEAN verdict;
+};
+
+// Screens each row's password in turn and expects its verdict; each refusal writes event 7, and
+// no other event is written. The identifiers that the recorder, watching the package, holds by
+// then are those in events and those added to it.
+void ExpectVerdicts(const std::vector<Verdict> &rows, const EventLogRecorder &recorder,
+                    std::vector<DWORD> *events);
 
 // The package's InitializeChangeNotify, as the LSA calls it when it starts the package.
 BOOLEAN StartPackage();

@@ -31,14 +31,8 @@ const std::vector<std::wstring> kStored = {
     L"password",       L"Passw0rd!", L"",      L"\u00e9t\u00e9 2026", L"Stra\u00dfe",
     L"pass\U0001F511", L"a\xd800z",  kLongest, L"\u4f60\u597d123"};
 
-struct Row {
-  const char *what;
-  std::wstring password;
-  BOOLEAN verdict;
-};
-
 TEST(HashesVerdicts, RefusesExactlyThePasswordsInTheStore) {
-  const Row rows[] = {
+  const std::vector<Verdict> rows = {
       {"ASCII in the store", L"password", FALSE},
       {"with a symbol and a digit", L"Passw0rd!", FALSE},
       {"the empty password, in the store", L"", FALSE},
@@ -61,12 +55,7 @@ TEST(HashesVerdicts, RefusesExactlyThePasswordsInTheStore) {
     WriteStoreFile(StoreAmongRandomHashes(kStored, random_count));
     EventLogRecorder recorder(HashesModule());
     std::vector<DWORD> refusals;
-    for (const Row &row : rows) {
-      SCOPED_TRACE(row.what);
-      EXPECT_EQ(ScreenHash(row.password), row.verdict);
-      if (row.verdict == FALSE) refusals.push_back(7);
-    }
-    EXPECT_EQ(recorder.identifiers(), refusals) << "event 7 for each refusal, no other";
+    ExpectVerdicts(rows, recorder, &refusals);
   }
   DeleteStore();
 }
