@@ -268,19 +268,7 @@ TEST(LintListFile, SizeOfASparseListAtTheFourGiBBoundary) {
       ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
       ASSERT_TRUE(SetEndOfFile(file.get())) << GetLastError();
     }
-    ListFile list;
-    ASSERT_TRUE(list.Open(path)) << list.error();
-    uint64_t size = 0;
-    ASSERT_TRUE(list.Size(&size));
-    EXPECT_EQ(size, row.size);
-    ListReport report = ListReport();
-    CheckSize(size, &report);
-    ASSERT_EQ(report.findings.size(), 1u);
-    EXPECT_EQ(report.findings[0].kind, row.finding);
-    const std::vector<std::string> lines = FormatReport(path, report);
-    for (const std::string &line : lines) {
-      EXPECT_EQ(line.find("past 4 GiB"), std::string::npos) << line;
-    }
+    ExpectSizeFinding(path, row);
   }
   DeleteFileA(path.c_str());
 }

@@ -203,15 +203,7 @@ TEST_F(LintProgram, SizeOfASparseListAtTheFourGiBBoundary) {
     SCOPED_TRACE(row.size);
     Write("sparse", "");
     ASSERT_EQ(truncate(Path("sparse").c_str(), off_t(row.size)), 0);
-    ListFile file;
-    ASSERT_TRUE(file.Open("sparse")) << file.error();
-    uint64_t size = 0;
-    ASSERT_TRUE(file.Size(&size));
-    EXPECT_EQ(size, row.size);
-    ListReport report = ListReport();
-    CheckSize(size, &report);
-    ASSERT_EQ(report.findings.size(), 1u);
-    EXPECT_EQ(report.findings[0].kind, row.finding);
+    ExpectSizeFinding("sparse", row);
   }
 }
 
