@@ -41,6 +41,8 @@
 #include "bench/package_timing.h"
 #include "hash_store/nt_hash.h"
 #include "hash_store/store_lookup.h"
+#include "tools/common/system_paths.h"
+#include "tools/common/win32_text.h"
 
 namespace {
 
@@ -84,12 +86,12 @@ size_t PagesOf(const std::vector<Read> &reads) {
 
 volatile unsigned char sink;
 
-HANDLE OpenStore(const std::string &path, DWORD hint = FILE_FLAG_RANDOM_ACCESS) {
-  return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+HANDLE OpenStore(const std::wstring &path, DWORD hint = FILE_FLAG_RANDOM_ACCESS) {
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL | hint, nullptr);
 }
 
-void Bound(const std::string &path) {
+void Bound(const std::wstring &path) {
   HANDLE file = OpenStore(path);
   HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
   const unsigned char *view =
@@ -100,7 +102,7 @@ void Bound(const std::string &path) {
   CloseHandle(file);
 }
 
-void Reads(const std::string &path, const Password &password,
+void Reads(const std::wstring &path, const Password &password,
            DWORD hint = FILE_FLAG_RANDOM_ACCESS) {
   unsigned char bytes[kStoreLookupWindow];
   HANDLE file = OpenStore(path, hint);
@@ -117,7 +119,7 @@ void Reads(const std::string &path, const Password &password,
   CloseHandle(file);
 }
 
-void Views(const std::string &path, const Password &password) {
+void Views(const std::wstring &path, const Password &password) {
   HANDLE file = OpenStore(path);
   LARGE_INTEGER size;
   GetFileSizeEx(file, &size);
@@ -182,7 +184,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: hashes_bench MODULE STORE CALLS PRESENT SIDE_CALLS\n");
     return 2;
   }
-  const std::string store_path = SystemDirectory() + "\\allhashes";
+  const std::wstring store_path = system_paths::HashStore();
   PasswordFilterRoutine filter = nullptr;
   if (InstallPackage(argv[1], &filter) == nullptr) return 1;
   const long long store_fd = LinuxOpen(argv[2]);
@@ -207,7 +209,7 @@ int main(int argc, char **argv) {
   HANDLE store = OpenStore(store_path);
   LARGE_INTEGER store_size;
   if (store == INVALID_HANDLE_VALUE || !GetFileSizeEx(store, &store_size)) {
-    std::fprintf(stderr, "cannot open %s\n", store_path.c_str());
+    std::fprintf(stderr, "cannot open %s\n", AnsiOf(store_path).c_str());
     return 1;
   }
   std::vector<long long> requested;

@@ -11,24 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/system_paths.h"
+#include "tools/common/win32_text.h"
+
 typedef BOOLEAN(NTAPI *PasswordFilterRoutine)(PUNICODE_STRING, PUNICODE_STRING, PUNICODE_STRING,
                                               BOOLEAN);
-
-inline std::string SystemDirectory() {
-  char path[MAX_PATH] = {};
-  GetSystemDirectoryA(path, MAX_PATH);
-  return path;
-}
 
 // Copies the built package (a Windows path) into the system directory as LexsieveHashes.dll and
 // loads it; null, said on standard error, when either fails.
 inline HMODULE InstallPackage(const char *built, PasswordFilterRoutine *filter) {
-  const std::string installed = SystemDirectory() + "\\LexsieveHashes.dll";
-  if (!CopyFileA(built, installed.c_str(), FALSE)) {
+  const std::wstring installed = system_paths::Module(ModuleKind::kHashes);
+  if (!CopyFileW(WideOf(std::string(built)).c_str(), installed.c_str(), FALSE)) {
     std::fprintf(stderr, "cannot install %s\n", built);
     return nullptr;
   }
-  const HMODULE module = LoadLibraryA(installed.c_str());
+  const HMODULE module = LoadLibraryW(installed.c_str());
   *filter = module == nullptr ? nullptr
                               : reinterpret_cast<PasswordFilterRoutine>(reinterpret_cast<void *>(
                                     GetProcAddress(module, "PasswordFilter")));

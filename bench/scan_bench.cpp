@@ -30,6 +30,8 @@
 #include "filter/line_scan.h"
 #include "filter/tests/line_scan_reference.h"
 #include "tools/common/import_patch.h"
+#include "tools/common/system_paths.h"
+#include "tools/common/win32_text.h"
 
 namespace {
 
@@ -62,17 +64,11 @@ double Median(Figure &figure) {
   return figure.times[figure.times.size() / 2];
 }
 
-std::string SystemPath(const char *name) {
-  char directory[MAX_PATH] = {};
-  GetSystemDirectoryA(directory, MAX_PATH);
-  return std::string(directory) + "\\" + name;
-}
-
 // The list mapped afresh, as PasswordFilter maps it, for the two in-process figures.
 class FreshMap {
  public:
-  explicit FreshMap(const std::string &path) {
-    file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  explicit FreshMap(const std::wstring &path) {
+    file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     size_ = GetFileSize(file_, nullptr);
     mapping_ = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
@@ -128,18 +124,19 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: scan_bench MODULE LIST ROUNDS ABSENT PRESENT\n");
     return 2;
   }
-  const std::string module = SystemPath("Lexsieve.dll"), list = SystemPath("allwords");
+  const std::wstring module = system_paths::Module(), list = system_paths::WordList();
   const int rounds = std::max(1, atoi(argv[3]));
   const std::string absent = argv[4], present = argv[5];
-  if (!CopyFileA(argv[1], module.c_str(), FALSE) || !CopyFileA(argv[2], list.c_str(), FALSE)) {
+  if (!CopyFileW(WideOf(std::string(argv[1])).c_str(), module.c_str(), FALSE) ||
+      !CopyFileW(WideOf(std::string(argv[2])).c_str(), list.c_str(), FALSE)) {
     std::fprintf(stderr, "scan_bench: cannot install %s and %s\n", argv[1], argv[2]);
     return 2;
   }
-  HMODULE loaded = LoadLibraryA(module.c_str());
+  HMODULE loaded = LoadLibraryW(module.c_str());
   PasswordFilterRoutine filter = reinterpret_cast<PasswordFilterRoutine>(
       reinterpret_cast<void *>(GetProcAddress(loaded, "PasswordFilter")));
   if (filter == nullptr) {
-    std::fprintf(stderr, "scan_bench: no PasswordFilter in %s\n", module.c_str());
+    std::fprintf(stderr, "scan_bench: no PasswordFilter in %s\n", AnsiOf(module).c_str());
     return 2;
   }
   void *const asks_processor =

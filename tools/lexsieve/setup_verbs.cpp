@@ -223,7 +223,7 @@ bool ModuleIsLoadable(const Package &package) {
 // Listed without a store it can use, the package accepts every password and writes an error
 // event at every password change.
 bool StoreIsUsable() {
-  const std::string path = AnsiOf(system_paths::HashStore());
+  const std::wstring path = system_paths::HashStore();
   const StoreInPlace store = CheckStoreInPlace(path);
   if (store.usable) return true;
   PrintAnsi(stderr,
@@ -231,7 +231,7 @@ bool StoreIsUsable() {
           "LexsieveHashes accepts every password and writes an event at every password change. "
           "Place a store with lexsieve update-hashes STORE (lexsieve build-hashes makes one), "
           "then run lexsieve install-hashes again\n",
-          path.c_str(), store.problem.c_str());
+          AnsiOf(path).c_str(), store.problem.c_str());
   return false;
 }
 

@@ -17,8 +17,8 @@ StoreInPlace Unusable(const std::string &problem) {
 
 }  // namespace
 
-StoreInPlace CheckStoreInPlace(const std::string &path) {
-  UniqueFile file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+StoreInPlace CheckStoreInPlace(const std::wstring &path) {
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     const DWORD error = GetLastError();

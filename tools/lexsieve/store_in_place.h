@@ -15,4 +15,4 @@ struct StoreInPlace {
   uint32_t mode = 0;     // when usable: kStoreModeEnforce or kStoreModeAudit
 };
 
-StoreInPlace CheckStoreInPlace(const std::string &path);
+StoreInPlace CheckStoreInPlace(const std::wstring &path);

@@ -160,6 +160,8 @@ void PrintEvent(const ModuleCheck &check, const CapturedEvent &event) {
   }
 }
 
+// The list's and the store's paths as try's lines show them, in the ANSI code page's spelling;
+// the files themselves are opened by their wide names.
 std::string WordListPath() { return AnsiOf(system_paths::WordList()); }
 
 // The line of the word list that refused the password, found as the module finds it: the
@@ -167,12 +169,12 @@ std::string WordListPath() { return AnsiOf(system_paths::WordList()); }
 // zero), against each line of the list as the module maps it. Its number as an editor and lint
 // count lines; 0 when no line holds it now (the list changed since). The password's bytes are
 // wiped.
-uint64_t RefusingLine(const UNICODE_STRING &password, const std::string &list_path) {
+uint64_t RefusingLine(const UNICODE_STRING &password, const std::wstring &list_file) {
   PasswordBuffer ansi;
   WipeBytes(ansi, sizeof ansi);
   WideCharToMultiByte(CP_ACP, 0, password.Buffer, password.Length / 2,
                       reinterpret_cast<char *>(ansi), kPasswordBufferSize, nullptr, nullptr);
-  const MappedList list(list_path);
+  const MappedList list(Utf8Path(list_file));
   const uint64_t line =
       list.opening() == ListOpening::kMapped
           ? EditorLineOfWord(list.bytes(), list.size(), ansi, PasswordLength(ansi))
@@ -249,7 +251,7 @@ void ScreenOne(std::vector<Screener> *screeners, PasswordLines *lines, UNICODE_S
     (screener.check.module == ModuleKind::kHashes ? hashes : words) = &screener;
   }
   const uint64_t line =
-      words != nullptr && words->screening.refused ? RefusingLine(*password, WordListPath()) : 0;
+      words != nullptr && words->screening.refused ? RefusingLine(*password, system_paths::WordList()) : 0;
   // A password the breached-password module accepted may be one its audit-only store holds: the
   // module says so with its event.
   const bool audited = hashes != nullptr && !hashes->screening.refused &&

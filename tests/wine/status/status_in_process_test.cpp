@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "tests/wine/status/machine_state.h"
+#include "tests/wine/support/files.h"
 #include "tools/common/import_patch.h"
+#include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/load_events.h"
 #include "tools/lexsieve/status/status_verb.h"
 #include "tools/lexsieve/status/system_log.h"
@@ -436,6 +438,70 @@ TEST_F(StatusInProcess, SaysWhoseAccountsAreScreened) {
     ASSERT_EQ(check->facts.size(), 1u);
     EXPECT_EQ(check->facts[0].text, row.role);
   }
+}
+
+// A system directory whose name the ANSI code page cannot spell (Greek and CJK: wine's code page
+// is 1252), as GetSystemDirectoryW gives it: the word list, the store (read whole too) and the
+// copies beside them are reached by their wide names, never by the '?' forms the ANSI calls would
+// make of them; the messages show the paths as the ANSI code page spells them, as they show every
+// path.
+std::wstring wide_system_directory;
+
+UINT WINAPI WideSystemDirectory(LPWSTR buffer, UINT size) {
+  const UINT length = UINT(wide_system_directory.size());
+  if (length >= size) return length + 1;
+  memcpy(buffer, wide_system_directory.c_str(), (length + 1) * sizeof(wchar_t));
+  return length;
+}
+
+TEST_F(StatusInProcess, ASystemDirectoryOutsideTheAnsiCodePageIsReadByItsWideName) {
+  ASSERT_TRUE(MakeHealthyWithHashes());
+  wchar_t temp[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  wide_system_directory =
+      std::wstring(temp) + L"\x03C3\x03CD\x03C3\x03C4\x03B7\x03BC\x03B1 \x5B57";
+  const std::wstring &folder = wide_system_directory;
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  const std::wstring files[] = {folder + L"\\allwords", folder + L"\\allhashes",
+                                folder + L"\\allhashes.4242-0.new"};
+  ASSERT_TRUE(WriteWholeFile(files[0], "winter\nsummer2024\nLetMeIn\n"));
+  ASSERT_TRUE(WriteWholeFile(files[1], HealthyStore()));
+  ASSERT_TRUE(WriteWholeFile(files[2], std::string(64, 'h')));
+  const std::string shown = AnsiOf(folder);
+  ASSERT_NE(shown.find('?'), std::string::npos) << "the ANSI code page spells " << shown;
+
+  std::vector<Check> checks;
+  {
+    ScopedImport directory(GetModuleHandleA(nullptr), "KERNEL32.dll", "GetSystemDirectoryW",
+                           reinterpret_cast<void *>(&WideSystemDirectory));
+    ASSERT_TRUE(directory.installed());
+    checks = CollectStatus(true);
+  }
+  const struct {
+    const char *key;
+    Outcome outcome;
+    std::string words;  // what the message begins with
+  } rows[] = {
+      {"word_list", Outcome::kOk, shown + "\\allwords: 3 lines, "},
+      {"hash_store", Outcome::kOk, shown + "\\allhashes: "},
+      {"temporary_lists", Outcome::kWarning,
+       "1 copy in " + shown + ", 64 bytes in all: allhashes.4242-0.new (64 bytes), left by "
+       "lexsieve update-hashes runs"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.key);
+    const Check *check = Find(checks, row.key);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->outcome, row.outcome) << check->message;
+    EXPECT_EQ(check->message.substr(0, row.words.size()), row.words);
+  }
+  const Check *store = Find(checks, "hash_store");
+  ASSERT_NE(store, nullptr);
+  EXPECT_NE(store->message.find("(read whole: every index record and entry holds"),
+            std::string::npos)
+      << store->message;
+  for (const std::wstring &file : files) DeleteFileW(file.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/wine/support/program_run.h"
 #include "tests/wine/tools/module_layout.h"
 #include "tools/common/owners.h"
+#include "tools/common/system_paths.h"
 
 namespace {
 
@@ -197,9 +198,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   // A word list that refuses the password, so that a module that loads says so with exit 1.
-  char system[MAX_PATH] = {};
-  GetSystemDirectoryA(system, MAX_PATH);
-  WriteWholeFile(std::string(system) + "\\allwords", "winter\n");
+  WriteWholeFile(system_paths::WordList(), "winter\n");
   CreateDirectoryA(findings.c_str(), nullptr);
 
   Mutator mutator(layout, seed);

@@ -30,8 +30,8 @@ bool ReadAt(HANDLE file, uint64_t offset, unsigned char *bytes, DWORD size, DWOR
 // The whole store through the store's checker; "" when it holds. Opened again, sharing its
 // deletion: the read of a large store takes minutes, and an update-hashes meanwhile may rename
 // its new store into place (this read then ends on the old one, whole).
-std::string Verify(const std::string &path) {
-  const UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ,
+std::string Verify(const std::wstring &path) {
+  const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   LARGE_INTEGER length = {};
@@ -73,7 +73,7 @@ void LookUpSelfCheck(HANDLE file, uint64_t size, StoreSelfCheck *self_check) {
 
 }  // namespace
 
-Check HashStoreCheck(const std::string &path, bool verify, StoreSelfCheck *self_check) {
+Check HashStoreCheck(const std::wstring &path, bool verify, StoreSelfCheck *self_check) {
   StoreReading file = {StoreOpening::kRead, 0, "", "", 0, nullptr, 0};
   unsigned char fields[kStoreHeaderFieldsSize] = {};
   // As the module opens it: read access, shared for reading only.
@@ -81,7 +81,7 @@ Check HashStoreCheck(const std::string &path, bool verify, StoreSelfCheck *self_
   if (FolderInPlace(path, &file.folder_what, &file.folder_removal)) {
     file.opening = StoreOpening::kFolder;
   } else {
-    handle.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    handle.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
     const DWORD error = GetLastError();
     LARGE_INTEGER size = {};
@@ -113,7 +113,7 @@ Check HashStoreCheck(const std::string &path, bool verify, StoreSelfCheck *self_
     }
   }
   *self_check = StoreSelfCheck();
-  Check check = StoreCheck(path, file, &self_check->password);
+  Check check = StoreCheck(AnsiOf(path), file, &self_check->password);
   if (check.outcome == Outcome::kOk && !self_check->password.empty()) {
     LookUpSelfCheck(handle.get(), file.size, self_check);
   }

@@ -17,4 +17,4 @@ struct StoreSelfCheck {
 };
 
 // The "hash_store" check, and what it found for the self-check.
-Check HashStoreCheck(const std::string &path, bool verify, StoreSelfCheck *self_check);
+Check HashStoreCheck(const std::wstring &path, bool verify, StoreSelfCheck *self_check);

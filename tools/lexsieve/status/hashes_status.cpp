@@ -19,8 +19,8 @@ namespace {
 
 const char kSourceKey[] = kSecurityLogRegistryKey;
 
-bool Exists(const std::string &path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+bool Exists(const std::wstring &path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool SourceRegistered() {
@@ -71,14 +71,14 @@ bool CollectHashesStatus(const RawValue &value, const ProtectionState &protectio
                          const SystemLog &log, uint32_t started, bool verify,
                          std::vector<Check> *checks) {
   const std::wstring module_path = SystemPackageModulePath(kHashesNames);
-  const std::string module = AnsiOf(module_path);
-  const std::string store = AnsiOf(system_paths::HashStore());
+  const std::wstring store = system_paths::HashStore();
   const PackageList packages = AnalysePackageList(value, kHashesNames);
   // The packages put LexsieveHashes.dll in place whether or not a store is given: the module
   // alone is no sign that anyone meant it to screen.
   const bool named = NamesLexsieve(packages) || packages.listing == PackageListing::kHidden;
   if (!named && !SourceRegistered()) {
-    checks->push_back(Exists(store) ? StoreLeftBehind(store) : NotInstalled(module, Exists(module)));
+    checks->push_back(Exists(store) ? StoreLeftBehind(AnsiOf(store))
+                                    : NotInstalled(AnsiOf(module_path), Exists(module_path)));
     return false;
   }
 

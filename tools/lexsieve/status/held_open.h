@@ -8,7 +8,7 @@
 
 enum class HeldOpen { kForWriting, kSharingNothing };
 
-HeldOpen HowHeldOpen(const std::string &path);
+HeldOpen HowHeldOpen(const std::wstring &path);
 
 // "is held open for writing by another program", "is held open, sharing nothing, by another
 // program": what a message says after the file's path.

@@ -6,9 +6,10 @@
 
 #include "tools/common/mapped_list.h"
 
-// The message of the "word_list" check for such a list at path, as opened; "" for none.
-std::string ListTrouble(const std::string &path, const MappedList &list);
+// The message of the "word_list" check for such a list at path, as opened; "" for none. The
+// message shows the path in the ANSI code page, as every status message does.
+std::string ListTrouble(const std::wstring &path, const MappedList &list);
 
 // Whether a folder, or a link to one, stands at path where a file should: then *what it is
 // ("is a folder") and *removal, how to take it away ("remove the link (rd ...)").
-bool FolderInPlace(const std::string &path, std::string *what, std::string *removal);
+bool FolderInPlace(const std::wstring &path, std::string *what, std::string *removal);

@@ -53,7 +53,7 @@ Check ModuleFileCheck(const std::wstring &path, bool *usable, const PackageNames
   check.at_next_start = true;
   AddText(&check, "path", shown);
   std::string what, removal;
-  if (FolderInPlace(shown, &what, &removal)) {
+  if (FolderInPlace(path, &what, &removal)) {
     check.message = shown + " " + what + ", not a file, so the LSA cannot load a module from it: " +
                     removal + ", then " + advice;
     return check;

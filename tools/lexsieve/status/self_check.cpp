@@ -77,13 +77,14 @@ Check SelfCheckNotRun(const std::string &why) {
   return check;
 }
 
-Check SelfCheck(const std::wstring &module_path, const std::string &list_path) {
+Check SelfCheck(const std::wstring &module_path, const std::wstring &list_file) {
+  const std::string list_path = AnsiOf(list_file);
   Check check = MakeCheck("self_check", "self-check", Outcome::kError, "");
   std::vector<char> listed, unlisted;
   uint64_t number = 0;
   bool plain = true;  // a line whose match depends on no byte-order mark, UTF-8 or zero byte
   {
-    const MappedList list(list_path);
+    const MappedList list(Utf8Path(list_file));
     if (list.opening() != ListOpening::kMapped) {
       return SelfCheckNotRun("the word list cannot be used (see above)");
     }

@@ -9,7 +9,7 @@
 #include "tools/lexsieve/status/hash_store_check.h"
 #include "tools/lexsieve/status/status_report.h"
 
-Check SelfCheck(const std::wstring &module_path, const std::string &list_path);
+Check SelfCheck(const std::wstring &module_path, const std::wstring &list_file);
 
 // The "self_check" check when it cannot run, saying why.
 Check SelfCheckNotRun(const std::string &why);

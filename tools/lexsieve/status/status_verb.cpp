@@ -152,15 +152,15 @@ std::vector<Check> CollectStatus(bool verify) {
   checks.back().package = Package::kBoth;
 
   bool list_usable = false;
-  checks.push_back(WordListCheck(AnsiOf(system_paths::WordList()), &list_usable));
+  checks.push_back(WordListCheck(system_paths::WordList(), &list_usable));
   if (!module_usable) {
     checks.push_back(SelfCheckNotRun("the module cannot be used (see above)"));
   } else if (!list_usable) {
     checks.push_back(SelfCheckNotRun("the word list cannot be used (see above)"));
   } else {
-    checks.push_back(SelfCheck(system_paths::Module(), AnsiOf(system_paths::WordList())));
+    checks.push_back(SelfCheck(system_paths::Module(), system_paths::WordList()));
   }
-  checks.push_back(TemporaryListsCheck(AnsiOf(system_paths::Directory())));
+  checks.push_back(TemporaryListsCheck(system_paths::Directory()));
   const bool hashes_loaded = CollectHashesStatus(
       packages_value, DecideProtection(lsa_ppl, policy_ppl), log, started, verify, &checks);
   if (lsa.state == LsaModule::kLoaded) AllowForLoadedModule(&checks);

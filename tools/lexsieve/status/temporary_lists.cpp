@@ -15,37 +15,38 @@
 namespace {
 
 const size_t kNamesShown = 5;
-const char kKeptStoreName[] = kHashStoreFileName ".kept-by-package";
+#define kKeptStoreName kHashStoreFileName ".kept-by-package"
 
 // One kind of copy: who leaves it, and how it is matched and deleted.
 struct CopyKind {
-  const char *pattern;  // what FindFirstFile is given, after the directory
-  const char *replaced;  // the file a copy of update-list or update-hashes stands beside, or null
-  const char *left_by;   // after "left by"
-  const char *deleted;   // what del is given, after the directory
+  const wchar_t *pattern;  // what FindFirstFile is given, after the directory
+  const char *replaced;    // the file a copy of update-list or update-hashes stands beside, or null
+  const char *left_by;     // after "left by"
+  const char *deleted;     // what del is given, after the directory
 };
 
 const CopyKind kKinds[] = {
-    {kWordListFileName ".*.new", kWordListFileName,
+    {L"" kWordListFileName ".*.new", kWordListFileName,
      "lexsieve update-list runs that were stopped before they ended", kWordListFileName ".*-*.new"},
-    {kHashStoreFileName ".*.new", kHashStoreFileName,
+    {L"" kHashStoreFileName ".*.new", kHashStoreFileName,
      "lexsieve update-hashes runs that were stopped before they ended",
      kHashStoreFileName ".*-*.new"},
-    {kKeptStoreName, nullptr,
+    {L"" kKeptStoreName, nullptr,
      "an installation of the package that was stopped before it ended (the store in place "
      "before it, kept while it might roll back)",
      kKeptStoreName},
 };
 
 struct Found {
-  std::vector<std::pair<std::string, uint64_t>> files;  // name and size, in name order
-  DWORD error = ERROR_SUCCESS;                          // of a listing that failed
+  // Name (in the ANSI code page, as the messages show it) and size, in name order.
+  std::vector<std::pair<std::string, uint64_t>> files;
+  DWORD error = ERROR_SUCCESS;  // of a listing that failed
 };
 
-Found FindCopies(const std::string &directory, const CopyKind &kind) {
+Found FindCopies(const std::wstring &directory, const CopyKind &kind) {
   Found found;
-  WIN32_FIND_DATAA entry = {};
-  const UniqueSearch search(FindFirstFileA((directory + "\\" + kind.pattern).c_str(), &entry));
+  WIN32_FIND_DATAW entry = {};
+  const UniqueSearch search(FindFirstFileW((directory + L"\\" + kind.pattern).c_str(), &entry));
   if (!search) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) found.error = error;
@@ -53,13 +54,11 @@ Found FindCopies(const std::string &directory, const CopyKind &kind) {
   }
   do {
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    const std::string name = AnsiOf(entry.cFileName);
     unsigned long process = 0;
-    if (kind.replaced != nullptr && !ReadTemporaryName(entry.cFileName, kind.replaced, &process)) {
-      continue;
-    }
-    found.files.emplace_back(entry.cFileName,
-                             (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
-  } while (FindNextFileA(search.get(), &entry));
+    if (kind.replaced != nullptr && !ReadTemporaryName(name, kind.replaced, &process)) continue;
+    found.files.emplace_back(name, (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
+  } while (FindNextFileW(search.get(), &entry));
   std::sort(found.files.begin(), found.files.end());
   return found;
 }
@@ -79,13 +78,14 @@ std::string Shown(const std::vector<std::pair<std::string, uint64_t>> &files) {
 
 }  // namespace
 
-Check TemporaryListsCheck(const std::string &directory) {
+Check TemporaryListsCheck(const std::wstring &folder) {
+  const std::string directory = AnsiOf(folder);
   Check check = MakeCheck("temporary_lists", "temporary copies", Outcome::kWarning, "");
   std::vector<std::string> names, parts, deletes;
   std::vector<std::pair<std::string, uint64_t>> sizes;
   uint64_t bytes = 0;
   for (const CopyKind &kind : kKinds) {
-    const Found found = FindCopies(directory, kind);
+    const Found found = FindCopies(folder, kind);
     if (found.error != ERROR_SUCCESS) {
       check.message = "cannot list " + directory + " (" + ErrorText(found.error) +
                       "), so cannot tell whether stopped runs left copies of lists or stores there";

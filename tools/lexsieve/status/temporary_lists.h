@@ -10,4 +10,4 @@
 
 // The "temporary_lists" check of the system directory (files: the names found, bytes: their
 // sizes together, sizes: each name's size).
-Check TemporaryListsCheck(const std::string &directory);
+Check TemporaryListsCheck(const std::wstring &directory);

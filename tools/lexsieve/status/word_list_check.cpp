@@ -12,7 +12,8 @@
 namespace {
 
 // What the module does when it cannot use the list, and what the administrator does about it.
-std::string Unusable(const std::string &path, const MappedList &list) {
+std::string Unusable(const std::wstring &file, const MappedList &list) {
+  const std::string path = AnsiOf(file);
   const std::string accepts = ": the module accepts every password and writes event ";
   const std::string replace = "; put a list in place with lexsieve update-list FILE";
   switch (list.opening()) {
@@ -21,7 +22,7 @@ std::string Unusable(const std::string &path, const MappedList &list) {
         return path + " is not there" + accepts + "1 (\"Dictionary file not found.\")" + replace;
       }
       if (list.error() == ERROR_SHARING_VIOLATION) {
-        return path + " " + HeldOpenText(HowHeldOpen(path)) + ", so the module cannot open it" +
+        return path + " " + HeldOpenText(HowHeldOpen(file)) + ", so the module cannot open it" +
                accepts + "1 (\"Dictionary file not found.\"); close that program, "
                       "and change the list with lexsieve update-list FILE, which never holds it";
       }
@@ -61,14 +62,15 @@ std::string ModuleOutcome(const MappedList &list) {
   return "";
 }
 
-Check WordListCheck(const std::string &path, bool *usable) {
+Check WordListCheck(const std::wstring &file, bool *usable) {
+  const std::string path = AnsiOf(file);
   Check check = MakeCheck("word_list", "word list", Outcome::kError, "");
   AddText(&check, "path", path);
-  const MappedList list(path);
-  const std::string trouble = ListTrouble(path, list);
+  const MappedList list(Utf8Path(file));
+  const std::string trouble = ListTrouble(file, list);
   *usable = list.opening() == ListOpening::kMapped && trouble.empty();
   if (!*usable) {
-    check.message = trouble.empty() ? Unusable(path, list) : trouble;
+    check.message = trouble.empty() ? Unusable(file, list) : trouble;
     return check;
   }
 

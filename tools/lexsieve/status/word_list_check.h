@@ -9,7 +9,7 @@
 #include "tools/lexsieve/status/status_report.h"
 
 // The "word_list" check of the list at path. *usable tells whether the self-check may run.
-Check WordListCheck(const std::string &path, bool *usable);
+Check WordListCheck(const std::wstring &path, bool *usable);
 
 // What the module does with a list that it opens and maps as list was (not kMapped): "it cannot
 // map it (error 8: ...), and accepts every password and writes event 4 (...)".
