@@ -103,17 +103,17 @@ void ExpectListShapes(const std::vector<unsigned char> &bytes) {
 
 void ExpectCheck(const Check &check);
 
-// The store's header as any bytes, against any size: the judgement reads only the fields it is
-// given (the buffer is allocated at exactly their size), an error on every store the module
-// cannot use, and a self-check password only from a store it can.
+// The store's header as any bytes, against any size: the store's reader reads only the fields it
+// is given (the buffer is allocated at exactly their size), the judgement gives an error on every
+// store the module cannot use, and a self-check password only from a store it can.
 void ExpectStoreJudged(const std::vector<unsigned char> &bytes, uint8_t selector) {
   const uint32_t fields = uint32_t(std::min<size_t>(bytes.size(), kStoreHeaderFieldsSize));
   const std::vector<unsigned char> header(bytes.begin(), bytes.begin() + fields);
   uint64_t size = fields;
   if (selector & 2) size = bytes.size() > 8 ? LoadStoreU64(bytes.data() + bytes.size() - 8) : 0;
   if (size < fields) size = fields;
-  const StoreReading file = {StoreOpening::kRead, 0, "", "", size,
-                          header.empty() ? nullptr : header.data(), fields};
+  const StoreReading file = {StoreOpening::kRead, 0, "", "",
+                             StoreHeaderFieldsOf(header.data(), header.size(), size)};
   std::string password;
   Check check = StoreCheck("allhashes", file, &password);
   StoreLayout layout = {};

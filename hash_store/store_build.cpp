@@ -208,7 +208,7 @@ bool BuildStore(HashSorter &sorter, const StoreInputs &inputs, StoreOutput &outp
     StoreU32(header + kFieldHeaderChecksum, StoreHeaderChecksum(header));
     if ((!zeros.empty() && !output.WriteAt(index_end, zeros.data(), zeros.size())) ||
         !output.WriteAt(0, header, sizeof header) ||
-        !output.SetSize(StoreEntriesOffset(index_bits) + writer.position_ * kStoreHashSize)) {
+        !output.SetSize(StoreFileSize(index_bits, writer.position_))) {
       *error = "cannot write: " + output.error();
       return false;
     }

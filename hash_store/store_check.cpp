@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "hash_store/store_problem.h"
-#include "tools/common/counts.h"
 #include "hash_store/hash_text.h"
+#include "hash_store/store_header.h"
+#include "tools/common/counts.h"
 
 namespace {
 
@@ -26,24 +26,19 @@ bool StoreChecker::Fail(const std::string &problem) {
 }
 
 bool StoreChecker::Header() {
-  const uint32_t fields = uint32_t(std::min<uint64_t>(position_, kStoreHeaderFieldsSize));
-  const StoreHeaderCheck check = CheckStoreHeader(header_, fields, file_size_, layout_);
-  if (check != kHeaderUsable) {
-    old_format_ = check == kHeaderOldFormat;
-    return Fail(StoreHeaderProblem(check, header_, fields, file_size_));
+  // The file's first bytes as they came: a file that ended early is judged by those it held.
+  const StoreHeaderFields header = StoreHeaderFieldsOf(header_, position_, file_size_);
+  layout_ = header.layout;
+  if (!header.usable()) {
+    old_format_ = header.check == kHeaderOldFormat;
+    return Fail(header.problem());
   }
-  const uint32_t length = LoadStoreU32(header_ + kFieldSelfCheckLength);
-  bool printable = length >= 1 && length <= 64;
-  for (uint32_t i = 0; printable && i < length; ++i) {
-    const unsigned char byte = header_[kFieldSelfCheckPassword + i];
-    printable = byte >= 0x21 && byte <= 0x7E;
-  }
-  if (!printable) {
+  const std::string password = header.self_check_password();
+  if (password.empty()) {
     return Fail("damaged: the header's self-check password is not 1 to 64 printable characters");
   }
-  const char *password = reinterpret_cast<const char *>(header_ + kFieldSelfCheckPassword);
-  self_check_ = NtHashOf(std::u16string(password, password + length));
-  memcpy(digest_.data(), header_ + kFieldEntriesDigest, digest_.size());
+  self_check_ = NtHashOf(std::u16string(password.begin(), password.end()));
+  digest_ = header.digest();
   return true;
 }
 

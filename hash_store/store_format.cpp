@@ -61,6 +61,7 @@ StoreHeaderCheck CheckStoreHeader(const unsigned char *fields, uint32_t fields_s
   if (entries == 0 || entries > kStoreMaxEntries || bits > kStoreMaxIndexBits) {
     return kHeaderDamaged;
   }
+  // The size StoreFileSize gives, spelled out: a call to it lays out the package's code otherwise.
   const uint64_t entries_offset = StoreEntriesOffset(bits);
   if (LoadStoreU64(fields + kFieldIndexOffset) != kStoreIndexOffset ||
       LoadStoreU64(fields + kFieldEntriesOffset) != entries_offset ||

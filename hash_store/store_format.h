@@ -73,6 +73,18 @@ inline uint64_t StoreEntriesOffset(uint32_t index_bits) {
   return (index_end + kStorePageSize - 1) / kStorePageSize * kStorePageSize;
 }
 
+// The size of a store file of B index bits and N entries: its entries' offset and 16 bytes an
+// entry. Every reader checks a file's size against it, and the builder sets it.
+inline uint64_t StoreFileSize(uint32_t index_bits, uint64_t entries) {
+  return StoreEntriesOffset(index_bits) + entries * kStoreHashSize;
+}
+
+// How many bytes of the header's fields a file of file_size bytes holds: what every reader reads
+// of it, from offset 0, before it checks them.
+inline uint32_t StoreHeaderFieldsIn(uint64_t file_size) {
+  return file_size < kStoreHeaderFieldsSize ? uint32_t(file_size) : kStoreHeaderFieldsSize;
+}
+
 // The builder's B: the smallest in 0..26 for which entries / 2^B <= 64.
 inline uint32_t StoreIndexBitsFor(uint64_t entries) {
   uint32_t bits = 0;

@@ -24,7 +24,7 @@ std::string StoreHeaderDamage(const unsigned char *fields, uint32_t fields_size,
   if (entries > kStoreMaxEntries || bits > kStoreMaxIndexBits) {
     return "its header's entry count or index bits are beyond what a store holds";
   }
-  const uint64_t asked = StoreEntriesOffset(bits) + entries * kStoreHashSize;
+  const uint64_t asked = StoreFileSize(bits, entries);
   if (asked > file_size) {
     return "it is " + Counted(file_size, "byte", "bytes") + ", where its header's entries need " +
            Grouped(asked) + ", so it was cut short";

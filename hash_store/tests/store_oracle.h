@@ -1,6 +1,7 @@
 // A plain reading of a store file for the tests: every field of the header, the index and the
 // entries checked against what the documented format says they must be for a given set of
-// hashes, written from the format's page rather than from the builder's code.
+// hashes. It spells the format out on purpose, from the format's page, and takes nothing from the
+// store's reader or builder: an oracle independent of the code under test.
 #pragma once
 
 #include <set>

@@ -1,7 +1,10 @@
 // A store in memory, laid out as docs/hash-store.md says, for the tests and the fuzzer's seeds.
-// The lookup reads neither the entries' digest nor the self-check password: this writer leaves
-// both zero (the builder of the tools writes them), and writes the summary of no inputs, a minimum
-// count of 1 and the header's checksum.
+// It writes the layout out field by field on purpose, apart from the store's builder and reader
+// (only the format's constants, the rules of the entries' offset and of the index bits, and the
+// checksum come from store_format.h), so that the tests of the lookup and of the header's reader
+// have a store that the code under test did not make. The lookup reads neither the entries' digest nor the self-check password: this writer
+// leaves both zero (the builder of the tools writes them), and writes the summary of no inputs, a
+// minimum count of 1 and the header's checksum.
 #pragma once
 
 #include <stdint.h>

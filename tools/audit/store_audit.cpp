@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "hash_store/store_header.h"
 #include "hash_store/store_problem.h"
 #include "tools/audit/parallel.h"
 #include "tools/common/wipe.h"
@@ -288,16 +289,13 @@ StoreReadPlan PlanStoreRead(const StoreLayout &layout, const std::vector<Account
 
 StoreOutcome ReadStoreHeader(ListSource &store, StoreAudit *audit) {
   uint64_t size = 0;
-  if (!store.Size(&size)) return StoreOutcome::kUnreadable;
-  unsigned char fields[kStoreHeaderFieldsSize] = {};
-  const size_t wanted = size_t(std::min<uint64_t>(size, sizeof fields));
-  size_t count = 0;
-  if (!store.ReadAt(0, fields, wanted, &count) || count != wanted) {
+  StoreHeaderFields header;
+  if (!store.Size(&size) || !ReadStoreHeaderFields(store, size, &header)) {
     return StoreOutcome::kUnreadable;
   }
-  const StoreHeaderCheck header = CheckStoreHeader(fields, uint32_t(wanted), size, audit->layout);
-  audit->problem = StoreHeaderProblem(header, fields, uint32_t(wanted), size);
-  switch (header) {
+  audit->layout = header.layout;
+  audit->problem = header.problem();
+  switch (header.check) {
     case kHeaderUsable: break;
     case kHeaderNotAStore: return StoreOutcome::kNotAStore;
     case kHeaderOldFormat: return StoreOutcome::kOldFormat;

@@ -467,8 +467,7 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
 
   PrintUtf8(stdout, "built %s: %s entries (the self-check password's hash among them), %s bytes\n",
             out.c_str(), Grouped(summary.entries).c_str(),
-            Grouped(StoreEntriesOffset(summary.index_bits) + summary.entries * kStoreHashSize)
-                .c_str());
+            Grouped(StoreFileSize(summary.index_bits, summary.entries)).c_str());
   const size_t plain_files = inputs.size() - folders_given;
   std::string read = folders_given == 0 ? "" : folders_given == 1 ? "1 range folder (" : Grouped(folders_given) + " range folders (";
   if (folders_given > 0) read += Counted(folder_files, "file", "files") + ")";

@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-#include "hash_store/store_format.h"
-#include "hash_store/store_problem.h"
+#include "hash_store/store_file_reader.h"
 #include "tools/common/owners.h"
 #include "tools/common/win32_text.h"
 
@@ -36,23 +35,15 @@ StoreInPlace CheckStoreInPlace(const std::wstring &path) {
   const uint64_t file_size = static_cast<uint64_t>(size.QuadPart);
   if (file_size == 0) return Unusable("not a breached-password store: an empty file");
 
-  unsigned char fields[kStoreHeaderFieldsSize] = {};
-  const DWORD wanted = file_size < sizeof fields ? DWORD(file_size) : DWORD(sizeof fields);
-  DWORD done = 0;
-  while (done < wanted) {
-    DWORD count = 0;
-    if (!ReadFile(file.get(), fields + done, wanted - done, &count, nullptr)) {
-      return Unusable("cannot be read (" + ErrorText(GetLastError()) + ")");
-    }
-    if (count == 0) break;
-    done += count;
+  StoreHeaderFields header;
+  DWORD error = ERROR_SUCCESS;
+  if (!ReadStoreFileHeader(file.get(), file_size, &header, &error)) {
+    return Unusable("cannot be read (" + ErrorText(error) + ")");
   }
-  StoreLayout layout = {};
-  const StoreHeaderCheck check = CheckStoreHeader(fields, done, file_size, layout);
-  if (check != kHeaderUsable) return Unusable(StoreHeaderProblem(check, fields, done, file_size));
+  if (!header.usable()) return Unusable(header.problem());
   StoreInPlace store;
   store.usable = true;
-  store.entries = layout.entries;
-  store.mode = layout.mode;
+  store.entries = header.layout.entries;
+  store.mode = header.layout.mode;
   return store;
 }

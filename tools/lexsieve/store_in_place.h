@@ -1,6 +1,7 @@
 // Whether the system directory's allhashes is a store that LexsieveHashes.dll can screen with:
-// opened as the package opens it (shared for reading only), and its header checked against the
-// file's size by the package's own reader (hash_store). The entries are not read.
+// opened as the package opens it (shared for reading only), and its header read and checked
+// against the file's size by the store's one reader (hash_store/store_header.h). The entries are
+// not read.
 #pragma once
 
 #include <stdint.h>

@@ -15,8 +15,8 @@
 #include "hash_store/hash_files.h"
 #include "hash_store/progress.h"
 #include "hash_store/store_check.h"
+#include "hash_store/store_header.h"
 #include "hash_store/store_mode.h"
-#include "hash_store/store_problem.h"
 #include "tools/common/command_words.h"
 #include "tools/common/counts.h"
 #include "tools/common/system_paths.h"
@@ -38,22 +38,20 @@ bool PlacedHeader(ListFile &view, uint32_t mode, std::vector<unsigned char> *fie
                   uint32_t *own_mode, std::string *problem) {
   uint64_t size = 0;
   view.Size(&size);
-  fields->assign(kStoreHeaderFieldsSize, 0);
-  size_t got = 0;
-  if (!view.ReadAt(0, fields->data(), fields->size(), &got)) {
+  StoreHeaderFields header;
+  if (!ReadStoreHeaderFields(view, size, &header)) {
     *problem = "cannot read: " + view.error();
     return false;
   }
-  StoreLayout layout = {};
-  const StoreHeaderCheck check = CheckStoreHeader(fields->data(), uint32_t(got), size, layout);
-  if (check != kHeaderUsable) {
-    *problem = StoreHeaderProblem(check, fields->data(), uint32_t(got), size);
-    if (check != kHeaderOldFormat) {
+  if (!header.usable()) {
+    *problem = header.problem();
+    if (header.check != kHeaderOldFormat) {
       *problem += " (build it again with lexsieve build-hashes, or copy it again)";
     }
     return false;
   }
-  *own_mode = layout.mode;
+  *own_mode = header.layout.mode;
+  fields->assign(header.bytes, header.bytes + kStoreHeaderFieldsSize);
   SetStoreMode(fields->data(), mode);
   return true;
 }

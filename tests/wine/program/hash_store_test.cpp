@@ -11,6 +11,7 @@
 
 #include "tests/wine/program/hash_store_files.h"
 #include "hash_store/store_format.h"
+#include "hash_store/store_header.h"
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/other_names.h"
@@ -312,13 +313,10 @@ TEST_F(UpdateHashes, AStoreOfTheSameBytesIsUnchanged) {
 
 // The header of a store in place as a reader finds it: "" when usable, with its mode.
 std::string HeaderOf(const std::string &store, uint32_t *mode) {
-  StoreLayout layout = {};
-  const uint32_t fields = uint32_t(std::min<size_t>(store.size(), kStoreHeaderFieldsSize));
-  if (CheckStoreHeader(reinterpret_cast<const unsigned char *>(store.data()), fields,
-                       store.size(), layout) != kHeaderUsable) {
-    return "unusable";
-  }
-  *mode = layout.mode;
+  const StoreHeaderFields header = StoreHeaderFieldsOf(
+      reinterpret_cast<const unsigned char *>(store.data()), store.size(), store.size());
+  if (!header.usable()) return "unusable";
+  *mode = header.layout.mode;
   return "";
 }
 

@@ -4,14 +4,13 @@
 
 #include <vector>
 
-#include "hash_store/store_format.h"
-#include "tools/common/counts.h"
-#include "tools/common/owners.h"
-#include "tools/common/store_reader.h"
-#include "tools/common/win32_text.h"
-#include "tools/common/wipe.h"
 #include "hash_store/hash_text.h"
 #include "hash_store/store_check.h"
+#include "hash_store/store_file_reader.h"
+#include "tools/common/counts.h"
+#include "tools/common/owners.h"
+#include "tools/common/win32_text.h"
+#include "tools/common/wipe.h"
 #include "tools/lexsieve/status/held_open.h"
 #include "tools/lexsieve/status/list_trouble.h"
 #include "tools/lexsieve/status/store_judgement.h"
@@ -74,8 +73,7 @@ void LookUpSelfCheck(HANDLE file, uint64_t size, StoreSelfCheck *self_check) {
 }  // namespace
 
 Check HashStoreCheck(const std::wstring &path, bool verify, StoreSelfCheck *self_check) {
-  StoreReading file = {StoreOpening::kRead, 0, "", "", 0, nullptr, 0};
-  unsigned char fields[kStoreHeaderFieldsSize] = {};
+  StoreReading file = {StoreOpening::kRead, 0, "", "", StoreHeaderFields()};
   // As the module opens it: read access, shared for reading only.
   UniqueFile handle;
   if (FolderInPlace(path, &file.folder_what, &file.folder_removal)) {
@@ -99,23 +97,18 @@ Check HashStoreCheck(const std::wstring &path, bool verify, StoreSelfCheck *self
       file.opening = StoreOpening::kUnreadable;
       file.error = GetLastError();
     } else {
-      file.size = static_cast<uint64_t>(size.QuadPart);
-      DWORD read = 0;
-      const DWORD wanted = static_cast<DWORD>(
-          file.size < kStoreHeaderFieldsSize ? file.size : kStoreHeaderFieldsSize);
-      const bool done = wanted == 0 || ReadAt(handle.get(), 0, fields, wanted, &read);
-      if (!done || read != wanted) {
+      DWORD read_error = ERROR_SUCCESS;
+      if (!ReadStoreFileHeader(handle.get(), static_cast<uint64_t>(size.QuadPart), &file.header,
+                               &read_error)) {
         file.opening = StoreOpening::kUnreadable;
-        file.error = done ? ERROR_HANDLE_EOF : GetLastError();
+        file.error = read_error;
       }
-      file.fields = fields;
-      file.fields_size = wanted;
     }
   }
   *self_check = StoreSelfCheck();
   Check check = StoreCheck(AnsiOf(path), file, &self_check->password);
   if (check.outcome == Outcome::kOk && !self_check->password.empty()) {
-    LookUpSelfCheck(handle.get(), file.size, self_check);
+    LookUpSelfCheck(handle.get(), file.header.file_size, self_check);
   }
   handle.reset();
   if (verify && check.outcome == Outcome::kOk) {

@@ -1,7 +1,5 @@
 #include "tools/lexsieve/status/store_judgement.h"
 
-#include <string.h>
-
 #include "hash_store/store_format.h"
 #include "hash_store/store_mode.h"
 #include "hash_store/store_problem.h"
@@ -58,17 +56,6 @@ std::string Unusable(const std::string &path, const StoreReading &file) {
 
 }  // namespace
 
-std::string StoreSelfCheckPassword(const unsigned char *fields, uint32_t fields_size) {
-  if (fields_size < kFieldSelfCheckPassword + 64) return "";
-  const uint32_t length = LoadStoreU32(fields + kFieldSelfCheckLength);
-  if (length < 1 || length > 64) return "";
-  for (uint32_t i = 0; i < length; ++i) {
-    const unsigned char byte = fields[kFieldSelfCheckPassword + i];
-    if (byte < 0x21 || byte > 0x7E) return "";
-  }
-  return std::string(reinterpret_cast<const char *>(fields + kFieldSelfCheckPassword), length);
-}
-
 Check StoreCheck(const std::string &path, const StoreReading &file, std::string *self_check) {
   self_check->clear();
   Check check = MakeCheck("hash_store", "hash store", Outcome::kError, "");
@@ -78,10 +65,10 @@ Check StoreCheck(const std::string &path, const StoreReading &file, std::string 
     check.message = Unusable(path, file);
     return check;
   }
-  AddNumber(&check, "bytes", file.size);
-  const std::string size = Counted(file.size, "byte", "bytes");
-  StoreLayout layout = {0, 0, 0, 0};
-  switch (CheckStoreHeader(file.fields, file.fields_size, file.size, layout)) {
+  const StoreHeaderFields &header = file.header;
+  AddNumber(&check, "bytes", header.file_size);
+  const std::string size = Counted(header.file_size, "byte", "bytes");
+  switch (header.check) {
     case kHeaderUsable: break;
     case kHeaderNotAStore:
       check.message = path + " (" + size + ") is not a breached-password store the module can "
@@ -96,21 +83,20 @@ Check StoreCheck(const std::string &path, const StoreReading &file, std::string 
       return check;
     case kHeaderDamaged:
       check.message = path + " is damaged: " +
-                      StoreHeaderDamage(file.fields, file.fields_size, file.size) + kAccepts +
+                      StoreHeaderDamage(header.bytes, header.size, header.file_size) + kAccepts +
                       "3; put the store in place again with lexsieve update-hashes STORE, which "
                       "verifies the whole store before it replaces this one";
       return check;
   }
-  Sha256::Digest digest;
-  memcpy(digest.data(), file.fields + kFieldEntriesDigest, digest.size());
-  const std::string hex = HexDigest(digest);
-  const std::string built = Utc(LoadStoreU64(file.fields + kFieldInputsTime));
+  const StoreLayout &layout = header.layout;
+  const std::string hex = HexDigest(header.digest());
+  const std::string built = Utc(header.inputs_time());
   AddNumber(&check, "entries", layout.entries);
   AddText(&check, "digest", hex);
   AddText(&check, "built", built);
   AddText(&check, "verified", "header");
-  const uint64_t minimum = LoadStoreU64(file.fields + kFieldMinimumCount);
-  const uint64_t below = LoadStoreU64(file.fields + kFieldBelowMinimum);
+  const uint64_t minimum = header.minimum_count();
+  const uint64_t below = header.below_minimum();
   AddText(&check, "mode", layout.mode == kStoreModeAudit ? "audit" : "enforce");
   AddNumber(&check, "minimum_count", minimum);
   AddNumber(&check, "below_minimum", below);
@@ -122,7 +108,7 @@ Check StoreCheck(const std::string &path, const StoreReading &file, std::string 
                   (layout.mode == kStoreModeAudit
                        ? ", so breached passwords are logged, not refused"
                        : "");
-  *self_check = StoreSelfCheckPassword(file.fields, file.fields_size);
+  *self_check = header.self_check_password();
   check.outcome = Outcome::kOk;
   check.message += std::string(kHeaderNote) + "; lexsieve status --verify reads it whole)";
   return check;

@@ -7,11 +7,12 @@
 
 #include <string>
 
+#include "hash_store/store_header.h"
 #include "tools/lexsieve/status/status_report.h"
 
 // How the store's file was opened and read, as the module opens it.
 enum class StoreOpening {
-  kRead,          // opened, sized and its header's fields read (as many as the file holds)
+  kRead,          // opened, sized and its header's fields read and checked
   kNotThere,      // no such file: the module writes event 1
   kHeldOpen,      // another program holds it open for writing: the module's open fails, event 1
   kHeldSharingNothing,  // another program holds it open sharing no reading: the same
@@ -25,9 +26,7 @@ struct StoreReading {
   unsigned long error;         // for kNotOpened and kUnreadable
   std::string folder_removal;  // for kFolder: how to take it away ("remove the link (rd ...)")
   std::string folder_what;     // for kFolder: "is a folder" or "is a link to a folder"
-  uint64_t size;               // for kRead
-  const unsigned char *fields;  // for kRead: the header's first fields_size bytes
-  uint32_t fields_size;         // at most kStoreHeaderFieldsSize
+  StoreHeaderFields header;    // for kRead: as the store's reader read it, the file's size too
 };
 
 // The "hash_store" check. *self_check is set to the store's self-check password when the store
@@ -37,7 +36,3 @@ Check StoreCheck(const std::string &path, const StoreReading &file, std::string 
 // Folds the outcome of reading the whole store into a check that found its header sound:
 // problem empty when every record and entry held and the digest agreed.
 void AddVerification(Check *check, const std::string &problem);
-
-// The store's self-check password from its header's fields, or "" when they name none that is
-// 1 to 64 printable ASCII characters.
-std::string StoreSelfCheckPassword(const unsigned char *fields, uint32_t fields_size);

@@ -117,13 +117,14 @@ std::vector<unsigned char> SoundStore() {
   return store;
 }
 
+// A file of size bytes that begins with bytes, as the store's reader reads its header.
 StoreReading Read(const std::vector<unsigned char> &bytes, uint64_t size) {
-  const uint32_t fields = uint32_t(std::min<uint64_t>(size, kStoreHeaderFieldsSize));
-  return {StoreOpening::kRead, 0, "", "", size, bytes.data(), fields};
+  return {StoreOpening::kRead, 0, "", "", StoreHeaderFieldsOf(bytes.data(), bytes.size(), size)};
 }
 
 StoreReading Opened(StoreOpening opening, unsigned long error = 0) {
-  return {opening, error, "rd \"C:\\Windows\\system32\\allhashes\"", "is a folder", 0, nullptr, 0};
+  return {opening, error, "rd \"C:\\Windows\\system32\\allhashes\"", "is a folder",
+          StoreHeaderFields()};
 }
 
 TEST(HashStore, JudgesTheHeaderAgainstTheFilesSizeAsTheModuleDoes) {

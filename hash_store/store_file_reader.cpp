@@ -1,5 +1,4 @@
-#include "tools/common/store_reader.h"
-
+#include "hash_store/store_file_reader.h"
 
 namespace {
 
@@ -14,12 +13,23 @@ bool ReadAt(void *context, uint64_t offset, unsigned char *bytes, uint32_t size)
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD read = 0;
-  if (ReadFile(store.file, bytes, size, &read, &at) && read == size) return true;
-  store.error = read == size ? GetLastError() : ERROR_HANDLE_EOF;
+  if (!ReadFile(store.file, bytes, size, &read, &at)) {
+    store.error = GetLastError();
+    return false;
+  }
+  if (read == size) return true;
+  store.error = ERROR_HANDLE_EOF;
   return false;
 }
 
 }  // namespace
+
+bool ReadStoreFileHeader(HANDLE file, uint64_t size, StoreHeaderFields *header, DWORD *error) {
+  OpenStore store = {file, ERROR_SUCCESS};
+  const bool read = ReadStoreHeaderFields(&ReadAt, &store, size, header);
+  *error = store.error;
+  return read;
+}
 
 StoreLookupResult LookUpStoreFile(HANDLE file, uint64_t size, const unsigned char *hash,
                                   StoreLayout *layout, DWORD *error) {
