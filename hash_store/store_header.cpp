@@ -7,8 +7,7 @@
 namespace {
 
 void Check(StoreHeaderFields *header) {
-  header->check =
-      CheckStoreHeader(header->bytes, header->size, header->file_size, header->layout);
+  header->check = CheckStoreHeader(header->bytes, header->size, header->file_size, header->layout);
 }
 
 bool ReadSource(void *context, uint64_t offset, unsigned char *bytes, uint32_t size) {

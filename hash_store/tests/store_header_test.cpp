@@ -78,8 +78,8 @@ TEST(StoreHeaderReader, ReadsTheFieldsTheFilesSizeHoldsAndNoMore) {
       ASSERT_EQ(header.bytes[at], 0) << "byte " << at << " past what the file holds";
     }
     // The same bytes in memory are judged the same.
-    const StoreHeaderFields of = StoreHeaderFieldsOf(row.bytes.data(), row.bytes.size(),
-                                                     row.file_size);
+    const StoreHeaderFields of =
+        StoreHeaderFieldsOf(row.bytes.data(), row.bytes.size(), row.file_size);
     EXPECT_EQ(of.size, header.size);
     EXPECT_EQ(of.check, header.check);
     EXPECT_EQ(memcmp(of.bytes, header.bytes, sizeof header.bytes), 0);
@@ -110,8 +110,8 @@ TEST(StoreHeaderReader, FewerBytesThanTheFieldsAreJudgedByThoseThereAre) {
   const struct {
     uint64_t available;
     StoreHeaderCheck check;
-  } rows[] = {{0, kHeaderNotAStore}, {7, kHeaderNotAStore}, {100, kHeaderDamaged},
-              {215, kHeaderDamaged}};
+  } rows[] = {
+      {0, kHeaderNotAStore}, {7, kHeaderNotAStore}, {100, kHeaderDamaged}, {215, kHeaderDamaged}};
   for (const auto &row : rows) {
     SCOPED_TRACE(row.available);
     const StoreHeaderFields header = StoreHeaderFieldsOf(store.data(), row.available, store.size());
@@ -130,7 +130,7 @@ TEST(StoreFileSize, IsTheEntriesOffsetAndSixteenBytesAnEntry) {
       // 4096 + 16 x 2^B, rounded up to a page, then 16 bytes an entry.
       {0, 1, 8192 + 16},
       {0, 64, 8192 + 1024},
-      {8, 1, 8192 + 16},     // the index fills its page exactly
+      {8, 1, 8192 + 16},  // the index fills its page exactly
       {9, 65, 12288 + 1040},
       {26, uint64_t(1) << 32, 4096 + (uint64_t(16) << 26) + (uint64_t(16) << 32)},
   };
