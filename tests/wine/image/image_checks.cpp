@@ -62,6 +62,7 @@ void ExpectNoWritableDataOfItsOwn(const ImageFile &image) {
     EXPECT_FALSE(section.Characteristics & IMAGE_SCN_CNT_UNINITIALIZED_DATA) << "zero-filled data";
     if (section.Characteristics & IMAGE_SCN_MEM_WRITE)
       EXPECT_EQ(writable_by_the_linker.count(name), 1u) << "a writable section";
-    EXPECT_TRUE(name != ".data" && name != ".bss" && name != ".tls" && name != ".CRT");
+    EXPECT_EQ(std::set<std::string>({".data", ".bss", ".tls", ".CRT"}).count(name), 0u)
+        << "a section of data or of the run-time library";
   }
 }

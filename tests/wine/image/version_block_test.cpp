@@ -156,7 +156,7 @@ TEST_F(VersionBlock, TreeHoldsOneStringTableAndOneTranslation) {
     const std::string key(row.key);
     expected_keys.insert(std::wstring(key.begin(), key.end()));
   }
-  EXPECT_TRUE(keys == expected_keys) << "got other keys in the string table than the eight";
+  EXPECT_EQ(keys, expected_keys) << "other keys in the string table than the eight";
   EXPECT_EQ(variables.key, L"VarFileInfo");
   ASSERT_EQ(variables.children.size(), 1u);
   EXPECT_EQ(variables.children[0].key, L"Translation");

@@ -19,6 +19,7 @@
 #include "tools/lexsieve/verb.h"
 #include "tools/lexsieve/build_hashes_verb.h"
 #include "hash_store/hash_text.h"
+#include "tests/common/same_items.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(BuildHashesProgram, StoresHoldTheUniqueWellFormedHashes) {
     EXPECT_NE(run.out.find(Grouped(expected.size() + 1) + " entries"), std::string::npos)
         << run.out;
     if (first.empty()) first = bytes;
-    EXPECT_TRUE(bytes == first) << "the same inputs gave other bytes";
+    EXPECT_PRED_FORMAT2(SameItems, bytes, first) << "the same inputs gave other bytes";
     EXPECT_EQ(FilesStartingWith(TemporaryDirectory(), "store"), "[store]");
   }
   DeleteFileA(store.c_str());
@@ -141,7 +142,7 @@ TEST(BuildHashesProgram, ABuildEndedOutrightWhileItSortsLeavesNoScratchFile) {
   EXPECT_TRUE(seen) << "no scratch file was seen while the build ran";
   EXPECT_EQ(end.exit_code, 99u) << "the build ended before it was ended";
   EXPECT_EQ(FilesStartingWith(directory, "ended-store"), "[ended-store]");
-  EXPECT_TRUE(ReadWholeFile(store) == "the old store");
+  EXPECT_PRED_FORMAT2(SameItems, ReadWholeFile(store), std::string("the old store"));
   DeleteFileA(store.c_str());
 }
 
@@ -231,7 +232,7 @@ TEST_F(UpdateHashes, RefusesADamagedStoreAndChangesNothing) {
     EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
     EXPECT_NE(run.err.find(row.in_error), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("nothing changed"), std::string::npos) << run.err;
-    EXPECT_TRUE(ReadWholeFile(HashStorePath()) == old_bytes) << "allhashes changed";
+    EXPECT_PRED_FORMAT2(SameItems, ReadWholeFile(HashStorePath()), old_bytes) << "allhashes changed";
     EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
   }
 }
@@ -244,7 +245,7 @@ TEST_F(UpdateHashes, AnEmptyStoreNameIsAUsageError) {
   EXPECT_EQ(run.exit_code, unsigned(kUsageError)) << run.out << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("usage: lexsieve update-hashes STORE"), std::string::npos) << run.err;
-  EXPECT_TRUE(ReadWholeFile(HashStorePath()) == old_bytes) << "allhashes changed";
+  EXPECT_PRED_FORMAT2(SameItems, ReadWholeFile(HashStorePath()), old_bytes) << "allhashes changed";
   EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
 }
 
@@ -252,7 +253,8 @@ TEST_F(UpdateHashes, PutsASoundStoreInPlaceAndPrintsItsDigest) {
   const ProgramRun run = RunLexsieve("update-hashes \"" + new_store_ + "\"");
   EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
   const std::string bytes = ReadWholeFile(new_store_);
-  EXPECT_TRUE(ReadWholeFile(HashStorePath()) == bytes) << "allhashes is not the new store";
+  EXPECT_PRED_FORMAT2(SameItems, ReadWholeFile(HashStorePath()), bytes)
+      << "allhashes is not the new store";
   EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
   std::string digest;
   for (int i = 48; i < 80; ++i) {
@@ -292,7 +294,7 @@ TEST_F(UpdateHashes, TheStoreItselfUnderAnotherNameIsUnchanged) {
                            " is this store under another name\nentries sha256 " +
                            DigestOf(bytes) + "\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(ReadWholeFile(HashStorePath()) == bytes);
+    EXPECT_PRED_FORMAT2(SameItems, ReadWholeFile(HashStorePath()), bytes);
     EXPECT_EQ(FileIdentityOf(HashStorePath()), before) << "the store was replaced";
     EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");
   });
@@ -361,9 +363,9 @@ TEST_F(UpdateHashes, AuditPlacesTheStoreAuditOnlyAndWithoutItEnforcing) {
     EXPECT_EQ(mode, row.mode);
     // Byte for byte STORE, but for the mode and the checksum.
     ASSERT_EQ(placed.size(), store.size());
-    EXPECT_TRUE(placed.compare(0, kFieldMode, store, 0, kFieldMode) == 0);
-    EXPECT_TRUE(placed.compare(kStoreHeaderFieldsSize, std::string::npos, store,
-                               kStoreHeaderFieldsSize, std::string::npos) == 0);
+    EXPECT_PRED_FORMAT2(SameItems, placed.substr(0, kFieldMode), store.substr(0, kFieldMode));
+    EXPECT_PRED_FORMAT2(SameItems, placed.substr(kStoreHeaderFieldsSize),
+                        store.substr(kStoreHeaderFieldsSize));
     EXPECT_EQ(placed == store, row.mode == kStoreModeEnforce);
     EXPECT_EQ(FileIdentityOf(HashStorePath()) == before, row.unchanged);
     EXPECT_EQ(FilesStartingWith(SystemDirectory(), "allhashes"), "[allhashes]");

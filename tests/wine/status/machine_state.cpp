@@ -182,6 +182,39 @@ FileState StateOf(const std::string &path) {
   return state;
 }
 
+namespace {
+
+// FNV-1a: enough to tell two contents apart in a failure message.
+template <typename Bytes>
+uint32_t Checksum(const Bytes &bytes) {
+  uint32_t sum = 2166136261u;
+  for (const auto byte : bytes) sum = (sum ^ static_cast<unsigned char>(byte)) * 16777619u;
+  return sum;
+}
+
+void PrintFile(const char *name, const FileState &file, std::ostream *out) {
+  *out << "\n  " << name << ": attributes 0x" << std::hex << file.attributes << std::dec << ", "
+       << file.size << " bytes, written " << file.written << ", " << file.bytes.size()
+       << " bytes read, checksum 0x" << std::hex << Checksum(file.bytes) << std::dec;
+}
+
+}  // namespace
+
+void PrintTo(const StatusInputs &inputs, std::ostream *out) {
+  for (size_t i = 0; i < inputs.values.size(); ++i) {
+    const RawValue &value = inputs.values[i];
+    *out << "\n  value " << i << ": status " << value.status << ", type " << value.type << ", "
+         << value.bytes.size() << " bytes, checksum 0x" << std::hex << Checksum(value.bytes)
+         << std::dec;
+  }
+  PrintFile("module", inputs.module, out);
+  PrintFile("list", inputs.list, out);
+  PrintFile("hashes module", inputs.hashes_module, out);
+  PrintFile("store", inputs.store, out);
+  *out << "\n  system directory:";
+  for (const std::string &name : inputs.system_files) *out << " " << name;
+}
+
 bool StatusInputs::operator==(const StatusInputs &other) const {
   if (values.size() != other.values.size() || !(module == other.module) ||
       !(list == other.list) || system_files != other.system_files ||

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ struct StatusInputs {
   bool operator==(const StatusInputs &other) const;
 };
 StatusInputs ReadStatusInputs();
+// For GoogleTest: each value and file as a line (a file's bytes by their size and a checksum),
+// then the names in the system directory.
+void PrintTo(const StatusInputs &inputs, std::ostream *out);
 
 // A symbolic link at link to the folder target. Wine's CreateSymbolicLink does nothing and
 // reports success; wine shows a link of the host's file system as a link, so the host's ln makes

@@ -77,7 +77,7 @@ TEST_F(NotYetLoaded, TrySaysOncePerModuleWhenTheLsaHasNotLoadedIt) {
     EXPECT_EQ(run.exit_code, 1u) << run.err;
     EXPECT_EQ(run.err, row.err);
     EXPECT_EQ(run.out.rfind("refused: line 2 of " + WordListPath(), 0), 0u) << run.out;
-    EXPECT_TRUE(ReadStatusInputs() == before) << "try changed the machine";
+    EXPECT_EQ(ReadStatusInputs(), before) << "try changed the machine";
   }
 }
 

@@ -146,7 +146,7 @@ TEST_F(StatusInProcess, ReportsTheSamsLoadFailureSinceTheLastStart) {
       checks = CollectStatus();
     }
     EXPECT_EQ(fake_log.opens, 1u);
-    EXPECT_TRUE(fake_log.opened == L"System");
+    EXPECT_EQ(fake_log.opened, L"System");
     EXPECT_EQ(fake_log.closes, row.open_error == 0 ? 1u : 0u);
     const Check *check = Find(checks, "lsa_load_event");
     ASSERT_NE(check, nullptr);

@@ -398,7 +398,7 @@ void ExpectStatus(const StatusCase &row) {
     EXPECT_NE(run.out.find(id), std::string::npos) << "the stand-in is the LSA it found";
   }
   ExpectJsonMatches(lines, row.exit_code, TellsOf(row), row.hashes, row.options);
-  EXPECT_TRUE(ReadStatusInputs() == before) << "status changed what it checks";
+  EXPECT_EQ(ReadStatusInputs(), before) << "status changed what it checks";
 }
 
 TEST_F(StatusProgram, GivesEachBrokenThingItsLineAndExitStatus) {
@@ -1157,7 +1157,7 @@ TEST_F(StatusProgram, A32BitProgramOn64BitWindowsSaysItIsTheWrongOne) {
     EXPECT_EQ(run.exit_code, row.status) << run.out;
     EXPECT_EQ(run.out, "") << "no finding, no verdict, no step";
     EXPECT_EQ(run.err, row.err);
-    EXPECT_TRUE(ReadStatusInputs() == before);
+    EXPECT_EQ(ReadStatusInputs(), before);
   }
   DeleteFileA(list.c_str());
 }
@@ -1185,7 +1185,7 @@ TEST_F(StatusProgram, RefusesWhatIsNotAnOptionAndExplainsItself) {
         "\"whole\" or \"failed\""}) {
     EXPECT_NE(help.out.find(words), std::string::npos) << words;
   }
-  EXPECT_TRUE(ReadStatusInputs() == before);
+  EXPECT_EQ(ReadStatusInputs(), before);
 }
 
 }  // namespace
