@@ -9,6 +9,7 @@
 
 #include "tests/wine/image/image_checks.h"
 #include "tests/wine/image/image_file.h"
+#include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/resource_checks.h"
 #include "tools/common/owners.h"
@@ -173,6 +174,7 @@ TEST(ModuleLifetime, LoadingAndUnloadingLeavesNothingBehind) {
   char directory[MAX_PATH] = {};
   ASSERT_NE(GetTempPathA(MAX_PATH, directory), 0u);
   const std::string folder = std::string(directory) + "lexsieve-load";
+  const RemovedAtEnd removed{folder};
   CreateDirectoryA(folder.c_str(), nullptr);
   const std::string copy = folder + "\\Lexsieve.dll";
   ASSERT_TRUE(CopyFileA(ModulePath().c_str(), copy.c_str(), FALSE)) << GetLastError();
@@ -195,7 +197,6 @@ TEST(ModuleLifetime, LoadingAndUnloadingLeavesNothingBehind) {
   EXPECT_EQ(TakeHandleSnapshot(), before) << "got a different probe handle after unloading";
 
   EXPECT_TRUE(DeleteFileA(copy.c_str())) << "the file is still in use: " << GetLastError();
-  RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace

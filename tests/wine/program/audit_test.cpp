@@ -113,6 +113,7 @@ TEST_F(AuditProgram, A32BitProgramOn64BitWindowsTakesNoDefault) {
       "package (Lexsieve-x64.msi), at a 64-bit prompt";
   const std::string store = WriteScratchFile("audit-store", ReadWholeFile(HashStorePath()));
   const std::string list = WriteScratchFile("audit-list", "Summer2024\n");
+  const RemovedAtEnd removed{list, store};
   const struct {
     std::string arguments;
     DWORD status;
@@ -135,8 +136,6 @@ TEST_F(AuditProgram, A32BitProgramOn64BitWindowsTakesNoDefault) {
       EXPECT_NE(run.out.find("breached: 1 account"), std::string::npos) << run.out;
     }
   }
-  DeleteFileA(store.c_str());
-  DeleteFileA(list.c_str());
 }
 #endif
 

@@ -13,6 +13,7 @@
 #include "hash_store/store_format.h"
 #include "hash_store/store_header.h"
 #include "tests/wine/program/lexsieve_program.h"
+#include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/other_names.h"
 #include "tools/common/counts.h"
@@ -41,6 +42,7 @@ TEST(BuildHashesProgram, StoresHoldTheUniqueWellFormedHashes) {
   expected.insert(NtHashOf(u"letmein"));
   expected.insert(NtHashOf(u"caf\u00E9"));
   const std::string store = TemporaryDirectory() + "\\store";
+  const RemovedAtEnd removed{store};
   std::string first;
   for (const char *memory : {"", "4096"}) {
     SCOPED_TRACE(std::string("memory ") + (*memory ? memory : "default"));
@@ -69,7 +71,6 @@ TEST(BuildHashesProgram, StoresHoldTheUniqueWellFormedHashes) {
     EXPECT_PRED_FORMAT2(SameItems, bytes, first) << "the same inputs gave other bytes";
     EXPECT_EQ(FilesStartingWith(TemporaryDirectory(), "store"), "[store]");
   }
-  DeleteFileA(store.c_str());
 }
 
 // A password line is bounded in UTF-16 code units, as Windows bounds a password: 128 emoji are
@@ -84,6 +85,7 @@ TEST(BuildHashesProgram, BoundsAWordLineInUtf16CodeUnits) {
   emoji129 = emoji128 + "\xF0\x9F\x98\x80";
   const std::string words = WriteScratchFile("long-words", emoji128 + "\n" + emoji129 + "\n");
   const std::string store = TemporaryDirectory() + "\\long-words-store";
+  const RemovedAtEnd removed{words, store};
   const ProgramRun run = RunLexsieve("build-hashes \"" + store + "\" --words \"" + words + "\"");
   EXPECT_EQ(run.exit_code, 0u) << run.out << run.err;
   EXPECT_NE(run.out.find(words + ":2: skipped: longer than the 256 UTF-16 code units a Windows "
@@ -95,8 +97,6 @@ TEST(BuildHashesProgram, BoundsAWordLineInUtf16CodeUnits) {
   StoreFields fields = {};
   EXPECT_EQ(CheckStoreBytes(ReadWholeFile(store), {NtHashOf(units128)}, &fields), "");
   EXPECT_EQ(fields.malformed, 1u);
-  DeleteFileA(store.c_str());
-  DeleteFileA(words.c_str());
 }
 
 TEST(BuildHashesProgram, RefusesOutNamedAsAnInput) {
@@ -125,6 +125,7 @@ TEST(BuildHashesProgram, ABuildEndedOutrightWhileItSortsLeavesNoScratchFile) {
   const std::string corpus = WriteScratchFile("ended-corpus", CorpusText(200000, 6, &hashes));
   const std::string directory = TemporaryDirectory();
   const std::string store = directory + "\\ended-store";
+  const RemovedAtEnd removed{store};
   ASSERT_TRUE(WriteWholeFile(store, "the old store"));
   SortMemory setting("65536");
   bool seen = false;
@@ -143,7 +144,6 @@ TEST(BuildHashesProgram, ABuildEndedOutrightWhileItSortsLeavesNoScratchFile) {
   EXPECT_EQ(end.exit_code, 99u) << "the build ended before it was ended";
   EXPECT_EQ(FilesStartingWith(directory, "ended-store"), "[ended-store]");
   EXPECT_PRED_FORMAT2(SameItems, ReadWholeFile(store), std::string("the old store"));
-  DeleteFileA(store.c_str());
 }
 
 // A build ended outright while it writes its new store leaves that file beside OUT (the system
@@ -160,6 +160,7 @@ TEST(BuildHashesProgram, RemovesTheNewStoresThatEndedBuildsLeft) {
   ASSERT_TRUE(ended.started);
   const std::string dead = store + "." + std::to_string(ended.process_id) + "-0.new";
   const std::string alive = store + "." + std::to_string(GetCurrentProcessId()) + "-0.new";
+  const RemovedAtEnd removed{store, alive};
   ASSERT_TRUE(WriteWholeFile(dead, "a new store, cut short"));
   ASSERT_TRUE(WriteWholeFile(alive, "a new store being written"));
   const ProgramRun run = RunLexsieve("build-hashes \"" + store + "\" \"" + hashes + "\"");
@@ -169,8 +170,6 @@ TEST(BuildHashesProgram, RemovesTheNewStoresThatEndedBuildsLeft) {
       << run.out;
   EXPECT_EQ(FilesStartingWith(directory, "left-store"),
             "[left-store, left-store." + std::to_string(GetCurrentProcessId()) + "-0.new]");
-  DeleteFileA(alive.c_str());
-  DeleteFileA(store.c_str());
 }
 
 class UpdateHashes : public testing::Test {

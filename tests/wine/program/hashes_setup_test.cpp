@@ -297,6 +297,7 @@ class HeldForWriting {
 
 // install-hashes refuses, and registers nothing, without a store the package can screen with.
 TEST_F(HashesSetup, InstallHashesRefusesWithoutAUsableStore) {
+  const RemovedAtEnd removed{HashStorePath()};
   enum Placing { kNone, kBytes, kDirectory, kHeld };
   struct StoreCase {
     const char *name;
@@ -359,7 +360,6 @@ TEST_F(HashesSetup, InstallHashesRefusesWithoutAUsableStore) {
         << run.err;
     EXPECT_EQ(ReadSetupState(), before) << "nothing registered";
   }
-  RemoveDirectoryA(HashStorePath().c_str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/program/word_list_files.h"
+#include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/other_names.h"
 #include "tests/wine/support/word_list_test.h"
@@ -135,6 +136,7 @@ TEST_F(UpdateList, RefusesAListTheModuleCannotMap) {
   GTEST_SKIP() << "a 64-bit process maps 3 GiB whole; the sizes it cannot use are 4 GiB and more";
 #endif
   const std::string file = Large("three-gib", 3ull << 30);
+  const RemovedAtEnd removed{file};
   const ProgramRun run = RunLexsieve("update-list " + file);
   EXPECT_EQ(run.exit_code, 1u) << run.out << run.err;
   // Wine creates the mapping object and fails the view; Windows may refuse the object (event 3).
@@ -147,7 +149,6 @@ TEST_F(UpdateList, RefusesAListTheModuleCannotMap) {
   EXPECT_NE(run.err.find("nothing changed"), std::string::npos) << run.err;
   EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList);
   EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())), "[allwords]");
-  DeleteFileA(file.c_str());
 }
 
 // An hourly task that finds nothing new renames nothing: the list stays the very file it was.
@@ -240,6 +241,7 @@ TEST_F(UpdateList, RemovesTheCopiesOfRunsThatEnded) {
   const std::string dead = WordListPath() + "." + std::to_string(ended) + "-0.new";
   const std::string alive = WordListPath() + "." + std::to_string(GetCurrentProcessId()) + "-3.new";
   const std::string not_a_copy = WordListPath() + ".backup.new";
+  const RemovedAtEnd removed{not_a_copy, alive};
   for (const std::string &path : {dead, alive, not_a_copy}) {
     ASSERT_TRUE(WriteWholeFile(path, kOldList)) << path;
   }
@@ -253,8 +255,6 @@ TEST_F(UpdateList, RemovesTheCopiesOfRunsThatEnded) {
   EXPECT_EQ(Joined(FilesBesideTheList(SystemDirectory())),
             Joined({"allwords", alive.substr(alive.rfind('\\') + 1),
                     not_a_copy.substr(not_a_copy.rfind('\\') + 1)}));
-  DeleteFileA(alive.c_str());
-  DeleteFileA(not_a_copy.c_str());
 }
 
 // A FILE that another program is writing is not taken half written.

@@ -75,6 +75,7 @@ TEST(ProgramVerbs, AnUnusableCommandLineIsNamedAndDoesNothing) {
 TEST(ProgramVerbs, VerbsAndOptionsAreTakenInAnyLetterCaseAndWithASlash) {
   const std::string list = WriteScratchFile("any-case-list", "letmein\nletmein\n");
   const std::string fixed = list + ".fixed";
+  const RemovedAtEnd removed{list, fixed};
   struct SpellingCase {
     std::string usual;
     std::string other;
@@ -104,8 +105,6 @@ TEST(ProgramVerbs, VerbsAndOptionsAreTakenInAnyLetterCaseAndWithASlash) {
     EXPECT_EQ(other.out, usual.out);
     EXPECT_EQ(other.err, usual.err);
   }
-  DeleteFileA(fixed.c_str());
-  DeleteFileA(list.c_str());
 }
 
 // A folder named where a file is expected is said to be one, not "Access denied".
@@ -113,6 +112,7 @@ TEST(ProgramVerbs, AFolderNamedForAFileIsSaidToBeOne) {
   char temporary[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, temporary);
   const std::string folder = std::string(temporary) + "lists-folder";
+  const RemovedAtEnd removed{folder};
   CreateDirectoryA(folder.c_str(), nullptr);
   const std::string list_before = ReadWholeFile(WordListPath());
   const std::string store_before = ReadWholeFile(HashStorePath());
@@ -136,7 +136,6 @@ TEST(ProgramVerbs, AFolderNamedForAFileIsSaidToBeOne) {
     EXPECT_EQ(ReadWholeFile(WordListPath()), list_before);
     EXPECT_EQ(ReadWholeFile(HashStorePath()), store_before);
   }
-  RemoveDirectoryA(folder.c_str());
 }
 
 // A word that is no file and no module's path is most likely a password typed where the module
@@ -210,6 +209,7 @@ std::string HelpUsage(const Verb &verb) {
 TEST(ProgramVerbs, EveryVerbTakesTheThreeHelpFlagsAlike) {
   const ProgramRun general = RunLexsieve("help");
   const std::string list = WriteScratchFile("help-list", "letmein\nSummer2024\n");
+  const RemovedAtEnd removed{list};
   for (size_t i = 0; i < kVerbCount; ++i) {
     const Verb &verb = kVerbs[i];
     const char *before = HelpArguments(verb.name);
@@ -237,7 +237,6 @@ TEST(ProgramVerbs, EveryVerbTakesTheThreeHelpFlagsAlike) {
       EXPECT_EQ(run.out, first_help) << "the three flags give the same help";
     }
   }
-  DeleteFileA(list.c_str());
 }
 
 // version and --version: the program's version and that of each module in the system
@@ -370,6 +369,7 @@ struct LintVerbCase {
 TEST(ProgramVerbs, LintPrintsTheReportComplaintsAndStatus) {
   const std::string clean = WriteScratchFile("verbs-clean", "Summer2024\nletmein\n");
   const std::string noisy = WriteScratchFile("verbs-noisy", "a\r\nb \r\na\r\n");
+  const RemovedAtEnd removed{noisy, clean};
   const ProgramRun help = RunLexsieve("lint --help");
   ASSERT_EQ(help.exit_code, 0u) << help.err;
   const LintVerbCase cases[] = {
@@ -395,8 +395,6 @@ TEST(ProgramVerbs, LintPrintsTheReportComplaintsAndStatus) {
     EXPECT_EQ(run.err.substr(0, row.err.size()), row.err) << "got: " << run.err;
     if (row.err.empty()) EXPECT_EQ(run.err, "");
   }
-  DeleteFileA(clean.c_str());
-  DeleteFileA(noisy.c_str());
 }
 
 }  // namespace

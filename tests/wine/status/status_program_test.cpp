@@ -1134,6 +1134,7 @@ TEST_F(StatusProgram, A32BitProgramOn64BitWindowsSaysItIsTheWrongOne) {
       "for the System32 that the 64-bit LSA loads from; run the x64 lexsieve.exe, from the x64 "
       "package (Lexsieve-x64.msi), at a 64-bit prompt";
   const std::string list = WriteScratchFile("wow64-list", "letmein\n");
+  const RemovedAtEnd removed{list};
   struct WrongProgramCase {
     std::string arguments;
     DWORD status;
@@ -1159,7 +1160,6 @@ TEST_F(StatusProgram, A32BitProgramOn64BitWindowsSaysItIsTheWrongOne) {
     EXPECT_EQ(run.err, row.err);
     EXPECT_EQ(ReadStatusInputs(), before);
   }
-  DeleteFileA(list.c_str());
 }
 #endif
 

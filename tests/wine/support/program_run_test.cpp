@@ -2,6 +2,7 @@
 // program ran is tried again, a bounded number of times, and every other ending comes back as
 // it came. cmd's exit stands in for each ending; a marker file lets a row end one way at its
 // first attempt and another way after.
+#include "tests/wine/support/files.h"
 #include "tests/wine/support/program_run.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ struct EndingCase {
 };
 
 TEST(ProcessRunner, TriesAgainOnlyAStartThatWineRefused) {
+  const RemovedAtEnd removed{Marker()};
   const EndingCase rows[] = {
       {"a success", EndingWith(0, 0), true, 0, 1},
       {"a failure of the program's own", EndingWith(1, 0), true, 1, 1},
@@ -52,7 +54,6 @@ TEST(ProcessRunner, TriesAgainOnlyAStartThatWineRefused) {
     EXPECT_EQ(end.exit_code, row.exit_code);
     EXPECT_EQ(end.attempts, row.attempts);
   }
-  DeleteFileA(Marker().c_str());
 }
 
 // A shipped program's run comes through the same runner, its output that of the attempt that

@@ -92,13 +92,13 @@ TEST_F(DryRunFilterTest, KeepsTheEventsTheModuleWouldHaveWritten) {
 
 TEST(DryRunFilter, LoadsNothingTheGateRefused) {
   const std::string path = WriteScratchFile("dry-run-text.dll", "winter\nsummer\n");
+  const RemovedAtEnd removed{path};
   ModuleCheck check = CheckModuleFile(Wide(path));
   ASSERT_EQ(int(check.verdict), int(ModuleVerdict::kNotAnImage)) << check.reason;
   DryRunFilter filter;
   EXPECT_EQ(int(filter.Load(Wide(path), &check)), int(FilterLoad::kNotLoaded));
   EXPECT_EQ(filter.error(), DWORD(ERROR_BAD_EXE_FORMAT));
   EXPECT_EQ(GetModuleHandleA("dry-run-text.dll"), nullptr) << "the refused file was loaded";
-  DeleteFileA(path.c_str());
 }
 
 }  // namespace

@@ -199,6 +199,7 @@ TEST(HostileModules, WithoutALookupTableAreRefusedOnceLoaded) {
     import.OriginalFirstThunk = 0;
   }
   const std::string path = WriteScratchFile("no-lookup.dll", module.bytes);
+  const RemovedAtEnd removed{path};
   const ProgramRun run = RunProgram(Try(path), "winter\n");
   EXPECT_EQ(run.exit_code, kTrouble) << run.err;
   EXPECT_EQ(run.out, "");
@@ -206,7 +207,6 @@ TEST(HostileModules, WithoutALookupTableAreRefusedOnceLoaded) {
                                 "log"),
             std::string::npos)
       << run.err;
-  DeleteFileA(path.c_str());
 }
 
 std::string MarkerPath() {
@@ -221,6 +221,7 @@ bool Exists(const std::string &path) {
 
 TEST(HostileModules, AForeignDllWithLexsievesResourcesNeverRuns) {
   const std::string path = WriteScratchFile("foreign.dll", ReadWholeFile(LEXSIEVE_FOREIGN_MODULE));
+  const RemovedAtEnd removed{path};
   const std::string marker = MarkerPath();
   // Positive control: loaded, its entry routine leaves the marker.
   DeleteFileA(marker.c_str());
@@ -238,7 +239,6 @@ TEST(HostileModules, AForeignDllWithLexsievesResourcesNeverRuns) {
             std::string::npos)
       << run.err;
   EXPECT_FALSE(Exists(marker)) << "the refused module's entry routine ran";
-  DeleteFileA(path.c_str());
 }
 
 std::wstring Wide(const std::string &ascii) { return std::wstring(ascii.begin(), ascii.end()); }
@@ -280,10 +280,9 @@ TEST(HostileModules, TheCheckedFileCannotBeSwappedBeforeItIsLoaded) {
 
   // Positive control: the same swap, once nothing holds the file, succeeds.
   const std::string unheld = WriteScratchFile("unheld.dll", ReadWholeFile(LEXSIEVE_BUILT_MODULE));
+  const RemovedAtEnd removed{other, unheld};
   EXPECT_TRUE(MoveFileExA(other.c_str(), unheld.c_str(), MOVEFILE_REPLACE_EXISTING))
       << "error " << GetLastError();
-  DeleteFileA(unheld.c_str());
-  DeleteFileA(other.c_str());
 }
 
 // A module in a folder whose name the ANSI code page cannot spell.

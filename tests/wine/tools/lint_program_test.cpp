@@ -167,6 +167,7 @@ TEST(LintProgram, AMissingListIsExitStatusTwo) {
 TEST(LintProgram, FixWritesTheNormalisedCopy) {
   const std::string path = WriteScratchFile("fix-me.txt", "\xEF\xBB\xBFone\r\ntwo\r\none\r\ncaf\xC3\xA9\r\n");
   const std::string copy = path + ".fixed";
+  const RemovedAtEnd removed{copy, path};
   const ProgramRun run = RunProgram(Lint("--fix \"" + copy + "\" \"" + path + "\""), "");
   EXPECT_EQ(run.exit_code, 1u) << "warnings about the list itself; output:\n" << run.out;
   EXPECT_EQ(ReadWholeFile(copy), "one\ntwo\ncaf\xE9\n") << "the copy";
@@ -174,8 +175,6 @@ TEST(LintProgram, FixWritesTheNormalisedCopy) {
       << "the list itself was changed";
   const std::string directory = path.substr(0, path.rfind('\\') + 1);
   EXPECT_EQ(NamesStartingWith(directory, "fix-me.txt").size(), 2u) << "a temporary file was left";
-  DeleteFileA(path.c_str());
-  DeleteFileA(copy.c_str());
 }
 
 // --fix given the list itself under another name is refused, and the list stays as it was.
@@ -184,6 +183,7 @@ TEST(LintProgram, FixRefusesTheListUnderAnyOfItsNames) {
   const std::string path = WriteScratchFile("same-list.txt", list_bytes);
   const std::string directory = path.substr(0, path.rfind('\\') + 1);
   const std::string hard_link = directory + "same-list-link.txt";
+  const RemovedAtEnd removed{path, hard_link};
   ASSERT_TRUE(CreateHardLinkA(hard_link.c_str(), path.c_str(), nullptr)) << GetLastError();
   char previous_directory[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, previous_directory);
@@ -215,8 +215,6 @@ TEST(LintProgram, FixRefusesTheListUnderAnyOfItsNames) {
     EXPECT_EQ(NamesStartingWith(directory, "same-list").size(), 2u) << "a file was left behind";
   }
   SetCurrentDirectoryA(previous_directory);
-  DeleteFileA(hard_link.c_str());
-  DeleteFileA(path.c_str());
 }
 
 // A copy that cannot take OUT's place (held open as the module holds the list it reads) fails
@@ -224,6 +222,7 @@ TEST(LintProgram, FixRefusesTheListUnderAnyOfItsNames) {
 TEST(LintProgram, ACopyThatCannotBeRenamedLeavesTheEarlierOne) {
   const std::string list = WriteScratchFile("held-copy-list.txt", "winter\r\nsummer\r\n");
   const std::string out = WriteScratchFile("held-copy.txt", "an older copy\n");
+  const RemovedAtEnd removed{list, out};
   const std::string directory = list.substr(0, list.rfind('\\') + 1);
   const std::string command = Lint("--fix \"" + out + "\" \"" + list + "\"");
   {
@@ -239,8 +238,6 @@ TEST(LintProgram, ACopyThatCannotBeRenamedLeavesTheEarlierOne) {
   const ProgramRun run = RunProgram(command, "");
   EXPECT_EQ(run.exit_code, 1u) << "once the copy is no longer held: " << run.out;
   EXPECT_EQ(ReadWholeFile(out), "winter\nsummer\n");
-  DeleteFileA(out.c_str());
-  DeleteFileA(list.c_str());
 }
 
 TEST(LintProgram, RefusesWhatIsNotARegularFile) {
@@ -257,6 +254,7 @@ TEST(LintProgram, RefusesWhatIsNotARegularFile) {
 // boundary, from which the size findings come (reading such a list whole would take minutes).
 TEST(LintListFile, SizeOfASparseListAtTheFourGiBBoundary) {
   const std::string path = WriteScratchFile("sparse-list.txt", "");
+  const RemovedAtEnd removed{path};
   for (const SparseListSize &row : kSparseListSizes) {
     SCOPED_TRACE(row.size);
     {
@@ -270,13 +268,13 @@ TEST(LintListFile, SizeOfASparseListAtTheFourGiBBoundary) {
     }
     ExpectSizeFinding(path, row);
   }
-  DeleteFileA(path.c_str());
 }
 
 // While the list is read it is held with writes denied: no other program can change it under
 // the reading.
 TEST(LintListFile, NoOneWritesTheListWhileItIsRead) {
   const std::string path = WriteScratchFile("held-list.txt", "winter\nsummer\n");
+  const RemovedAtEnd removed{path};
   {
     ListFile list;
     ASSERT_TRUE(list.Open(path)) << list.error();
@@ -294,7 +292,6 @@ TEST(LintListFile, NoOneWritesTheListWhileItIsRead) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   EXPECT_TRUE(writer) << "the list stays held after it was read: " << GetLastError();
   writer.reset();
-  DeleteFileA(path.c_str());
 }
 
 }  // namespace

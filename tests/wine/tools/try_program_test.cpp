@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
 #include "tools/common/usage_status.h"
@@ -169,10 +170,10 @@ TEST_F(TryProgram, TellsWhyALineWasNotScreened) {
 TEST_F(TryProgram, LoadsTheModuleNamedOnTheCommandLine) {
   WriteWordList(kLf);
   const std::string copy = WriteScratchFile("Lexsieve-copy.dll", ReadWholeFile(LEXSIEVE_BUILT_MODULE));
+  const RemovedAtEnd removed{copy};
   const ProgramRun run = RunProgram(Try("\"" + copy + "\""), "winter\nspring\n");
   EXPECT_EQ(run.out, Refused(1) + "accepted\n") << run.err;
   EXPECT_EQ(run.exit_code, 1u);
-  DeleteFileA(copy.c_str());
 }
 
 TEST_F(TryProgram, APasswordIsNeverTakenFromTheCommandLine) {
