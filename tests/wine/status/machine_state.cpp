@@ -259,7 +259,8 @@ StatusInputs ReadStatusInputs() {
 namespace {
 
 // Runs a program of the host with two paths of this prefix as its arguments, and waits until
-// the link at link is as wanted: wine gives no way to wait for a host program to end.
+// the link at link is as wanted, woken by the changes in its folder: wine gives no way to wait
+// for a host program to end.
 bool RunHostProgram(const char *program, const char *options, const std::string &first,
                     const std::string &second, const std::string &link, bool wanted) {
   typedef char *(CDECL * UnixFileName)(LPCWSTR);
@@ -274,22 +275,22 @@ bool RunHostProgram(const char *program, const char *options, const std::string 
     command += std::string(" \"") + name + "\"";
     HeapFree(GetProcessHeap(), 0, const_cast<char *>(name));
   }
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
   const std::string path = std::string("Z:\\bin\\") + program;
-  if (!CreateProcessA(path.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return false;
-  }
-  if (process.hThread != nullptr) CloseHandle(process.hThread);
-  if (process.hProcess != nullptr) CloseHandle(process.hProcess);
-  for (int wait = 0; wait < 200; ++wait) {
-    const DWORD attributes = GetFileAttributesA(link.c_str());
-    if ((attributes != INVALID_FILE_ATTRIBUTES) == wanted) return true;
-    Sleep(50);
-  }
-  return false;
+  return AwaitChangeIn(
+      link.substr(0, link.rfind('\\')),
+      [&] {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessA(path.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, &startup, &process)) {
+          return false;
+        }
+        if (process.hThread != nullptr) CloseHandle(process.hThread);
+        if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+        return true;
+      },
+      [&] { return (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES) == wanted; });
 }
 
 }  // namespace

@@ -86,3 +86,25 @@ const std::string &RemovedAtEnd::Add(const std::string &path) {
   paths_.push_back(path);
   return paths_.back();
 }
+
+bool AwaitChangeIn(const std::string &folder, const std::function<bool()> &start,
+                   const std::function<bool()> &done) {
+  // Watched before the program starts, so that no change it makes can come before the watch.
+  const HANDLE changes = FindFirstChangeNotificationA(
+      folder.c_str(), FALSE,
+      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE |
+          FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_ATTRIBUTES);
+  if (changes == INVALID_HANDLE_VALUE) return false;
+  bool held = start();
+  if (held) {
+    while (!done()) {
+      if (WaitForSingleObject(changes, 10000) != WAIT_OBJECT_0 ||
+          !FindNextChangeNotification(changes)) {
+        held = done();
+        break;
+      }
+    }
+  }
+  FindCloseChangeNotification(changes);
+  return held;
+}

@@ -1,6 +1,7 @@
 // Whole files written and read from the test process, with its own (unpatched) file calls.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -42,3 +43,10 @@ class RemovedAtEnd {
  private:
   std::vector<std::string> paths_;
 };
+
+// Runs start, then waits until done() holds, woken by each change that the file system reports in
+// folder: for a change that a program of the host makes, which wine gives no way to wait for (its
+// handle of such a program can end before the program does, with no reliable exit status). False
+// when start fails, or when done() still fails once no change has come for 10 s.
+bool AwaitChangeIn(const std::string &folder, const std::function<bool()> &start,
+                   const std::function<bool()> &done);

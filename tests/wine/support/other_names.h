@@ -88,22 +88,23 @@ inline std::vector<OtherSpelling> OtherSpellingsOf(const std::string &path) {
          const std::string target = UnixPath(path), unix_link = UnixPath(link);
          if (target.empty() || unix_link.empty()) return std::string();
          std::string command = "Z:\\bin\\ln -s " + target + " " + unix_link;
-         STARTUPINFOA startup = {};
-         startup.cb = sizeof startup;
-         PROCESS_INFORMATION started = {};
-         if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &started)) {
-           return std::string();
-         }
-         CloseHandle(started.hThread);
-         WaitForSingleObject(started.hProcess, 10000);
-         CloseHandle(started.hProcess);
          const std::string bytes = ReadWholeFile(path);
-         for (int wait = 0; wait < 100; ++wait) {
-           if (ReadWholeFile(link) == bytes) return link;
-           Sleep(50);
-         }
-         return std::string();
+         const bool made = AwaitChangeIn(
+             link.substr(0, link.rfind('\\')),
+             [&] {
+               STARTUPINFOA startup = {};
+               startup.cb = sizeof startup;
+               PROCESS_INFORMATION started = {};
+               if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &started)) {
+                 return false;
+               }
+               CloseHandle(started.hThread);
+               CloseHandle(started.hProcess);
+               return true;
+             },
+             [&] { return ReadWholeFile(link) == bytes; });
+         return made ? link : std::string();
        },
        true},
   };
