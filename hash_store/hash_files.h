@@ -119,9 +119,3 @@ class NewStoreFile : public StoreOutput {
 // Called once before any file is written: from then on an interruption removes the new store's
 // file, and natively a write past a file-size limit fails (EFBIG) rather than ending the program.
 void HandleInterruptions();
-
-// Whether standard error is a terminal or a console, where progress is shown.
-bool StandardErrorIsTerminal();
-
-// Seconds from some fixed moment, for rates and durations.
-double MonotonicSeconds();

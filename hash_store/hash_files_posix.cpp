@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -250,12 +249,4 @@ void NewStoreFile::Discard() {
     KeepOnInterrupt();
   }
   temporary_.clear();
-}
-
-bool StandardErrorIsTerminal() { return isatty(2) == 1; }
-
-double MonotonicSeconds() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }

@@ -2,7 +2,6 @@
 
 #include "tools/common/counts.h"
 #include "hash_store/hash_files.h"
-#include "tools/word_list/progress.h"
 
 namespace {
 

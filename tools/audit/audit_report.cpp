@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/common/counts.h"
 #include "tools/common/json_writer.h"
-#include "tools/word_list/progress.h"
 
 const char kExportReminder[] =
     "The export holds the accounts' password equivalents and is as sensitive as the passwords "

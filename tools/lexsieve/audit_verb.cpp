@@ -7,18 +7,19 @@
 #include <memory>
 #include <thread>
 
+#include "hash_store/hash_text.h"
 #include "tools/audit/accounts.h"
 #include "tools/audit/audit_report.h"
 #include "tools/audit/export_reader.h"
 #include "tools/audit/parallel.h"
 #include "tools/audit/store_audit.h"
 #include "tools/common/command_words.h"
+#include "tools/common/counts.h"
+#include "tools/common/progress_meter.h"
 #include "tools/common/text_out.h"
 #include "tools/common/usage_status.h"
 #include "tools/common/wipe.h"
-#include "hash_store/hash_text.h"
 #include "tools/word_list/list_file.h"
-#include "tools/word_list/progress.h"
 #include "tools/word_list/utf16_text.h"
 
 #include "tools/lexsieve/verb.h"
@@ -79,13 +80,6 @@ const size_t kReadChunk = size_t(4) << 20;
 const unsigned kShownPerFile = 5;
 const char kMalformedText[] =
     "skipped: not an account line (pwdump, or name:NTHASH), its text not shown";
-
-// The progress line on a console, nothing elsewhere.
-std::unique_ptr<ProgressMeter> MeterFor(const std::string &what, uint64_t bytes) {
-  if (!StandardErrorIsConsole()) return nullptr;
-  return std::unique_ptr<ProgressMeter>(
-      new ProgressMeter(what, bytes, 1, &WriteToStandardError, &MonotonicMilliseconds));
-}
 
 // The exports' lines into the table, what is left out counted.
 class TableSink : public ExportSink {
@@ -174,7 +168,7 @@ void ReadAhead(ListSource &store, const StoreRange &range) {
 
 // Reads a source from start to end in chunks, each handed to add; the chunk wiped afterwards.
 template <typename Add>
-bool ReadWhole(ListSource &source, uint64_t size, ProgressMeter *meter, Add add) {
+bool ReadWhole(ListSource &source, ProgressMeter *meter, Add add) {
   std::vector<unsigned char> chunk(kReadChunk);
   uint64_t offset = 0;
   bool read = true;
@@ -187,7 +181,7 @@ bool ReadWhole(ListSource &source, uint64_t size, ProgressMeter *meter, Add add)
     if (count == 0) break;
     add(chunk.data(), count);
     offset += count;
-    if (meter != nullptr) meter->Read(std::min(offset, size), size);
+    if (meter != nullptr) meter->Reached(offset);
   }
   WipeBytes(&chunk);
   return read;
@@ -211,10 +205,11 @@ bool ReadExport(const std::string &program, const AuditOptions &options, ListFil
     source = converted.get();
     export_summary.encoding = Utf16Name(utf16.order);
   }
-  std::unique_ptr<ProgressMeter> meter = MeterFor(program + ": reading " + export_summary.path, size);
+  std::unique_ptr<ProgressMeter> meter =
+      ConsoleMeter(program + ": reading " + export_summary.path, size, 1);
   TableSink sink(options, table, summary, export_summary, meter.get(), taken);
   ExportReader reader(sink);
-  const bool read = ReadWhole(*source, size, meter.get(), [&](const unsigned char *bytes, size_t count) {
+  const bool read = ReadWhole(*source, meter.get(), [&](const unsigned char *bytes, size_t count) {
     reader.AddInParallel(bytes, count, WorkerCount());
   });
   if (meter != nullptr) meter->Finish();
@@ -225,9 +220,9 @@ bool ReadExport(const std::string &program, const AuditOptions &options, ListFil
     return Fail(program, "too many accounts or names in the exports: audit them in parts");
   }
   if (export_summary.malformed > kShownPerFile) {
-    PrintUtf8(stderr, "%s: %s in all, the first %u named\n", export_summary.path.c_str(),
+    PrintUtf8(stderr, "%s: %s in all, the first %s named\n", export_summary.path.c_str(),
               Counted(export_summary.malformed, "malformed line", "malformed lines").c_str(),
-              kShownPerFile);
+              Grouped(kShownPerFile).c_str());
   }
   return true;
 }
@@ -237,10 +232,11 @@ std::string ReadStore(const std::string &program, const AuditOptions &options, L
                       AccountTable &table, AuditSummary &summary) {
   uint64_t size = 0;
   store.Size(&size);
-  std::unique_ptr<ProgressMeter> meter = MeterFor(program + ": reading " + options.store, size);
+  std::unique_ptr<ProgressMeter> meter =
+      ConsoleMeter(program + ": reading " + options.store, size, 1);
   const StoreOutcome outcome = ReadStoreEntries(
-      store, table.records(), &summary.store.audit, [&](uint64_t done, uint64_t total) {
-        if (meter != nullptr) meter->Read(done, total);
+      store, table.records(), &summary.store.audit, [&](uint64_t done, uint64_t) {
+        if (meter != nullptr) meter->Reached(done);
       });
   if (meter != nullptr) meter->Finish();
   if (outcome == StoreOutcome::kRead) return "";
@@ -260,10 +256,10 @@ std::string ReadWordLists(const std::string &program, const AuditOptions &option
     uint64_t size = 0;
     lists[i]->Size(&size);
     std::unique_ptr<ProgressMeter> meter =
-        show_progress ? MeterFor(program + ": reading " + list.path, size) : nullptr;
+        show_progress ? ConsoleMeter(program + ": reading " + list.path, size, 1) : nullptr;
     WordListSink sink(table.records(), uint8_t(i + 1), list);
     LineReader reader(LineReader::Kind::kWords, sink);
-    const bool read = ReadWhole(*lists[i], size, meter.get(),
+    const bool read = ReadWhole(*lists[i], meter.get(),
                                 [&](const unsigned char *bytes, size_t count) { reader.Add(bytes, count); });
     if (meter != nullptr) meter->Finish();
     if (!read) return "cannot read the word list " + list.path + ": " + ReadError(*lists[i]);

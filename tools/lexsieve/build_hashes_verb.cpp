@@ -9,18 +9,17 @@
 #include <functional>
 #include <memory>
 
+#include "hash_store/hash_files.h"
+#include "hash_store/hash_text.h"
+#include "hash_store/range_folder.h"
 #include "hash_store/store_format.h"
+#include "hash_store/store_meter.h"
 #include "tools/common/command_words.h"
 #include "tools/common/counts.h"
 #include "tools/common/left_copies.h"
 #include "tools/common/text_out.h"
-#include "hash_store/hash_files.h"
-#include "hash_store/hash_text.h"
-#include "hash_store/progress.h"
-#include "hash_store/range_folder.h"
 #include "tools/word_list/bytes_source.h"
 #include "tools/word_list/list_file.h"
-#include "tools/word_list/progress.h"
 #include "tools/word_list/utf16_text.h"
 #include "tools/lexsieve/verbs.h"
 
@@ -158,8 +157,8 @@ class InputLines : public LineSink {
   void ShowSkipped() const {
     for (const std::string &line : shown_) PrintUtf8(stdout, "%s\n", line.c_str());
     if (malformed_ > kShownPerInput) {
-      PrintUtf8(stdout, "%s: %s malformed lines skipped in all, the first %u shown\n",
-                input_.path.c_str(), Grouped(malformed_).c_str(), kShownPerInput);
+      PrintUtf8(stdout, "%s: %s malformed lines skipped in all, the first %s shown\n",
+                input_.path.c_str(), Grouped(malformed_).c_str(), Grouped(kShownPerInput).c_str());
     }
   }
 
@@ -337,7 +336,7 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
     PrintUtf8(stderr, "%s: %s; %s not written\n", program.c_str(), why.c_str(), out.c_str());
     return kNotBuilt;
   };
-  const double start = MonotonicSeconds();
+  const uint64_t start = MonotonicMilliseconds();
   HandleInterruptions();
   RemoveCopiesLeft(program, out);
 
@@ -378,7 +377,7 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
     totals.newest = std::max(totals.newest, files.back()->modified());
   }
 
-  Progress progress(program, StandardErrorIsTerminal());
+  StoreMeter progress(program);
   FileScratchSpace scratch(out);
   HashSorter sorter(memory, scratch);
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
@@ -488,7 +487,7 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
   }
   PrintUtf8(stdout, "self-check password %s\n", summary.self_check.c_str());
   PrintUtf8(stdout, "entries sha256 %s\n", HexDigest(summary.digest).c_str());
-  PrintUtf8(stdout, "took %.1f s\n", MonotonicSeconds() - start);
+  PrintUtf8(stdout, "took %.1f s\n", double(MonotonicMilliseconds() - start) / 1000);
   return kBuilt;
 }
 

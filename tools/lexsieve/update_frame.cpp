@@ -2,10 +2,10 @@
 
 #include <stdio.h>
 
+#include "tools/common/counts.h"
 #include "tools/common/left_copies.h"
 #include "tools/common/system_paths.h"
 #include "tools/common/win32_text.h"
-#include "tools/word_list/progress.h"
 
 namespace {
 

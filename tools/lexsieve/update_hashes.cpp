@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "hash_store/hash_files.h"
-#include "hash_store/progress.h"
 #include "hash_store/store_check.h"
 #include "hash_store/store_header.h"
+#include "hash_store/store_meter.h"
 #include "hash_store/store_mode.h"
 #include "tools/common/command_words.h"
 #include "tools/common/counts.h"
@@ -124,7 +124,7 @@ class StoreUpdate : public UpdateVerb {
 
   int Copy(const UpdateFrame &frame, ReplacingFile *copy) override {
     StoreChecker checker(size_);
-    Progress progress("lexsieve update-hashes", StandardErrorIsTerminal());
+    StoreMeter progress("lexsieve update-hashes");
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kCopyChunk]);
     for (;;) {
       size_t count = 0;

@@ -2,9 +2,9 @@
 
 #include <stdio.h>
 
+#include "tools/common/counts.h"
 #include "tools/word_list/cached_source.h"
 #include "tools/word_list/duplicate_index.h"
-#include "tools/word_list/progress.h"
 
 namespace {
 

@@ -28,10 +28,6 @@ extern const char kChangedWhileRead[];
 // The system's text for a code of ReplacingFile::code(): a Windows error, natively an errno.
 std::string SystemErrorText(unsigned long code);
 
-// Whether standard error is a console (a terminal), where progress may be drawn; not a file, a
-// pipe or the null device.
-bool StandardErrorIsConsole();
-
 // Which file a name stands for: device and inode natively, volume serial number and file index
 // on Windows. Two names of one file (a link, "./l" beside "l", another letter case) compare equal.
 struct FileIdentity {

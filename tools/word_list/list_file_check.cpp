@@ -1,13 +1,5 @@
 #include "tools/word_list/list_file_check.h"
 
-#include "tools/common/text_out.h"
-
-std::unique_ptr<ProgressMeter> ConsoleMeter(const std::string &what, uint64_t bytes, int passes) {
-  if (!StandardErrorIsConsole()) return nullptr;
-  return std::unique_ptr<ProgressMeter>(
-      new ProgressMeter(what, bytes, passes, &WriteToStandardError, &MonotonicMilliseconds));
-}
-
 ListCheck CheckOpenList(ListFile &file, ProgressMeter *meter) {
   ListCheck check;
   ProgressSource source(file, meter);

@@ -11,12 +11,12 @@
 
 #include <stdint.h>
 
-#include <memory>
 #include <string>
 
 #include "tools/word_list/list_check.h"
 #include "tools/word_list/list_file.h"
-#include "tools/word_list/progress.h"
+#include "tools/common/progress_meter.h"
+#include "tools/word_list/progress_source.h"
 
 struct ListCheck {
   bool read;          // false: not opened, not a regular file, not readable, or changed
@@ -31,7 +31,3 @@ ListCheck CheckListFile(const std::string &path);
 // and file.Unchanged() tells it that the list is still the one checked. A meter, if any, is
 // told of the reads.
 ListCheck CheckOpenList(ListFile &file, ProgressMeter *meter = nullptr);
-
-// A meter drawn on standard error for what (passes reads of bytes), or none where standard
-// error is no console.
-std::unique_ptr<ProgressMeter> ConsoleMeter(const std::string &what, uint64_t bytes, int passes);

@@ -19,8 +19,6 @@ uint64_t ChangeTime(const struct stat &status) {
 
 std::string SystemErrorText(unsigned long code) { return strerror(int(code)); }
 
-bool StandardErrorIsConsole() { return isatty(STDERR_FILENO) == 1; }
-
 bool IdentityOf(const std::string &path, FileIdentity *identity) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0) return false;

@@ -16,11 +16,6 @@ FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION &information) {
 
 std::string SystemErrorText(unsigned long code) { return Utf8OfAnsi(ErrorText(DWORD(code))); }
 
-bool StandardErrorIsConsole() {
-  DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-}
-
 bool IdentityOf(const std::string &path, FileIdentity *identity) {
   // No access asked: this open conflicts with no other, the list's own included.
   UniqueFile file(CreateFileW(WidePath(path).c_str(), 0,

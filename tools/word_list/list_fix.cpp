@@ -6,11 +6,11 @@
 
 #include <new>
 
+#include "tools/common/counts.h"
 #include "tools/word_list/bytes_source.h"
 #include "tools/word_list/cached_source.h"
 #include "tools/word_list/duplicate_index.h"
 #include "tools/word_list/line_bytes.h"
-#include "tools/word_list/progress.h"
 
 namespace {
 

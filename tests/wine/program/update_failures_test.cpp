@@ -13,8 +13,8 @@
 #include "tests/wine/support/module_under_test.h"
 #include "tests/wine/support/program_run.h"
 #include "tests/wine/support/stopped_clock.h"
+#include "tools/common/counts.h"
 #include "tools/common/owners.h"
-#include "tools/word_list/progress.h"
 #include "tools/lexsieve/verbs.h"
 
 namespace {

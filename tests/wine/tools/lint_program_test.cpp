@@ -7,6 +7,7 @@
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/other_names.h"
 #include "tests/wine/support/program_run.h"
+#include "tools/common/counts.h"
 #include "tools/common/owners.h"
 #include "tools/lexsieve/lint_verb.h"
 #include "tools/word_list/list_file_check.h"

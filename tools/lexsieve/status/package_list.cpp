@@ -1,5 +1,6 @@
 #include "tools/lexsieve/status/package_list.h"
 
+#include "tools/common/counts.h"
 #include "tools/common/system_names.h"
 
 namespace {
@@ -77,7 +78,7 @@ PackageList AnalysePackageList(const RawValue &value, const PackageNames &names)
   if (found) {
     list.listing = PackageListing::kListed;
     if (value.bytes.size() % 2 != 0) {
-      list.defect = "its size is an odd number of bytes, " + std::to_string(value.bytes.size()) +
+      list.defect = "its size is an odd number of bytes, " + Grouped(value.bytes.size()) +
                     ", which ends in half a character";
     } else if (open_entry && visible) {
       list.defect = "its last entry has no terminating zero";

@@ -10,7 +10,7 @@
 #include "tools/common/replacing_file.h"
 #include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
-#include "tools/word_list/progress.h"
+#include "tools/common/counts.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ std::string Shown(const std::vector<std::pair<std::string, uint64_t>> &files) {
              Counted(files[i].second, "byte", "bytes") + ")";
   }
   if (files.size() > kNamesShown) {
-    shown += " and " + std::to_string(files.size() - kNamesShown) + " more";
+    shown += " and " + Grouped(files.size() - kNamesShown) + " more";
   }
   return shown;
 }

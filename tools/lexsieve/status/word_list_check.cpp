@@ -1,5 +1,6 @@
 #include "tools/lexsieve/status/word_list_check.h"
 
+#include "tools/common/counts.h"
 #include "tools/common/mapped_list.h"
 #include "tools/common/sha256.h"
 #include "tools/common/win32_text.h"

@@ -23,7 +23,7 @@
 #include "hash_store/tests/store_oracle.h"
 #include "tests/common/scoped_environment.h"
 #include "tests/common/scratch_folder.h"
-#include "tools/word_list/progress.h"
+#include "tools/common/counts.h"
 #include "tests/common/same_items.h"
 
 namespace {
