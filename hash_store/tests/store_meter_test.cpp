@@ -82,7 +82,8 @@ TEST(StoreMeter, SaysEachStageWithItsShareRateAndTimeLeft) {
       now += step.later;
       written.clear();
       step.call(meter);
-      EXPECT_EQ(Drawn(written), *step.line == 0 ? "" : flow.program + std::string(": ") + step.line);
+      const std::string drawn = *step.line == 0 ? "" : flow.program + std::string(": ") + step.line;
+      EXPECT_EQ(Drawn(written), drawn);
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "tools/common/command_words.h"
 #include "tools/common/counts.h"
 #include "tools/common/left_copies.h"
+#include "tools/common/progress_meter.h"
 #include "tools/common/text_out.h"
 #include "tools/word_list/bytes_source.h"
 #include "tools/word_list/list_file.h"
