@@ -21,17 +21,9 @@
 #include "tools/lexsieve/build_hashes_verb.h"
 #include "hash_store/hash_text.h"
 #include "tests/common/same_items.h"
+#include "tests/common/scoped_environment.h"
 
 namespace {
-
-// LEXSIEVE_HASHES_MEMORY for the programs this test starts, while it lives.
-class SortMemory {
- public:
-  explicit SortMemory(const char *bytes) {
-    SetEnvironmentVariableA("LEXSIEVE_HASHES_MEMORY", *bytes ? bytes : nullptr);
-  }
-  ~SortMemory() { SetEnvironmentVariableA("LEXSIEVE_HASHES_MEMORY", nullptr); }
-};
 
 TEST(BuildHashesProgram, StoresHoldTheUniqueWellFormedHashes) {
   std::set<HashEntry> expected;
@@ -46,7 +38,8 @@ TEST(BuildHashesProgram, StoresHoldTheUniqueWellFormedHashes) {
   std::string first;
   for (const char *memory : {"", "4096"}) {
     SCOPED_TRACE(std::string("memory ") + (*memory ? memory : "default"));
-    SortMemory setting(memory);
+    // For the programs this test starts.
+    const ScopedEnvironment setting("LEXSIEVE_HASHES_MEMORY", *memory ? memory : nullptr);
     const ProgramRun run =
         RunLexsieve("build-hashes \"" + store + "\" \"" + hashes + "\" --words \"" + words + "\"");
     ASSERT_TRUE(run.started);
@@ -127,7 +120,7 @@ TEST(BuildHashesProgram, ABuildEndedOutrightWhileItSortsLeavesNoScratchFile) {
   const std::string store = directory + "\\ended-store";
   const RemovedAtEnd removed{store};
   ASSERT_TRUE(WriteWholeFile(store, "the old store"));
-  SortMemory setting("65536");
+  const ScopedEnvironment setting("LEXSIEVE_HASHES_MEMORY", "65536");
   bool seen = false;
   const ProcessEnd end = RunProcess(
       "\"" LEXSIEVE_PROGRAM "\" build-hashes \"" + store + "\" \"" + corpus + "\"", nullptr,
