@@ -1,5 +1,7 @@
 #include "package/action/command_line.h"
 
+#include "tools/common/counts.h"
+
 bool ParseActionData(const std::wstring &data, ActionData *parsed) {
   size_t bars[4] = {};
   size_t found = 0;
@@ -29,12 +31,10 @@ unsigned long StepBound(const std::wstring &text) {
 }
 
 std::string DurationText(unsigned long seconds) {
-  auto counted = [](unsigned long count, const char *noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-  };
   const unsigned long minutes = seconds / 60, rest = seconds % 60;
-  if (minutes == 0) return counted(rest, "second");
-  return counted(minutes, "minute") + (rest == 0 ? "" : " " + counted(rest, "second"));
+  if (minutes == 0) return Counted(rest, "second", "seconds");
+  return Counted(minutes, "minute", "minutes") +
+         (rest == 0 ? "" : " " + Counted(rest, "second", "seconds"));
 }
 
 std::wstring QuotedArgument(const std::wstring &argument) {

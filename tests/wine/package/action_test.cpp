@@ -124,6 +124,7 @@ TEST(ActionData, TakesTheBoundInSeconds) {
   EXPECT_EQ(DurationText(1800), "30 minutes");
   EXPECT_EQ(DurationText(61), "1 minute 1 second");
   EXPECT_EQ(DurationText(3), "3 seconds");
+  EXPECT_EQ(DurationText(604800), "10,080 minutes");  // the longest bound, grouped as every count
 }
 
 struct LineCase {

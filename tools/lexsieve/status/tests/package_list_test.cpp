@@ -93,6 +93,9 @@ TEST(PackageList, SaysWhatToDo) {
       {MultiSz("a\0\0Lexsieve\0\0"s), "only after an empty string, where the LSA stops reading"},
       {Value(kRegSz, Utf16Bytes("Lexsieve\0"s)), "is REG_SZ, not REG_MULTI_SZ"},
       {Value(kRegMultiSz, OddSized(Utf16Bytes("Lexsieve\0\0"s))), "an odd number of bytes, 21"},
+      // A count for people, in thousands.
+      {Value(kRegMultiSz, OddSized(Utf16Bytes(std::string(500, 'a') + "\0Lexsieve\0\0"s))),
+       "an odd number of bytes, 1,023"},
       {Unreadable(5), "(error 5)"},
   };
   for (const Advice &row : rows) {
