@@ -10,6 +10,7 @@
 #include "tests/wine/hashes/hashes_module.h"
 #include "tests/wine/support/event_log_recorder.h"
 #include "tests/wine/support/handle_ledger.h"
+#include "tests/wine/support/injected_calls.h"
 #include "tests/wine/support/processor_registers.h"
 #include "tests/wine/support/resource_checks.h"
 #include "tools/common/import_patch.h"
@@ -18,17 +19,6 @@ namespace {
 
 const wchar_t kSecret[] = L"Wx7-dead-stack-probe";
 const size_t kSecretBytes = sizeof kSecret - sizeof kSecret[0];
-
-// A ReadFile that faults inside the package's guard, on the read it is told.
-int faulting_read = 0;
-int reads = 0;
-void *real_read = nullptr;
-
-BOOL WINAPI FaultingReadFile(HANDLE file, LPVOID bytes, DWORD size, LPDWORD read,
-                             LPOVERLAPPED overlapped) {
-  if (++reads == faulting_read) *static_cast<volatile int *>(nullptr) = 1;
-  return reinterpret_cast<decltype(&ReadFile)>(real_read)(file, bytes, size, read, overlapped);
-}
 
 enum Path { kAccept, kRefuse, kAudit, kMissing, kNotAStore, kDamaged, kFaultInTheLookup };
 
@@ -74,11 +64,11 @@ TEST_F(HashesResources, NothingIsLeftOnAnyPath) {
   for (const PathCase &row : kPaths) {
     SCOPED_TRACE(row.what);
     PrepareStore(row.path);
-    ScopedImport read(HashesModule(), "KERNEL32.dll", "ReadFile",
-                      reinterpret_cast<void *>(&FaultingReadFile));
-    ASSERT_TRUE(read.installed());
-    real_read = read.previous();
-    faulting_read = row.path == kFaultInTheLookup ? 3 : 0;
+    // A ReadFile that faults inside the package's guard: the third read of a call, the bucket's.
+    InjectedCalls reads(HashesModule(), {SystemCall::kReadFile});
+    ASSERT_EQ(reads.missing(), "");
+    const CallFailure fault =
+        row.path == kFaultInTheLookup ? FaultingOnce(SystemCall::kReadFile, 2) : kNothingFails;
     EventLogRecorder recorder(HashesModule());
     const HandleLedger ledger(HashesModule());
     const HandleSnapshot before = TakeHandleSnapshot();
@@ -87,20 +77,20 @@ TEST_F(HashesResources, NothingIsLeftOnAnyPath) {
       memcpy(exact, kSecret, sizeof exact);
       UNICODE_STRING password = {sizeof exact, sizeof exact, exact};
       BOOLEAN verdict = 2;
-      reads = 0;
+      reads.Fail(fault);
       ScrubDeadStack();
       EXPECT_EQ(LeftoversOfCall(HashesFilterExport(), &password, kSecret, kSecretBytes, &verdict,
                                 &account),
                 0u)
           << "copies of the password's code units found on the dead stack";
       EXPECT_EQ(verdict, row.verdict);
-      reads = 0;
+      reads.Fail(fault);
       ScrubDeadStack();
       EXPECT_EQ(LeftoversOfCall(HashesFilterExport(), &password, hash.data(), hash.size(), &verdict,
                                 &account),
                 0u)
           << "copies of the NT hash found on the dead stack";
-      EXPECT_EQ(reads, row.reads) << "reads of the store";
+      EXPECT_EQ(int(reads.count(SystemCall::kReadFile)), row.reads) << "reads of the store";
     }
     EXPECT_EQ(TakeHandleSnapshot(), before) << "got a different probe handle after the calls";
     EXPECT_EQ(ledger.obtained(), row.path == kMissing ? 0u : 6u);
@@ -222,16 +212,16 @@ TEST_F(HashesResources, AFaultInTheCheckAcceptsAndTheNextCallWorks) {
       {"a fault reading the index record", &readable, 2},
       {"a fault reading the bucket", &readable, 3},
   };
-  ScopedImport read(HashesModule(), "KERNEL32.dll", "ReadFile",
-                    reinterpret_cast<void *>(&FaultingReadFile));
-  ASSERT_TRUE(read.installed());
-  real_read = read.previous();
+  InjectedCalls reads(HashesModule(), {SystemCall::kReadFile});
+  ASSERT_EQ(reads.missing(), "");
   void *const chain = ExceptionChainHead();
   for (const auto &row : rows) {
     SCOPED_TRACE(row.what);
     const HandleLedger ledger(HashesModule());
-    faulting_read = row.faulting_read;
-    reads = 0;
+    // A ReadFile that faults inside the package's guard, on the read the row says (from 1).
+    reads.Fail(row.faulting_read
+                   ? FaultingOnce(SystemCall::kReadFile, unsigned(row.faulting_read - 1))
+                   : kNothingFails);
     BOOLEAN verdict = 2;
     EXPECT_EQ(RegistersChangedByCall(HashesFilterExport(), row.password, &verdict), "")
         << "registers that came back changed";
@@ -240,7 +230,7 @@ TEST_F(HashesResources, AFaultInTheCheckAcceptsAndTheNextCallWorks) {
     EXPECT_EQ(ledger.outstanding(), 0u) << "the store is closed after the fault";
     EXPECT_EQ(ledger.obtained(), row.faulting_read ? 1u : 0u);
   }
-  faulting_read = 0;
+  reads.StopFailing();
   EXPECT_TRUE(recorder.events().empty()) << "a fault writes no event";
   EXPECT_EQ(ScreenHash(kSecret), FALSE) << "the next call works normally";
   EXPECT_EQ(ScreenHash(L"other"), TRUE);

@@ -34,6 +34,7 @@ bool Fails(SystemCall call, DWORD *error, unsigned *number = nullptr) {
   if (number != nullptr) *number = made;
   const CallFailure &failure = injection.failure;
   if (failure.call != call || made < failure.first || made > failure.last) return false;
+  if (failure.faults) *static_cast<volatile int *>(nullptr) = 1;
   *error = failure.error != 0 ? failure.error : kRows[Row(call)].error;
   return true;
 }

@@ -43,30 +43,36 @@ struct CallFailure {
   DWORD error;             // the error it sets; 0 for the call's own, above
   bool short_read;         // kReadFile: the failing read succeeds with one byte fewer
   UINT directory_length;   // kGetSystemDirectoryA: the length reported instead
+  bool faults;             // the failing call faults (an access violation) instead of answering
 };
 
 // Every call of the kind fails.
 constexpr CallFailure Failing(SystemCall call, DWORD error = 0) {
-  return {call, 0, UINT_MAX, error, false, 0};
+  return {call, 0, UINT_MAX, error, false, 0, false};
 }
 // The call numbered first (from 0) and every one after it fails.
 constexpr CallFailure FailingFrom(SystemCall call, unsigned first, DWORD error = 0) {
-  return {call, first, UINT_MAX, error, false, 0};
+  return {call, first, UINT_MAX, error, false, 0, false};
 }
 // Only the call numbered which (from 0) fails.
 constexpr CallFailure FailingOnce(SystemCall call, unsigned which, DWORD error = 0) {
-  return {call, which, which, error, false, 0};
+  return {call, which, which, error, false, 0, false};
 }
 // Only the read numbered which (from 0) comes back one byte short, and succeeds.
 constexpr CallFailure ReadingShort(unsigned which) {
-  return {SystemCall::kReadFile, which, which, 0, true, 0};
+  return {SystemCall::kReadFile, which, which, 0, true, 0, false};
 }
 // GetSystemDirectoryA reports a directory of this length ("C:\ddd..."; the size it needs when it
 // does not fit the buffer), or fails for 0.
 constexpr CallFailure ReportingDirectory(UINT length) {
-  return {SystemCall::kGetSystemDirectoryA, 0, UINT_MAX, 0, false, length};
+  return {SystemCall::kGetSystemDirectoryA, 0, UINT_MAX, 0, false, length, false};
 }
-constexpr CallFailure kNothingFails = {SystemCall::kNone, 0, UINT_MAX, 0, false, 0};
+// Only the call numbered which (from 0) faults, inside the code that made it: for a guard that
+// must catch a fault in a call to the system.
+constexpr CallFailure FaultingOnce(SystemCall call, unsigned which) {
+  return {call, which, which, 0, false, 0, true};
+}
+constexpr CallFailure kNothingFails = {SystemCall::kNone, 0, UINT_MAX, 0, false, 0, false};
 
 // One set of replaced calls at a time, for the object's life; the previous targets come back
 // after, last one first.
