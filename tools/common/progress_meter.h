@@ -90,6 +90,8 @@ std::unique_ptr<ProgressMeter> ConsoleMeter(const std::string &what, uint64_t by
 // What a program's own line is drawn with: standard error, written and flushed, where it is a
 // console (no writer elsewhere), and the steady clock.
 ProgressLine::Writer ConsoleWriter();
+// Whether standard error is a console (a terminal), where progress is drawn; not a file, a pipe
+// or the null device.
 bool StandardErrorIsConsole();
 void WriteToStandardError(const std::string &text);
 uint64_t MonotonicMilliseconds();
