@@ -83,7 +83,7 @@ std::string RangeFolder::FilePath(uint32_t range) const {
 bool RangeFolder::List() {
   FolderListing listing;
   if (!listing.Open(path_)) {
-    error_ = "cannot list " + path_ + ": " + listing.error();
+    error_ = "cannot list " + path_ + ": " + listing.error().text;
     return false;
   }
   // The names that are no range file of this folder, and the first of them; a second name of
@@ -107,8 +107,8 @@ bool RangeFolder::List() {
                             : ShownName(name);
     }
   }
-  if (!listing.error().empty()) {
-    error_ = "cannot list " + path_ + ": " + listing.error();
+  if (!listing.error().text.empty()) {
+    error_ = "cannot list " + path_ + ": " + listing.error().text;
     return false;
   }
   if (foreign > 0) {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "tools/common/left_copies.h"
-#include "tools/common/replacing_file.h"
+#include "tools/common/file_error.h"
+#include "tools/common/owners.h"
+#include "tools/common/temporary_name.h"
 
 namespace {
 
@@ -25,25 +27,24 @@ LeftCopies RemoveLeftCopies(const std::string &replaced, const char *suffix) {
   const std::string directory =
       slash == std::string::npos ? "." : slash == 0 ? "/" : replaced.substr(0, slash);
   const std::string base = slash == std::string::npos ? replaced : replaced.substr(slash + 1);
-  DIR *listing = opendir(directory.c_str());
-  if (listing == nullptr) return copies;
-  while (const dirent *entry = readdir(listing)) {
+  const UniqueDirectory listing(opendir(directory.c_str()));
+  if (!listing) return copies;
+  while (const dirent *entry = readdir(listing.get())) {
     const std::string name = entry->d_name;
     unsigned long owner = 0;
     const std::string path = (directory == "/" ? "" : directory) + "/" + name;
     struct stat status;
     // The file's own letter case: natively another case is another file's name.
     if (name.compare(0, base.size(), base) != 0 ||
-        !ReadTemporaryName(name, base, &owner, suffix) || owner == 0 || lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        Runs(owner)) {
+        !ReadTemporaryName(name, base, &owner, suffix) || owner == 0 ||
+        lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || Runs(owner)) {
       continue;
     }
     if (unlink(path.c_str()) == 0) {
       copies.removed.push_back(path);
     } else {
-      copies.kept.push_back(path + " (" + strerror(errno) + ")");
+      copies.kept.push_back(path + " (" + LastFileError().text + ")");
     }
   }
-  closedir(listing);
   return copies;
 }

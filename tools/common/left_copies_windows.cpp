@@ -1,7 +1,8 @@
 #include "tools/common/left_copies.h"
 
+#include "tools/common/file_error.h"
 #include "tools/common/owners.h"
-#include "tools/common/replacing_file.h"
+#include "tools/common/temporary_name.h"
 #include "tools/common/win32_text.h"
 
 namespace {
@@ -24,8 +25,8 @@ LeftCopies RemoveLeftCopies(const std::string &replaced, const char *suffix) {
   const std::string directory = slash == std::string::npos ? "." : replaced.substr(0, slash);
   const std::string base = slash == std::string::npos ? replaced : replaced.substr(slash + 1);
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(WidePath(replaced + ".*" + suffix).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return copies;
+  const UniqueSearch search(FindFirstFileW(WidePath(replaced + ".*" + suffix).c_str(), &found));
+  if (!search) return copies;
   do {
     const std::string name = Utf8Path(found.cFileName);
     unsigned long owner = 0;
@@ -37,9 +38,8 @@ LeftCopies RemoveLeftCopies(const std::string &replaced, const char *suffix) {
     if (DeleteFileW(WidePath(path).c_str())) {
       copies.removed.push_back(path);
     } else {
-      copies.kept.push_back(path + " (" + Utf8OfAnsi(ErrorText(GetLastError())) + ")");
+      copies.kept.push_back(path + " (" + LastFileError().text + ")");
     }
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  } while (FindNextFileW(search.get(), &found));
   return copies;
 }

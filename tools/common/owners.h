@@ -1,12 +1,18 @@
 // One owner type per kind of system handle, for the programs and the tests: each names its empty
-// value and the call that releases it, and releases on every way out of a scope.
+// value and the call that releases it, and releases on every way out of a scope. Windows' handles,
+// and natively the descriptors and directory streams of POSIX.
 //
 // The module itself keeps explicit Open and Close calls instead (DictionaryFile): a fault in the
 // screening path leaves its frames by the guard's unwind, which runs no destructors, so nothing
 // there may rely on one.
 #pragma once
 
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include <dirent.h>
+#include <unistd.h>
+#endif
 
 #include <utility>
 
@@ -48,6 +54,8 @@ class UniqueOwner {
 };
 
 namespace owner_traits {
+
+#ifdef _WIN32
 
 // CreateFile's handles, and Toolhelp snapshots: empty at INVALID_HANDLE_VALUE.
 struct File {
@@ -94,8 +102,27 @@ struct Search {
   static void Release(Type search) { FindClose(search); }
 };
 
+#else
+
+// open's descriptors: empty at -1. A close whose result matters (a file just written) is made
+// on release() instead, with its result checked.
+struct Descriptor {
+  using Type = int;
+  static Type Empty() { return -1; }
+  static void Release(Type descriptor) { close(descriptor); }
+};
+
+struct Directory {
+  using Type = DIR *;
+  static Type Empty() { return nullptr; }
+  static void Release(Type directory) { closedir(directory); }
+};
+
+#endif
+
 }  // namespace owner_traits
 
+#ifdef _WIN32
 using UniqueFile = UniqueOwner<owner_traits::File>;
 using UniqueHandle = UniqueOwner<owner_traits::Handle>;
 using UniqueView = UniqueOwner<owner_traits::View>;
@@ -103,3 +130,7 @@ using UniqueModule = UniqueOwner<owner_traits::Module>;
 using UniqueKey = UniqueOwner<owner_traits::RegistryKey>;
 using UniqueEventSource = UniqueOwner<owner_traits::EventSource>;
 using UniqueSearch = UniqueOwner<owner_traits::Search>;
+#else
+using UniqueFd = UniqueOwner<owner_traits::Descriptor>;
+using UniqueDirectory = UniqueOwner<owner_traits::Directory>;
+#endif

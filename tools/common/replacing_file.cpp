@@ -5,47 +5,40 @@ uint32_t RenameRetryDelay(unsigned retries) {
   return doublings >= 2 ? kRenameRetryLongestPause : uint32_t(1) << doublings;
 }
 
-std::string TemporaryName(const std::string &path, unsigned long process, unsigned attempt) {
-  return path + "." + std::to_string(process) + "-" + std::to_string(attempt) + ".new";
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+bool ReplacingFile::Create(const std::string &path) {
+  path_ = path;
+  written_ = 0;
+  unsigned attempt = 0;
+  file_ = CreateBeside(path, NewFile::kPlaced, &attempt, &temporary_, &error_, &removal_);
+  return bool(file_);
 }
 
-namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool SameLetters(const std::string &text, size_t at, const std::string &other) {
-  if (at > text.size() || text.size() - at < other.size()) return false;
-  for (size_t i = 0; i < other.size(); ++i) {
-    if (Lower(text[at + i]) != Lower(other[i])) return false;
-  }
+bool ReplacingFile::Write(const unsigned char *bytes, size_t length) {
+  if (!WriteAt(written_, bytes, length)) return false;
+  written_ += length;
   return true;
 }
 
-// The end of the run of digits at text[at], at itself when there is none.
-size_t DigitsEnd(const std::string &text, size_t at) {
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-  return at;
+bool ReplacingFile::WriteAt(uint64_t offset, const void *bytes, size_t length) {
+  return WriteAllAt(file_, offset, bytes, length, &error_);
 }
 
-}  // namespace
+bool ReplacingFile::SetSize(uint64_t size) { return SetFileSize(file_, size, &error_); }
 
-bool ReadTemporaryName(const std::string &name, const std::string &replaced,
-                       unsigned long *process, const char *suffix) {
-  const size_t pid = replaced.size() + 1;
-  if (!SameLetters(name, 0, replaced + ".")) return false;
-  const size_t pid_end = DigitsEnd(name, pid);
-  if (pid_end == pid || pid_end >= name.size() || name[pid_end] != '-') return false;
-  const size_t attempt_end = DigitsEnd(name, pid_end + 1);
-  if (attempt_end == pid_end + 1) return false;
-  const std::string tail = suffix;
-  if (attempt_end + tail.size() != name.size() || !SameLetters(name, attempt_end, tail)) {
-    return false;
-  }
-  unsigned long long value = 0;
-  for (size_t i = pid; i < pid_end && value <= 0xFFFFFFFFull; ++i) {
-    value = value * 10 + unsigned(name[i] - '0');
-  }
-  *process = value <= 0xFFFFFFFFull ? static_cast<unsigned long>(value) : 0;
+bool ReplacingFile::Flush() { return FlushFile(file_, &error_); }
+
+bool ReplacingFile::Close() { return CloseFile(&file_, &error_); }
+
+void ReplacingFile::Forget() {
+  removal_.Release();
+  temporary_.clear();
+}
+
+bool ReplacingFile::PlaceAtOnce() {
+  if (!RenameOver(temporary_, path_, &error_)) return false;
+  Forget();
   return true;
 }
 
@@ -55,4 +48,10 @@ bool ReplacingFile::Commit() {
     return false;
   }
   return true;
+}
+
+void ReplacingFile::Discard() {
+  file_.reset();
+  if (!temporary_.empty()) RemoveFile(temporary_);
+  Forget();
 }

@@ -1,11 +1,14 @@
-// A file put in place whole: written under a new name beside the file it replaces, flushed, closed
-// with the close checked, then renamed over it in one step. Whoever reads the file by its name
-// finds the old one or the new one, never a part; a copy that is not placed is removed on every
-// way out but a killed process, and that one's name tells whose it was.
+// A file put in place whole, the one write-beside-then-rename of the programs: written under a
+// new name beside the file it replaces (tools/common/temporary_name.h), flushed, closed with the
+// close checked, then renamed over it in one step. Whoever reads the file by its name finds the
+// old one or the new one, never a part; a copy that is not placed is removed on every way out but
+// a killed process (an interruption included, in a program that handles them:
+// tools/common/interruption.h), and that one's name tells whose it was.
 //
-// Used by lint --fix for its copy and by update-list and update-hashes for the files of the
-// system directory (on Windows only, where a screening call may hold the file a moment). On
-// Windows a path is UTF-8 (tools/common/win32_text.h), natively the system's bytes.
+// Used by lint --fix for its copy, by build-hashes for the new store, and by update-list and
+// update-hashes for the files of the system directory (on Windows only, where a screening call may
+// hold the file a moment). On Windows a path is UTF-8 (tools/common/win32_text.h), natively the
+// system's bytes.
 #pragma once
 
 #include <stddef.h>
@@ -13,19 +16,10 @@
 
 #include <string>
 
-#ifdef _WIN32
-#include "tools/common/owners.h"
-#endif
-
-// The new file's name while it is written: "allwords.PID-N.new" beside "allwords", N counting
-// the names already taken.
-std::string TemporaryName(const std::string &path, unsigned long process, unsigned attempt);
-// The same name read back: whether name (without its folder) is one that TemporaryName gives
-// beside the file named replaced (also without its folder), PID and N in decimal digits, letter
-// case ignored as Windows ignores it. *process gets PID, or 0 where it does not fit 32 bits.
-// suffix: ".new", or ".sort" for the names of build-hashes' scratch files, made the same way.
-bool ReadTemporaryName(const std::string &name, const std::string &replaced,
-                       unsigned long *process, const char *suffix = ".new");
+#include "tools/common/file_error.h"
+#include "tools/common/interruption.h"
+#include "tools/common/system_file.h"
+#include "tools/common/temporary_name.h"
 
 // How long a rename tries again while the file it replaces is held: a screening call has the
 // file open (Windows then refuses the rename with ERROR_ACCESS_DENIED) for a moment only, but on
@@ -55,39 +49,41 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile &) = delete;
   ReplacingFile &operator=(const ReplacingFile &) = delete;
 
-  // Creates the new file beside path, never one that exists; false with code().
+  // Creates the new file beside path, never one that exists; false with error().
   bool Create(const std::string &path);
   // The new file's name.
   const std::string &temporary() const { return temporary_; }
-  // Appends the whole of bytes; false with code().
+  // Appends the whole of bytes; false with error().
   bool Write(const unsigned char *bytes, size_t length);
-  // Flushes what was written to the disk; false with code().
+  // Writes the whole of bytes at offset, and sets the file's size, for a file written out of
+  // order; false with error().
+  bool WriteAt(uint64_t offset, const void *bytes, size_t length);
+  bool SetSize(uint64_t size);
+  // Flushes what was written to the disk; false with error().
   bool Flush();
-  // Closes the new file; false with code() when what was written may be lost.
+  // Closes the new file; false with error() when what was written may be lost.
   bool Close();
   // Renames the closed file over the path given to Create, in one step and written through,
-  // trying again for kRenameRetryMilliseconds while the file there is held. False with code(),
+  // trying again for kRenameRetryMilliseconds while the file there is held. False with error(),
   // the new file still there until Discard or the destructor.
   bool Place(RenameWait *wait = nullptr);
+  // The same rename, tried once.
+  bool PlaceAtOnce();
   // Flush, Close and Place; on failure the new file is removed and the path is as it was.
   bool Commit();
   // Removes the new file, leaving the path as it was.
   void Discard();
 
-  // The system's code of the last failure: a Windows error code, or natively an errno value.
-  unsigned long code() const { return code_; }
-
-#ifdef _WIN32
-  HANDLE handle() const { return file_.get(); }
-#endif
+  // The last failure.
+  const FileError &error() const { return error_; }
 
  private:
-#ifdef _WIN32
-  UniqueFile file_;
-#else
-  int descriptor_ = -1;
-#endif
+  void Forget();  // the new file is no longer this one's to remove
+
+  SystemFile file_;
+  InterruptionRemoval removal_;
   std::string path_;
   std::string temporary_;
-  unsigned long code_ = 0;
+  uint64_t written_ = 0;  // the end of what Write appended
+  FileError error_;
 };

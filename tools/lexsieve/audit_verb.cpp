@@ -188,7 +188,7 @@ bool ReadWhole(ListSource &source, ProgressMeter *meter, Add add) {
 }
 
 std::string ReadError(const ListFile &file) {
-  return file.error().empty() ? std::string("it changed while it was read") : file.error();
+  return file.error().text.empty() ? std::string("it changed while it was read") : file.error().text;
 }
 
 bool ReadExport(const std::string &program, const AuditOptions &options, ListFile &file,
@@ -331,19 +331,19 @@ int RunAudit(const std::string &program, const AuditOptions &options) {
   for (const std::string &path : options.exports) {
     exports.emplace_back(new ListFile);
     if (!exports.back()->Open(path)) {
-      Fail(program, "cannot read the export " + path + ": " + exports.back()->error());
+      Fail(program, "cannot read the export " + path + ": " + exports.back()->error().text);
       return kAuditFailed;
     }
   }
   ListFile store;
   if (!options.store.empty() && !store.Open(options.store)) {
-    Fail(program, "cannot read the store " + options.store + ": " + store.error());
+    Fail(program, "cannot read the store " + options.store + ": " + store.error().text);
     return kAuditFailed;
   }
   for (const std::string &path : options.lists) {
     lists.emplace_back(new ListFile);
     if (!lists.back()->Open(path)) {
-      Fail(program, "cannot read the word list " + path + ": " + lists.back()->error());
+      Fail(program, "cannot read the word list " + path + ": " + lists.back()->error().text);
       return kAuditFailed;
     }
   }

@@ -202,7 +202,7 @@ bool ReadLines(InputFile &file, const std::string &path, LineReader &reader, Inp
   for (bool first = true;; first = false) {
     size_t count = 0;
     if (!file.Read(chunk, kReadChunk, &count)) {
-      *error = "cannot read " + path + ": " + file.error();
+      *error = "cannot read " + path + ": " + file.error().text;
       return false;
     }
     if (count == 0) break;
@@ -305,7 +305,7 @@ std::string FolderOf(const std::string &path) {
 
 // The copies that killed builds to the same OUT left beside it: removed, and said so.
 void RemoveCopiesLeft(const std::string &program, const std::string &out) {
-  for (const char *suffix : {".new", ".sort"}) {
+  for (const char *suffix : {kNewFileSuffix, kScratchFileSuffix}) {
     const LeftCopies left = RemoveLeftCopies(out, suffix);
     for (const std::string &path : left.removed) {
       PrintUtf8(stdout, "removed %s, left by a build-hashes that did not finish\n", path.c_str());
@@ -372,7 +372,7 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
     }
     files.back().reset(new InputFile);
     if (!files.back()->Open(input.path)) {
-      return refuse("cannot read " + input.path + ": " + files.back()->error());
+      return refuse("cannot read " + input.path + ": " + files.back()->error().text);
     }
     total_bytes += files.back()->size();
     totals.newest = std::max(totals.newest, files.back()->modified());
@@ -412,7 +412,7 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
       InputFile file;
       if (!file.Open(path)) {
         progress.Clear();
-        return refuse("cannot read " + path + ": " + file.error());
+        return refuse("cannot read " + path + ": " + file.error().text);
       }
       totals.newest = std::max(totals.newest, file.modified());
       if (file.size() == 0 && first_empty.empty()) first_empty = path;

@@ -30,7 +30,7 @@ bool WriteFixedCopy(const std::string &program, ListFile &list, const std::strin
                     const std::string &out) {
   FixedCopy copy;
   if (!copy.Create(out)) {
-    PrintUtf8(stderr, "%s: error: cannot create: %s\n", out.c_str(), copy.error().c_str());
+    PrintUtf8(stderr, "%s: error: cannot create: %s\n", out.c_str(), copy.error().text.c_str());
     return false;
   }
   uint64_t size = 0;
@@ -49,11 +49,11 @@ bool WriteFixedCopy(const std::string &program, ListFile &list, const std::strin
   }
   if (fixed.read_failed || !list.Unchanged()) {
     PrintUtf8(stderr, "%s: error: cannot read: %s; no copy written\n", name.c_str(),
-              list.error().empty() ? kChangedWhileRead : list.error().c_str());
+              list.error().text.empty() ? kChangedWhileRead : list.error().text.c_str());
     return false;
   }
   if (fixed.write_failed || !copy.Commit()) {
-    PrintUtf8(stderr, "%s: error: cannot write the copy: %s\n", out.c_str(), copy.error().c_str());
+    PrintUtf8(stderr, "%s: error: cannot write the copy: %s\n", out.c_str(), copy.error().text.c_str());
     return false;
   }
   Print(FormatFixReport(name, out, fixed));
@@ -92,7 +92,7 @@ int RunLint(const std::string &program, const std::vector<std::string> &argument
 
   ListFile file;
   if (!file.Open(list)) {
-    PrintUtf8(stderr, "%s: error: cannot open: %s\n", list.c_str(), file.error().c_str());
+    PrintUtf8(stderr, "%s: error: cannot open: %s\n", list.c_str(), file.error().text.c_str());
     return kLintFailed;
   }
   // The same file under another name (a link, "./l", another letter case) is refused as the

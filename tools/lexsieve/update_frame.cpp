@@ -58,8 +58,8 @@ int Place(const UpdateVerb &verb, const UpdateFrame &frame, ReplacingFile *copy)
   const std::string written = copy->temporary();
   RenameWait waited;
   if (!copy->Place(&waited)) {
-    const std::string why = waited.gave_up ? GaveUpInWords(waited, names.what, copy->code())
-                                           : Utf8OfAnsi(ErrorText(DWORD(copy->code())));
+    const std::string why = waited.gave_up ? GaveUpInWords(waited, names.what, copy->error().code)
+                                           : copy->error().text;
     PrintUtf8(stderr, "lexsieve: %s: cannot rename %s to %s: %s; %s in place is unchanged\n",
               names.verb, written.c_str(), frame.target().c_str(), why.c_str(), names.what);
     return kFailed;
@@ -85,7 +85,7 @@ int UpdateFrame::Fail(const std::string &what, unsigned long error) const {
 }
 
 int UpdateFrame::CannotWrite(const ReplacingFile &copy) const {
-  return Fail("cannot write " + copy.temporary(), copy.code());
+  return Fail("cannot write " + copy.temporary(), copy.error().code);
 }
 
 int UpdateFrame::Unchanged(const std::string &summary, const std::string &why,
@@ -113,12 +113,12 @@ int RunUpdate(UpdateVerb &verb, const Arguments &arguments) {
   ReplacingFile copy;
   if (!copy.Create(frame.target())) {
     return frame.Fail("cannot create a new file in " + Utf8Of(system_paths::Directory()),
-                      copy.code());
+                      copy.error().code);
   }
   status = verb.Copy(frame, &copy);
   if (status != kGoOn) return status;
-  if (!copy.Flush()) return frame.Fail("cannot flush " + copy.temporary(), copy.code());
-  if (!copy.Close()) return frame.Fail("cannot close " + copy.temporary(), copy.code());
+  if (!copy.Flush()) return frame.Fail("cannot flush " + copy.temporary(), copy.error().code);
+  if (!copy.Close()) return frame.Fail("cannot close " + copy.temporary(), copy.error().code);
   status = verb.CheckCopy(frame, copy.temporary());
   if (status != kGoOn) return status;
   return Place(verb, frame, &copy);

@@ -40,7 +40,7 @@ bool PlacedHeader(ListFile &view, uint32_t mode, std::vector<unsigned char> *fie
   view.Size(&size);
   StoreHeaderFields header;
   if (!ReadStoreHeaderFields(view, size, &header)) {
-    *problem = "cannot read: " + view.error();
+    *problem = "cannot read: " + view.error().text;
     return false;
   }
   if (!header.usable()) {
@@ -91,10 +91,10 @@ class StoreUpdate : public UpdateVerb {
   int Check(const UpdateFrame &frame) override {
     const std::string &file = frame.file();
     source_.reset(new InputFile);
-    if (!source_->Open(file)) return frame.Refuse(file, "cannot open: " + source_->error());
+    if (!source_->Open(file)) return frame.Refuse(file, "cannot open: " + source_->error().text);
     size_ = source_->size();
     ListFile view;
-    if (!view.Open(file)) return frame.Refuse(file, "cannot open: " + view.error());
+    if (!view.Open(file)) return frame.Refuse(file, "cannot open: " + view.error().text);
     uint32_t own_mode = kStoreModeEnforce;
     std::string problem;
     if (!PlacedHeader(view, mode_, &placed_, &own_mode, &problem)) {
@@ -130,7 +130,7 @@ class StoreUpdate : public UpdateVerb {
       size_t count = 0;
       if (!source_->Read(buffer.get(), kCopyChunk, &count)) {
         progress.Clear();
-        return frame.Refuse(frame.file(), "cannot read: " + source_->error());
+        return frame.Refuse(frame.file(), "cannot read: " + source_->error().text);
       }
       if (count == 0) break;
       if (!checker.Add(buffer.get(), count)) {

@@ -31,7 +31,7 @@ const size_t kCopyChunk = 64 * 1024;
 
 struct Copied {
   std::string read_error;  // FILE could not be read, or changed
-  bool write_failed;       // the copy could not be written (its code() says why)
+  bool write_failed;       // the copy could not be written (its error() says why)
   uint64_t bytes;
   std::string sha256;
 };
@@ -45,7 +45,7 @@ Copied CopyList(ListFile &from, ReplacingFile *to, ProgressMeter *meter) {
   for (;;) {
     size_t count = 0;
     if (!from.ReadAt(copy.bytes, buffer.data(), buffer.size(), &count)) {
-      copy.read_error = "cannot read: " + from.error();
+      copy.read_error = "cannot read: " + from.error().text;
       return copy;
     }
     if (meter != nullptr) meter->Read(copy.bytes, copy.bytes + count);
@@ -220,7 +220,7 @@ class ListUpdate : public UpdateVerb {
   // Read with writers shut out, and checked as it is read: what is checked is what is copied.
   int Check(const UpdateFrame &frame) override {
     source_.reset(new ListFile);
-    if (!source_->Open(path_)) return frame.Refuse(shown_, "cannot open: " + source_->error());
+    if (!source_->Open(path_)) return frame.Refuse(shown_, "cannot open: " + source_->error().text);
     uint64_t size = 0;
     source_->Size(&size);
     if (size == 0) {
@@ -312,7 +312,7 @@ class ListUpdate : public UpdateVerb {
     if (fixed.empty()) return frame.Fail("cannot find the temporary folder", GetLastError());
     const std::string shown = "the fixed copy of " + file;
     ListFile source;
-    if (!source.Open(file)) return frame.Refuse(file, "cannot open: " + source.error());
+    if (!source.Open(file)) return frame.Refuse(file, "cannot open: " + source.error().text);
     uint64_t size = 0;
     source.Size(&size);
     if (size == 0) {
@@ -320,7 +320,7 @@ class ListUpdate : public UpdateVerb {
     }
     FixedCopy copy;
     if (!copy.Create(fixed)) {
-      return frame.Refuse(file, "cannot write its fixed copy: " + copy.error());
+      return frame.Refuse(file, "cannot write its fixed copy: " + copy.error().text);
     }
     const std::unique_ptr<ProgressMeter> meter =
         ConsoleMeter("lexsieve update-list: fixing " + file, size, 2);
@@ -336,10 +336,11 @@ class ListUpdate : public UpdateVerb {
     if (report.read_failed || !source.Unchanged()) {
       return frame.Refuse(
           file, "cannot read: " +
-                    (source.error().empty() ? std::string(kChangedWhileRead) : source.error()));
+                    (source.error().text.empty() ? std::string(kChangedWhileRead)
+                                                 : source.error().text));
     }
     if (report.write_failed || !copy.Commit()) {
-      return frame.Refuse(file, "cannot write its fixed copy: " + copy.error());
+      return frame.Refuse(file, "cannot write its fixed copy: " + copy.error().text);
     }
     fixed_ = fixed;
     for (const std::string &line : FormatFixReport(file, shown, report)) {

@@ -9,8 +9,8 @@ ListCheck CheckOpenList(ListFile &file, ProgressMeter *meter) {
   check.read = !check.report.read_failed && file.Unchanged();
   if (!check.read) {
     check.error = "cannot read: " +
-                  (file.error().empty() ? std::string(kChangedWhileRead)
-                                        : file.error());
+                  (file.error().text.empty() ? std::string(kChangedWhileRead)
+                                             : file.error().text);
   }
   return check;
 }
@@ -20,7 +20,7 @@ ListCheck CheckListFile(const std::string &path) {
   if (!file.Open(path)) {
     ListCheck check;
     check.read = false;
-    check.error = "cannot open: " + file.error();
+    check.error = "cannot open: " + file.error().text;
     check.report = ListReport();
     check.report.read_failed = true;
     return check;

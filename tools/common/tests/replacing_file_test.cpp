@@ -136,13 +136,13 @@ TEST_F(ReplacingFileTest, OnlyAPlacedCopyReplacesTheFile) {
       ASSERT_TRUE(Write(file, "new\n"));
       EXPECT_EQ(Read(), "old\n") << "while the copy is written";
       if (row.steps == 0) file.Discard();
-      if (row.steps == 2) EXPECT_TRUE(file.Commit()) << file.code();
+      if (row.steps == 2) EXPECT_TRUE(file.Commit()) << file.error().code;
       if (row.steps == 3) {
-        EXPECT_TRUE(file.Flush() && file.Close()) << file.code();
+        EXPECT_TRUE(file.Flush() && file.Close()) << file.error().code;
         EXPECT_EQ(Read(), "old\n") << "closed, not yet placed";
         RenameWait wait;
         wait.retries = 7;
-        EXPECT_TRUE(file.Place(&wait)) << file.code();
+        EXPECT_TRUE(file.Place(&wait)) << file.error().code;
         EXPECT_EQ(wait.retries, 0u) << "nothing held the name";
         EXPECT_EQ(wait.milliseconds, 0u);
       }
@@ -155,7 +155,7 @@ TEST_F(ReplacingFileTest, OnlyAPlacedCopyReplacesTheFile) {
 TEST_F(ReplacingFileTest, ACopyThatCannotBeCreatedSaysWhy) {
   ReplacingFile file;
   EXPECT_FALSE(file.Create(directory_ + "/no such folder/allwords"));
-  EXPECT_EQ(file.code(), static_cast<unsigned long>(ENOENT));
+  EXPECT_EQ(file.error().code, static_cast<unsigned long>(ENOENT));
   EXPECT_EQ(file.temporary(), "");
 }
 
@@ -166,7 +166,7 @@ TEST_F(ReplacingFileTest, AFailedPlaceLeavesTheFileAndNoCopy) {
   ASSERT_TRUE(file.Create(path_));
   ASSERT_TRUE(Write(file, "new\n"));
   EXPECT_FALSE(file.Commit());
-  EXPECT_EQ(file.code(), static_cast<unsigned long>(EISDIR));
+  EXPECT_EQ(file.error().code, static_cast<unsigned long>(EISDIR));
   EXPECT_EQ(Names(), std::set<std::string>{"allwords"});
   rmdir(path_.c_str());
 }

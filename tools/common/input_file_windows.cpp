@@ -1,11 +1,9 @@
 #include <windows.h>
 
+#include "tools/common/input_file.h"
 #include "tools/common/win32_text.h"
-#include "tools/word_list/list_file.h"
 
 namespace {
-
-std::string LastError() { return Utf8OfAnsi(ErrorText(GetLastError())); }
 
 FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION &information) {
   return {information.dwVolumeSerialNumber,
@@ -14,10 +12,8 @@ FileIdentity IdentityIn(const BY_HANDLE_FILE_INFORMATION &information) {
 
 }  // namespace
 
-std::string SystemErrorText(unsigned long code) { return Utf8OfAnsi(ErrorText(DWORD(code))); }
-
 bool IdentityOf(const std::string &path, FileIdentity *identity) {
-  // No access asked: this open conflicts with no other, the list's own included.
+  // No access asked: this open conflicts with no other, the input's own included.
   UniqueFile file(CreateFileW(WidePath(path).c_str(), 0,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -27,26 +23,24 @@ bool IdentityOf(const std::string &path, FileIdentity *identity) {
   return true;
 }
 
-ListFile::~ListFile() = default;
-
-bool ListFile::Open(const std::string &path) {
-  // Shared for reading only: no one may write the list while it is read.
+bool InputFile::Open(const std::string &path) {
+  // Shared for reading only: no one may write the file while it is read.
   file_.reset(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file_) {
     const DWORD code = GetLastError();
-    error_ = Utf8OfAnsi(OpenErrorText(WidePath(path), code));
+    error_ = {code, Utf8OfAnsi(OpenErrorText(WidePath(path), code))};
     return false;
   }
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileType(file_.get()) != FILE_TYPE_DISK ||
       !GetFileInformationByHandle(file_.get(), &information)) {
-    error_ = "not a regular file (a pipe or a device?): give it as a file";
+    error_ = FileProblem("not a regular file (a pipe or a device?): give it as a file");
     file_.reset();
     return false;
   }
   if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    error_ = kFolderNotFile;
+    error_ = FileProblem(kFolderNotFile);
     file_.reset();
     return false;
   }
@@ -54,32 +48,16 @@ bool ListFile::Open(const std::string &path) {
   return Stat(&opened_);
 }
 
-bool ListFile::Stat(Stamp *stamp) {
+// 100 ns units from 1601 to Unix seconds.
+int64_t InputFile::modified() const {
+  return int64_t(opened_.changed / 10000000) - 11644473600LL;
+}
+
+bool InputFile::Stat(Stamp *stamp) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file_.get(), &information)) return Failed(LastError());
+  if (!GetFileInformationByHandle(file_.get(), &information)) return Failed(LastFileError());
   *stamp = {uint64_t(information.nFileSizeHigh) << 32 | information.nFileSizeLow,
             uint64_t(information.ftLastWriteTime.dwHighDateTime) << 32 |
                 information.ftLastWriteTime.dwLowDateTime};
   return true;
-}
-
-bool ListFile::Size(uint64_t *size) {
-  *size = opened_.size;
-  return bool(file_);
-}
-
-// At most a DWORD's worth at a time. The end of the file is a read of 0 bytes.
-bool ListFile::ReadOnce(uint64_t offset, unsigned char *bytes, size_t length, size_t *got) {
-  OVERLAPPED at = {};
-  at.Offset = DWORD(offset);
-  at.OffsetHigh = DWORD(offset >> 32);
-  const DWORD asked = length > (DWORD(1) << 30) ? (DWORD(1) << 30) : DWORD(length);
-  DWORD read = 0;
-  *got = 0;
-  if (ReadFile(file_.get(), bytes, asked, &read, &at)) {
-    *got = read;
-    return true;
-  }
-  if (GetLastError() == ERROR_HANDLE_EOF) return true;
-  return Failed(LastError());
 }
