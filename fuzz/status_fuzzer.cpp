@@ -15,8 +15,8 @@
 
 #include "hash_store/store_format.h"
 #include "tools/common/module_file.h"
-#include "tools/common/replacing_file.h"
 #include "tools/common/json_writer.h"
+#include "tools/common/temporary_name.h"
 #include "tools/lexsieve/status/list_shape.h"
 #include "tools/lexsieve/status/load_events.h"
 #include "tools/lexsieve/status/lsa_protection.h"

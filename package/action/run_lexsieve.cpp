@@ -16,6 +16,7 @@
 #include "package/action/installer_log.h"
 #include "package/action/log_lines.h"
 #include "tools/common/owners.h"
+#include "tools/common/replacing_file.h"
 #include "tools/common/win32_text.h"
 
 namespace {
@@ -149,27 +150,17 @@ bool ReadProgramCopy(MSIHANDLE install, const std::wstring &database, std::strin
   return true;
 }
 
+// Through the programs' one writer: a copy beside path, renamed over it once whole, removed on
+// every other way out.
 bool WriteFileAt(const std::wstring &path, const std::string &bytes, DWORD *error) {
-  const std::wstring fresh = path + L".new";
-  {
-    UniqueFile file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (!file || !WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) ||
-        written != bytes.size() || !FlushFileBuffers(file.get())) {
-      *error = GetLastError();
-      file.reset();
-      DeleteFileW(fresh.c_str());
-      return false;
-    }
+  ReplacingFile file;
+  if (file.Create(Utf8Path(path)) &&
+      file.Write(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()) &&
+      file.Flush() && file.Close() && file.PlaceAtOnce()) {
+    return true;
   }
-  if (!MoveFileExW(fresh.c_str(), path.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    *error = GetLastError();
-    DeleteFileW(fresh.c_str());
-    return false;
-  }
-  return true;
+  *error = DWORD(file.error().code);
+  return false;
 }
 
 // An administrator may have deleted the installed lexsieve.exe: the package puts its own copy
