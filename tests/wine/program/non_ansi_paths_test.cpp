@@ -11,11 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "hash_store/tests/store_writer.h"
+#include "tests/common/captured_streams.h"
 #include "tests/wine/program/lexsieve_program.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/module_under_test.h"
+#include "tests/wine/support/system_directory_fake.h"
 #include "tools/common/owners.h"
+#include "tools/common/system_names.h"
 #include "tools/common/win32_text.h"
+#include "tools/lexsieve/verbs.h"
 
 namespace {
 
@@ -129,6 +134,61 @@ TEST(NonAnsiPaths, EveryVerbReachesTheFileNamed) {
   RemoveDirectoryW(folder.c_str());
   DeleteFileA(SystemFile("allhashes").c_str());
   DeleteWordList();
+}
+
+// install-hashes, its code linked into this program, shown a system directory that the ANSI code
+// page cannot spell (wine names a process's own): it reads the store there by its wide name, and
+// says what is wrong with it under the path as the ANSI code page spells it, as every message
+// does. Each row's store is refused, so nothing is registered.
+TEST(NonAnsiPaths, InstallHashesReadsTheStoreOfASystemDirectoryTheCodePageCannotSpell) {
+  wchar_t temp[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  RemovedAtEnd removed;
+  const std::wstring folder =
+      removed.Add(std::wstring(temp) + L"\x03C3\x03CD\x03C3\x03C4\x03B7\x03BC\x03B1");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(WriteWholeFile(removed.Add(folder + L"\\" kHashesModuleFileName),
+                             ReadWholeFile(LEXSIEVE_HASHES_MODULE)));
+  const std::wstring store = removed.Add(folder + L"\\" kHashStoreFileName);
+  StoreHash one{}, two{};
+  one[0] = 0x12;
+  two[0] = 0xE0;
+  const std::vector<unsigned char> sound = WriteStore({one, two});
+  const std::string cut(sound.begin(), sound.end() - 16);
+  const std::string shown = Utf8OfAnsi(AnsiOf(store));  // as the message shows it
+  ASSERT_NE(shown.find('?'), std::string::npos) << "the ANSI code page spells " << shown;
+  const struct {
+    const char *name;
+    bool there;
+    std::string bytes;
+    std::vector<std::string> words;  // what the message says after the path, in this order
+  } rows[] = {
+      {"cut short by an entry", true, cut, {": damaged: it is ", ", so it was cut short"}},
+      {"empty", true, "", {": not a breached-password store: an empty file"}},
+      {"not there", false, "", {": not found"}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    DeleteFileW(store.c_str());
+    if (row.there) ASSERT_TRUE(WriteWholeFile(store, row.bytes));
+    int status = -1;
+    CapturedStreams captured;
+    {
+      const ReportedSystemDirectory directory(folder);
+      ASSERT_TRUE(directory.installed());
+      status = RunInstallHashes({});
+    }
+    const CapturedText text = captured.Take();
+    EXPECT_EQ(status, 1) << text.out << text.err;
+    const std::string said = "lexsieve: install-hashes: " + shown;
+    ASSERT_EQ(text.err.compare(0, said.size(), said), 0) << text.err;
+    size_t at = said.size();
+    for (const std::string &words : row.words) {
+      at = text.err.find(words, at);
+      ASSERT_NE(at, std::string::npos) << "no \"" << words << "\" in " << text.err;
+    }
+    EXPECT_NE(text.err.find("; nothing registered"), std::string::npos) << text.err;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "tests/wine/status/machine_state.h"
 #include "tests/wine/support/files.h"
+#include "tests/wine/support/system_directory_fake.h"
 #include "tools/common/import_patch.h"
 #include "tools/common/win32_text.h"
 #include "tools/lexsieve/status/load_events.h"
@@ -445,35 +446,24 @@ TEST_F(StatusInProcess, SaysWhoseAccountsAreScreened) {
 // copies beside them are reached by their wide names, never by the '?' forms the ANSI calls would
 // make of them; the messages show the paths as the ANSI code page spells them, as they show every
 // path.
-std::wstring wide_system_directory;
-
-UINT WINAPI WideSystemDirectory(LPWSTR buffer, UINT size) {
-  const UINT length = UINT(wide_system_directory.size());
-  if (length >= size) return length + 1;
-  memcpy(buffer, wide_system_directory.c_str(), (length + 1) * sizeof(wchar_t));
-  return length;
-}
-
 TEST_F(StatusInProcess, ASystemDirectoryOutsideTheAnsiCodePageIsReadByItsWideName) {
   ASSERT_TRUE(MakeHealthyWithHashes());
   wchar_t temp[MAX_PATH] = {};
   ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
-  wide_system_directory =
-      std::wstring(temp) + L"\x03C3\x03CD\x03C3\x03C4\x03B7\x03BC\x03B1 \x5B57";
-  const std::wstring &folder = wide_system_directory;
+  RemovedAtEnd removed;
+  const std::wstring folder = removed.Add(
+      std::wstring(temp) + L"\x03C3\x03CD\x03C3\x03C4\x03B7\x03BC\x03B1 \x5B57");
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-  const std::wstring files[] = {folder + L"\\allwords", folder + L"\\allhashes",
-                                folder + L"\\allhashes.4242-0.new"};
-  ASSERT_TRUE(WriteWholeFile(files[0], "winter\nsummer2024\nLetMeIn\n"));
-  ASSERT_TRUE(WriteWholeFile(files[1], HealthyStore()));
-  ASSERT_TRUE(WriteWholeFile(files[2], std::string(64, 'h')));
+  ASSERT_TRUE(WriteWholeFile(removed.Add(folder + L"\\allwords"), "winter\nsummer2024\nLetMeIn\n"));
+  ASSERT_TRUE(WriteWholeFile(removed.Add(folder + L"\\allhashes"), HealthyStore()));
+  ASSERT_TRUE(
+      WriteWholeFile(removed.Add(folder + L"\\allhashes.4242-0.new"), std::string(64, 'h')));
   const std::string shown = AnsiOf(folder);
   ASSERT_NE(shown.find('?'), std::string::npos) << "the ANSI code page spells " << shown;
 
   std::vector<Check> checks;
   {
-    ScopedImport directory(GetModuleHandleA(nullptr), "KERNEL32.dll", "GetSystemDirectoryW",
-                           reinterpret_cast<void *>(&WideSystemDirectory));
+    const ReportedSystemDirectory directory(folder);
     ASSERT_TRUE(directory.installed());
     checks = CollectStatus(true);
   }
@@ -500,8 +490,6 @@ TEST_F(StatusInProcess, ASystemDirectoryOutsideTheAnsiCodePageIsReadByItsWideNam
   EXPECT_NE(store->message.find("(read whole: every index record and entry holds"),
             std::string::npos)
       << store->message;
-  for (const std::wstring &file : files) DeleteFileW(file.c_str());
-  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

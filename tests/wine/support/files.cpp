@@ -14,6 +14,15 @@ bool WriteAll(const UniqueFile &file, const std::string &bytes) {
           written == bytes.size());
 }
 
+// A test's ANSI path as the wide calls take it.
+std::wstring WideOfAnsi(const std::string &path) {
+  std::wstring wide(path.size(), L'\0');
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), int(path.size()), &wide[0],
+                                         int(wide.size()));
+  wide.resize(length > 0 ? size_t(length) : 0);
+  return wide;
+}
+
 }  // namespace
 
 bool WriteWholeFile(const std::string &path, const std::string &bytes) {
@@ -76,13 +85,22 @@ std::string FileIdentityOf(const std::string &path) {
          std::to_string(information.nFileIndexLow);
 }
 
+RemovedAtEnd::RemovedAtEnd(std::initializer_list<std::string> paths) {
+  for (const std::string &path : paths) Add(path);
+}
+
 RemovedAtEnd::~RemovedAtEnd() {
   for (auto path = paths_.rbegin(); path != paths_.rend(); ++path) {
-    if (!DeleteFileA(path->c_str())) RemoveDirectoryA(path->c_str());
+    if (!DeleteFileW(path->c_str())) RemoveDirectoryW(path->c_str());
   }
 }
 
-const std::string &RemovedAtEnd::Add(const std::string &path) {
+std::string RemovedAtEnd::Add(const std::string &path) {
+  paths_.push_back(WideOfAnsi(path));
+  return path;
+}
+
+const std::wstring &RemovedAtEnd::Add(const std::wstring &path) {
   paths_.push_back(path);
   return paths_.back();
 }

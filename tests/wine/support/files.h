@@ -33,15 +33,17 @@ void MoveAside(const std::string &path);
 class RemovedAtEnd {
  public:
   RemovedAtEnd() = default;
-  explicit RemovedAtEnd(std::initializer_list<std::string> paths) : paths_(paths) {}
+  explicit RemovedAtEnd(std::initializer_list<std::string> paths);
   ~RemovedAtEnd();
   RemovedAtEnd(const RemovedAtEnd &) = delete;
   RemovedAtEnd &operator=(const RemovedAtEnd &) = delete;
   // Adds path, and gives it back.
-  const std::string &Add(const std::string &path);
+  std::string Add(const std::string &path);
+  // The same for a path that the ANSI code page cannot spell.
+  const std::wstring &Add(const std::wstring &path);
 
  private:
-  std::vector<std::string> paths_;
+  std::vector<std::wstring> paths_;
 };
 
 // Runs start, then waits until done() holds, woken by each change that the file system reports in
