@@ -16,7 +16,7 @@ class SystemScratchFile : public ScratchFile {
   bool ReadAt(uint64_t offset, void *bytes, size_t length) override {
     return ReadAllAt(file_, offset, bytes, length, &error_);
   }
-  const std::string &error() const override { return error_.text; }
+  const FileError &error() const override { return error_; }
 
  private:
   SystemFile file_;
@@ -34,7 +34,7 @@ std::unique_ptr<ScratchFile> FileScratchSpace::Create() {
 }
 
 bool NewStoreFile::Failed() {
-  error_ = file_.error().text;
+  error_ = file_.error();
   return false;
 }
 
@@ -49,7 +49,7 @@ bool NewStoreFile::Commit() {
     return Failed();
   }
   if (!file_.PlaceAtOnce()) {
-    error_ = "cannot rename it to " + path_ + ": " + file_.error().text;
+    error_ = {file_.error().code, "cannot rename it to " + path_ + ": " + file_.error().text};
     file_.Discard();
     return false;
   }

@@ -51,7 +51,7 @@ class FileScratchSpace : public ScratchSpace {
  public:
   explicit FileScratchSpace(const std::string &path) : path_(path) {}
   std::unique_ptr<ScratchFile> Create() override;
-  const std::string &error() const override { return error_.text; }
+  const FileError &error() const override { return error_; }
 
  private:
   std::string path_;
@@ -71,11 +71,11 @@ class NewStoreFile : public StoreOutput {
   // Flushes, closes and renames the file to path, at once; false with error(), the new file
   // removed and path as it was.
   bool Commit();
-  const std::string &error() const override { return error_; }
+  const FileError &error() const override { return error_; }
 
  private:
-  bool Failed();  // the file's error, as the builder says it
+  bool Failed();  // takes the file's error
   ReplacingFile file_;
   std::string path_;
-  std::string error_;
+  FileError error_;
 };

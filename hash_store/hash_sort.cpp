@@ -94,7 +94,7 @@ bool HashSorter::Spill() {
   if (files_.empty()) {
     std::unique_ptr<ScratchFile> file = space_.Create();
     if (!file) {
-      error_ = "cannot create a scratch file: " + space_.error();
+      error_ = "cannot create a scratch file: " + space_.error().text;
       return false;
     }
     files_.push_back(std::move(file));
@@ -104,7 +104,7 @@ bool HashSorter::Spill() {
                               ? 0
                               : runs_.back().offset + runs_.back().count;
   if (!file.Append(buffer_.get(), unique * sizeof(HashEntry))) {
-    error_ = "cannot write a scratch file: " + file.error();
+    error_ = "cannot write a scratch file: " + file.error().text;
     return false;
   }
   runs_.push_back({&file, offset, unique});
@@ -117,7 +117,7 @@ bool HashSorter::Spill() {
 bool HashSorter::StartSortedRun() {
   std::unique_ptr<ScratchFile> file = space_.Create();
   if (!file) {
-    error_ = "cannot create a scratch file: " + space_.error();
+    error_ = "cannot create a scratch file: " + space_.error().text;
     return false;
   }
   if (!sorted_) sorted_.reset(new HashEntry[kSortedBufferEntries]);
@@ -128,7 +128,7 @@ bool HashSorter::StartSortedRun() {
 
 bool HashSorter::FlushSorted() {
   if (!sorted_run_.file->Append(sorted_.get(), sorted_held_ * sizeof(HashEntry))) {
-    error_ = "cannot write a scratch file: " + sorted_run_.file->error();
+    error_ = "cannot write a scratch file: " + sorted_run_.file->error().text;
     return false;
   }
   sorted_run_.count += sorted_held_;
@@ -164,7 +164,7 @@ bool HashSorter::Finish() {
   while (runs_.size() > FanIn()) {
     std::unique_ptr<ScratchFile> file = space_.Create();
     if (!file) {
-      error_ = "cannot create a scratch file: " + space_.error();
+      error_ = "cannot create a scratch file: " + space_.error().text;
       return false;
     }
     std::vector<Run> merged;
@@ -173,7 +173,7 @@ bool HashSorter::Finish() {
       const std::vector<Run> group(runs_.begin() + long(start), runs_.begin() + long(stop));
       RunWriter writer(*file, merged.empty() ? 0 : merged.back().offset + merged.back().count);
       if (!Merge(group, nullptr, 0, buffer_.get(), capacity_, writer)) {
-        if (error_.empty()) error_ = "cannot write a scratch file: " + file->error();
+        if (error_.empty()) error_ = "cannot write a scratch file: " + file->error().text;
         return false;
       }
       merged.push_back({file.get(), writer.offset_, writer.count_});
@@ -227,7 +227,7 @@ bool HashSorter::Merge(const std::vector<Run> &runs, const HashEntry *memory_run
     if (count > 0 && !cursor.run->file->ReadAt((cursor.run->offset + cursor.next_read) *
                                                    sizeof(HashEntry),
                                                cursor.buffer, count * sizeof(HashEntry))) {
-      error_ = "cannot read a scratch file: " + cursor.run->file->error();
+      error_ = "cannot read a scratch file: " + cursor.run->file->error().text;
       return false;
     }
     cursor.next_read += count;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hash_store/hash_entry.h"
+#include "tools/common/file_error.h"
 
 // A file of runs, gone when closed (or when the program ends, however it ends).
 class ScratchFile {
@@ -21,7 +22,7 @@ class ScratchFile {
   virtual bool Append(const void *bytes, size_t length) = 0;
   virtual bool ReadAt(uint64_t offset, void *bytes, size_t length) = 0;
   // Why the last call failed.
-  virtual const std::string &error() const = 0;
+  virtual const FileError &error() const = 0;
 };
 
 // Where scratch files come from; null, with error(), when one cannot be made.
@@ -29,7 +30,7 @@ class ScratchSpace {
  public:
   virtual ~ScratchSpace() = default;
   virtual std::unique_ptr<ScratchFile> Create() = 0;
-  virtual const std::string &error() const = 0;
+  virtual const FileError &error() const = 0;
 };
 
 // Takes the unique hashes of a pass, in order, some at a time; false stops the pass.

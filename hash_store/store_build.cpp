@@ -173,7 +173,7 @@ bool BuildStore(HashSorter &sorter, const StoreInputs &inputs, StoreOutput &outp
     const uint32_t index_bits = StoreIndexBitsFor(entries);
     Writer writer(output, index_bits, self_check, counter.unique_, progress);
     if (!sorter.Pass(writer) || !writer.Finish()) {
-      *error = sorter.error().empty() ? "cannot write: " + output.error() : sorter.error();
+      *error = sorter.error().empty() ? "cannot write: " + output.error().text : sorter.error();
       return false;
     }
     if (StoreIndexBitsFor(writer.position_) != index_bits) {
@@ -209,7 +209,7 @@ bool BuildStore(HashSorter &sorter, const StoreInputs &inputs, StoreOutput &outp
     if ((!zeros.empty() && !output.WriteAt(index_end, zeros.data(), zeros.size())) ||
         !output.WriteAt(0, header, sizeof header) ||
         !output.SetSize(StoreFileSize(index_bits, writer.position_))) {
-      *error = "cannot write: " + output.error();
+      *error = "cannot write: " + output.error().text;
       return false;
     }
     summary->entries = writer.position_;

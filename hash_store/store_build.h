@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "tools/common/file_error.h"
 #include "tools/common/sha256.h"
 #include "hash_store/hash_sort.h"
 
@@ -18,7 +19,7 @@ class StoreOutput {
   virtual bool WriteAt(uint64_t offset, const void *bytes, size_t length) = 0;
   // Cuts the file to size (or extends it with zeros).
   virtual bool SetSize(uint64_t size) = 0;
-  virtual const std::string &error() const = 0;
+  virtual const FileError &error() const = 0;
 };
 
 // The inputs, as the header records them.

@@ -18,7 +18,7 @@ class MemoryScratchFile : public ScratchFile {
   explicit MemoryScratchFile(uint64_t fail_after) : fail_after_(fail_after) {}
   bool Append(const void *bytes, size_t length) override {
     if (bytes_.size() + length > fail_after_) {
-      error_ = "no room";
+      error_ = FileProblem("no room");
       return false;
     }
     bytes_.append(static_cast<const char *>(bytes), length);
@@ -26,18 +26,18 @@ class MemoryScratchFile : public ScratchFile {
   }
   bool ReadAt(uint64_t offset, void *bytes, size_t length) override {
     if (offset + length > bytes_.size()) {
-      error_ = "read past the end";
+      error_ = FileProblem("read past the end");
       return false;
     }
     memcpy(bytes, bytes_.data() + offset, length);
     return true;
   }
-  const std::string &error() const override { return error_; }
+  const FileError &error() const override { return error_; }
 
  private:
   std::string bytes_;
   uint64_t fail_after_;
-  std::string error_;
+  FileError error_;
 };
 
 class MemoryScratchSpace : public ScratchSpace {
@@ -47,12 +47,12 @@ class MemoryScratchSpace : public ScratchSpace {
     ++created;
     return std::unique_ptr<ScratchFile>(new MemoryScratchFile(fail_after_));
   }
-  const std::string &error() const override { return error_; }
+  const FileError &error() const override { return error_; }
   unsigned created = 0;
 
  private:
   uint64_t fail_after_;
-  std::string error_;
+  FileError error_;
 };
 
 class Collector : public EntryConsumer {

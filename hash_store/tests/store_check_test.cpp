@@ -17,8 +17,8 @@ namespace {
 class NoScratch : public ScratchSpace {
  public:
   std::unique_ptr<ScratchFile> Create() override { return nullptr; }
-  const std::string &error() const override { return error_; }
-  std::string error_ = "none";
+  const FileError &error() const override { return error_; }
+  FileError error_ = FileProblem("none");
 };
 
 class MemoryOutput : public StoreOutput {
@@ -32,9 +32,9 @@ class MemoryOutput : public StoreOutput {
     bytes.resize(size_t(size));
     return true;
   }
-  const std::string &error() const override { return error_; }
+  const FileError &error() const override { return error_; }
   std::string bytes;
-  std::string error_;
+  FileError error_;
 };
 
 std::string BuiltStore(size_t count) {

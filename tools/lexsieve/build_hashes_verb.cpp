@@ -449,7 +449,7 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
   NewStoreFile store;
   if (!store.Create(out)) {
     progress.Clear();
-    return refuse("cannot create a new file beside it: " + store.error());
+    return refuse("cannot create a new file beside it: " + store.error().text);
   }
   StoreInputs header_inputs = {InputsTime(totals.newest), uint32_t(inputs.size()), totals.hash_lines,
                                totals.word_lines, totals.malformed};
@@ -463,7 +463,7 @@ int RunBuildHashes(const std::string &program, const std::vector<std::string> &a
       &summary, &error);
   progress.Clear();
   if (!built) return refuse(error);
-  if (!store.Commit()) return refuse("cannot put the new store in place: " + store.error());
+  if (!store.Commit()) return refuse("cannot put the new store in place: " + store.error().text);
 
   PrintUtf8(stdout, "built %s: %s entries (the self-check password's hash among them), %s bytes\n",
             out.c_str(), Grouped(summary.entries).c_str(),
