@@ -31,8 +31,8 @@ std::string Excerpt(const Items &items, size_t from, size_t count) {
 }  // namespace same_items
 
 template <typename Got, typename Expected>
-testing::AssertionResult SameItems(const char *got_text, const char *expected_text,
-                                   const Got &got, const Expected &expected) {
+testing::AssertionResult SameItems(const char *got_text, const char *expected_text, const Got &got,
+                                   const Expected &expected) {
   auto got_item = std::begin(got);
   auto expected_item = std::begin(expected);
   const auto got_end = std::end(got);
@@ -48,7 +48,7 @@ testing::AssertionResult SameItems(const char *got_text, const char *expected_te
   const size_t expected_size = size_t(std::distance(std::begin(expected), expected_end));
   const size_t from = at < 4 ? 0 : at - 4;
   return testing::AssertionFailure()
-         << got_text << " and " << expected_text << " part at item " << at << "\n  got "
-         << got_size << " items: " << same_items::Excerpt(got, from, 8) << "\n  expected "
-         << expected_size << " items: " << same_items::Excerpt(expected, from, 8);
+         << got_text << " and " << expected_text << " part at item " << at << "\n  got " << got_size
+         << " items: " << same_items::Excerpt(got, from, 8) << "\n  expected " << expected_size
+         << " items: " << same_items::Excerpt(expected, from, 8);
 }

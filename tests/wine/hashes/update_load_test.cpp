@@ -37,9 +37,9 @@ class UpdateHashesUnderLoad : public StoreTest {
     StoreTest::SetUp();
     for (int which = 0; which < 2; ++which) {
       std::set<HashEntry> hashes;
-      const std::string corpus = removed_.Add(
-          WriteScratchFile(which == 0 ? "load-old-corpus" : "load-new-corpus",
-                           CorpusText(kRandomHashes, unsigned(10 + which), &hashes)));
+      const std::string corpus =
+          removed_.Add(WriteScratchFile(which == 0 ? "load-old-corpus" : "load-new-corpus",
+                                        CorpusText(kRandomHashes, unsigned(10 + which), &hashes)));
       const std::string words = removed_.Add(WriteScratchFile(
           "load-words", which == 0 ? "in-both\r\nonly-in-old\r\n" : "in-both\r\nonly-in-new\r\n"));
       stores_[which] = removed_.Add(corpus + ".store");
@@ -56,9 +56,10 @@ class UpdateHashesUnderLoad : public StoreTest {
 };
 
 TEST_F(UpdateHashesUnderLoad, EveryCallSeesTheWholeOldStoreOrTheWholeNewOne) {
-  const LoadFigures figures = ScreenWhileReplacing(StoreScreening(), [&](int round, ScreeningCalls &) {
-    return ReplacementBy(RunLexsieve("update-hashes \"" + stores_[(round + 1) % 2] + "\""));
-  });
+  const LoadFigures figures =
+      ScreenWhileReplacing(StoreScreening(), [&](int round, ScreeningCalls &) {
+        return ReplacementBy(RunLexsieve("update-hashes \"" + stores_[(round + 1) % 2] + "\""));
+      });
   PrintFigures("update-hashes", "store", figures);
   std::printf("  a store of %zu entries\n", kRandomHashes + 3);
   ExpectWholeVersionsOnly(figures);

@@ -40,9 +40,10 @@ class UpdateUnderLoad : public WordListTest {
 };
 
 TEST_F(UpdateUnderLoad, EveryCallSeesTheWholeOldListOrTheWholeNewOne) {
-  const LoadFigures figures = ScreenWhileReplacing(ListScreening(), [&](int round, ScreeningCalls &) {
-    return ReplacementBy(RunLexsieve("update-list " + files_[(round + 1) % 2]));
-  });
+  const LoadFigures figures =
+      ScreenWhileReplacing(ListScreening(), [&](int round, ScreeningCalls &) {
+        return ReplacementBy(RunLexsieve("update-list " + files_[(round + 1) % 2]));
+      });
   PrintFigures("update-list", "list", figures);
   ExpectWholeVersionsOnly(figures);
   EXPECT_EQ(ReadWholeFile(WordListPath()), old_list_) << "the hundredth replacement is the old";

@@ -73,8 +73,8 @@ HANDLE WINAPI InjectedCreateFileW(LPCWSTR path, DWORD access, DWORD share,
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
-  return Real(SystemCall::kCreateNewFileW, &CreateFileW)(path, access, share, security,
-                                                         disposition, attributes, model);
+  return Real(SystemCall::kCreateNewFileW, &CreateFileW)(path, access, share, security, disposition,
+                                                         attributes, model);
 }
 
 DWORD WINAPI InjectedGetFileSize(HANDLE file, LPDWORD high) {

@@ -38,12 +38,12 @@ enum class SystemCall {
 // Which calls of one kind fail, counted from 0 since the failure was set, and how.
 struct CallFailure {
   SystemCall call;
-  unsigned first;          // the first call that fails
-  unsigned last;           // the last one that fails
-  DWORD error;             // the error it sets; 0 for the call's own, above
-  bool short_read;         // kReadFile: the failing read succeeds with one byte fewer
-  UINT directory_length;   // kGetSystemDirectoryA: the length reported instead
-  bool faults;             // the failing call faults (an access violation) instead of answering
+  unsigned first;         // the first call that fails
+  unsigned last;          // the last one that fails
+  DWORD error;            // the error it sets; 0 for the call's own, above
+  bool short_read;        // kReadFile: the failing read succeeds with one byte fewer
+  UINT directory_length;  // kGetSystemDirectoryA: the length reported instead
+  bool faults;            // the failing call faults (an access violation) instead of answering
 };
 
 // Every call of the kind fails.

@@ -190,7 +190,8 @@ double ReportedWait(const std::string &out) {
   if (out.find("; no password change had ") != std::string::npos) return 0;
   const std::string marker = "; waited ";
   const size_t at = out.find(marker);
-  if (at == std::string::npos || out.find(" for password changes that had ", at) == std::string::npos) {
+  if (at == std::string::npos ||
+      out.find(" for password changes that had ", at) == std::string::npos) {
     return -1;
   }
   if (out.compare(at + marker.size(), 6, "under ") == 0) return 0.05;
@@ -244,6 +245,5 @@ bool RewriteInPlace(ScreeningCalls &calls, const std::string &path, const std::s
   calls.AwaitAFreshCall();
   const UniqueFile file = OpenedBetweenCalls(calls, path, OPEN_EXISTING);
   return file && SetFilePointer(file.get(), 0, nullptr, FILE_END) == half &&
-         WriteFile(file.get(), bytes.data() + half, DWORD(bytes.size()) - half, &written,
-                   nullptr);
+         WriteFile(file.get(), bytes.data() + half, DWORD(bytes.size()) - half, &written, nullptr);
 }

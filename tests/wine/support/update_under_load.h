@@ -44,11 +44,11 @@ struct LoadFigures {
   std::string failed_opens;  // the module's failed opens of any file, by error code
   int replaced = 0;
   std::vector<std::string> failures;  // of the replacements not done
-  int overlapped = 0;  // replacements that a screening call ran through
-  int reported = 0;    // replacements that said how long their rename waited
-  int waited = 0;      // of those, the ones that waited for screening calls
-  double longest = 0;  // the longest wait said, in seconds
-  double total = 0;    // all the waits said, in seconds
+  int overlapped = 0;                 // replacements that a screening call ran through
+  int reported = 0;                   // replacements that said how long their rename waited
+  int waited = 0;                     // of those, the ones that waited for screening calls
+  double longest = 0;                 // the longest wait said, in seconds
+  double total = 0;                   // all the waits said, in seconds
 };
 
 // What a replacement may wait on while the threads screen: the ends of their calls.
