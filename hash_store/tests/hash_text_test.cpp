@@ -6,24 +6,15 @@
 #include <vector>
 
 #include "hash_store/hash_text.h"
+#include "hash_store/tests/store_oracle.h"
 
 namespace {
-
-std::string Hex(const HashEntry &hash) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : hash.bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
 
 // What a reader handed on, as text: "hash HEX" or "bad LINE WHY", one an entry.
 class Recorder : public LineSink {
  public:
   void Hash(const HashEntry &hash, uint64_t count) override {
-    got.push_back("hash " + Hex(hash) + (count == 1 ? "" : " x" + std::to_string(count)));
+    got.push_back("hash " + HexOf(hash) + (count == 1 ? "" : " x" + std::to_string(count)));
   }
   void Bad(uint64_t line, Malformed why) override {
     got.push_back("bad " + std::to_string(line) + " " + std::to_string(int(why)));
@@ -62,7 +53,7 @@ std::u16string Repeated(const char16_t *text, size_t count) {
 
 // What the reader hands on for a line of these units; NtHashOf itself is held against published
 // hashes in the rows above.
-std::string HashOf(const std::u16string &units) { return "hash " + Hex(NtHashOf(units)); }
+std::string HashOf(const std::u16string &units) { return "hash " + HexOf(NtHashOf(units)); }
 
 const std::string kHash = "0123456789ABCDEFfedcba9876543210";
 const std::string kHashOut = "hash 0123456789abcdeffedcba9876543210";

@@ -9,6 +9,7 @@
 #include "tests/common/captured_streams.h"
 #include "tests/common/same_items.h"
 #include "tests/common/scoped_environment.h"
+#include "tests/wine/program/failing_verb.h"
 #include "tests/wine/program/hash_store_files.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/injected_calls.h"
@@ -107,22 +108,11 @@ TEST(UpdateHashesFailures, AFailureMidwayLeavesTheOldStoreAndNoTemporaryFile) {
   for (const FailureCase &row : kUpdateFailures) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(WriteWholeFile(allhashes, "the old store"));
-    int status = -1;
-    const SystemCall call = row.failure.call;
-    CapturedStreams captured(CapturedStreams::kErr);
-    {
-      const StoppedClock clock;
-      ASSERT_TRUE(clock.installed());
-      InjectedCalls calls(GetModuleHandleA(nullptr), {call});
-      ASSERT_EQ(calls.missing(), "") << "this program does not import it";
-      calls.Fail(row.failure);
-      status = RunUpdateHashes({argument});
-      EXPECT_GT(calls.count(call), row.failure.first)
-          << "the failing call, " << InjectedCalls::Name(call) << ", was never made: "
-          << calls.count(call) << " calls";
-    }
-    const std::string err = captured.Take().err;
-    EXPECT_EQ(status, 2) << err;
+    FailingRun run;
+    ASSERT_NO_FATAL_FAILURE(
+        RunFailing(row.failure, [&] { return RunUpdateHashes({argument}); }, &run));
+    const std::string &err = run.err;
+    EXPECT_EQ(run.status, 2) << err;
     EXPECT_NE(err.find("the store in place is unchanged"), std::string::npos) << err;
     EXPECT_PRED_FORMAT2(SameItems, ReadWholeFile(allhashes), std::string("the old store"))
         << "the old store was replaced";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/common/captured_streams.h"
+#include "tests/wine/program/failing_verb.h"
 #include "tests/wine/program/word_list_files.h"
 #include "tests/wine/support/files.h"
 #include "tests/wine/support/injected_calls.h"
@@ -58,22 +59,12 @@ TEST(UpdateListFailures, AFailureMidwayLeavesTheOldListAndNoTemporaryFile) {
   for (const FailureCase &row : kFailures) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(WriteWholeFile(WordListPath(), kOldList));
-    int status = -1;
-    const SystemCall call = row.failure.call;
-    CapturedStreams captured(CapturedStreams::kErr);
-    {
-      // The minute of retries passes at once.
-      const StoppedClock clock;
-      ASSERT_TRUE(clock.installed());
-      InjectedCalls calls(GetModuleHandleA(nullptr), {call});
-      ASSERT_EQ(calls.missing(), "") << "this program does not import it";
-      calls.Fail(row.failure);
-      status = RunUpdateList({std::wstring(file.begin(), file.end())});
-      EXPECT_GT(calls.count(call), row.failure.first)
-          << "the failing call, " << InjectedCalls::Name(call) << ", was never made";
-    }
-    const std::string err = captured.Take().err;
-    EXPECT_EQ(status, 2) << err;
+    FailingRun run;
+    ASSERT_NO_FATAL_FAILURE(RunFailing(
+        row.failure, [&] { return RunUpdateList({std::wstring(file.begin(), file.end())}); },
+        &run));
+    const std::string &err = run.err;
+    EXPECT_EQ(run.status, 2) << err;
     EXPECT_NE(err.find(row.in_error), std::string::npos) << err;
     EXPECT_NE(err.find("the list in place is unchanged"), std::string::npos) << err;
     EXPECT_EQ(ReadWholeFile(WordListPath()), kOldList) << "the old list, byte for byte";
